@@ -1,0 +1,66 @@
+#include "document/document.h"
+
+#include "document/working_copy.h"
+
+namespace qm {
+
+Document::Document(std::filesystem::path programFolder)
+    : programFolder_(std::move(programFolder)), workFile_(WorkFilePath(programFolder_)) {}
+
+bool Document::Open(const std::filesystem::path& chosen) {
+    Release();
+    workFile_ = WorkFilePath(programFolder_);
+    std::optional<WorkingStream> opened = OpenWorkingCopy(chosen, workFile_);
+    if (!opened)
+        return false;
+    stream_.emplace(std::move(*opened));
+    Loaditems();
+    return true;
+}
+
+void Document::Close() {
+    Release();
+    lastScan_ = ScanResult{};
+    subrecords_.clear();
+}
+
+void Document::Release() noexcept {
+    if (!stream_)
+        return;
+    try {
+        stream_->file().close();
+    } catch (...) {
+        // Nothing was written by a close that the user could lose here.
+    }
+    stream_.reset();
+}
+
+void Document::Adopt(WorkingStream stream) {
+    Release();
+    stream_.emplace(std::move(stream));
+}
+
+void Document::Loaditems() {
+    subrecords_.clear();
+    if (!stream_) {
+        lastScan_ = ScanResult{};
+        return;
+    }
+    lastScan_ = ScanRecords(stream_->file());
+    if (lastScan_.failed)
+        Release();
+}
+
+bool Document::ListSubrecords(size_t index) {
+    if (!stream_ || index >= Rows().size())
+        return false;
+    const RecordRow& row = Rows()[index];
+    lastListing_ = qm::ListSubrecords(*stream_, row.offset, row.length);
+    subrecords_ = std::move(lastListing_.rows);
+    lastListing_.rows.clear();
+    if (lastListing_.failed)
+        Release();
+    return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,65 @@
+#pragma once
+// The open document: the working stream, the record rows and the subrecord
+// rows of the record listed last. Every document command of the editor and
+// of the command-line tool works through this class.
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "document/record_reader.h"
+#include "document/record_row.h"
+#include "document/record_scan.h"
+#include "document/working_stream.h"
+
+namespace qm {
+
+class Document {
+public:
+    // programFolder holds the working copy.
+    explicit Document(std::filesystem::path programFolder);
+
+    // Copies `chosen` to the working copy, opens it and scans it. False when the
+    // copy or the open failed: the caller shows "Error when loading file..";
+    // no stream is open then and the earlier rows stay.
+    bool Open(const std::filesystem::path& chosen);
+    // Releases the stream and clears both row lists.
+    void Close();
+    // Releases the working stream, if any; harmless when none is open.
+    void Release() noexcept;
+    // Makes `stream` the working stream (the merge destination) after a release.
+    void Adopt(WorkingStream stream);
+
+    bool HasStream() const { return stream_.has_value(); }
+    // Requires HasStream().
+    WorkingStream& Stream() { return *stream_; }
+    const std::filesystem::path& WorkFile() const { return workFile_; }
+
+    // Rebuilds the rows from the working stream and clears the subrecord rows.
+    // A read error releases the stream and keeps the rows read before it.
+    void Loaditems();
+    const ScanResult& LastScan() const { return lastScan_; }
+
+    std::vector<RecordRow>& Rows() { return lastScan_.rows; }
+    const std::vector<RecordRow>& Rows() const { return lastScan_.rows; }
+
+    // Lists the subrecords of the row at `index` into SubrecordRows(). False
+    // when no stream is open (nothing changes). A read error releases the
+    // stream; the rows listed before it stay.
+    bool ListSubrecords(size_t index);
+    const std::vector<SubrecordRow>& SubrecordRows() const { return subrecords_; }
+    // Whether the last listing stopped at a read error, and where.
+    const SubrecordListing& LastListing() const { return lastListing_; }
+
+    void DeleteMarked() { DeleteMarkedRows(Rows()); }
+    void Sort(int field, bool ascending) { SortRows(Rows(), field, ascending); }
+
+private:
+    std::filesystem::path programFolder_;
+    std::filesystem::path workFile_;
+    std::optional<WorkingStream> stream_;
+    ScanResult lastScan_;
+    std::vector<SubrecordRow> subrecords_;
+    SubrecordListing lastListing_;
+};
+
+}  // namespace qm

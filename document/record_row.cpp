@@ -1,0 +1,73 @@
+#include "document/record_row.h"
+
+#include <algorithm>
+
+namespace qm {
+
+std::string RecordRow::field(int k) const {
+    switch (k) {
+    case kFieldCaption: return std::string(type());
+    case kFieldId: return id;
+    case kFieldName: return name;
+    case kFieldOffset: return std::to_string(offset);
+    case kFieldLength: return std::to_string(length);
+    case kFieldSequence: return std::to_string(sequence);
+    case kFieldTag: return std::string(tag());
+    default: return {};
+    }
+}
+
+int CompareRaw(std::string_view a, std::string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+int compareNumbers(int64_t a, int64_t b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+}  // namespace
+
+int CompareRows(const RecordRow& a, const RecordRow& b, int k, size_t rowCount) {
+    if (rowCount < 2)
+        return 0;
+    switch (k) {
+    case kFieldCaption: return CompareRaw(a.type(), b.type());
+    case kFieldId: return CompareRaw(a.id, b.id);
+    case kFieldName: return CompareRaw(a.name, b.name);
+    case kFieldOffset: return compareNumbers(a.offset, b.offset);
+    case kFieldLength: return compareNumbers(a.length, b.length);
+    case kFieldSequence: return compareNumbers(a.sequence, b.sequence);
+    case kFieldTag: return CompareRaw(a.tag(), b.tag());
+    default: return 0;
+    }
+}
+
+void SortRows(std::vector<RecordRow>& rows, int k, bool ascending) {
+    const size_t count = rows.size();
+    if (count < 2)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [&](const RecordRow& a, const RecordRow& b) {
+        int r = CompareRows(a, b, k, count);
+        return ascending ? r < 0 : r > 0;
+    });
+}
+
+void DeleteMarkedRows(std::vector<RecordRow>& rows) {
+    std::erase_if(rows, [](const RecordRow& row) { return row.marked; });
+}
+
+std::string_view DisplayText(std::string_view raw) {
+    size_t nul = raw.find('\0');
+    return nul == std::string_view::npos ? raw : raw.substr(0, nul);
+}
+
+}  // namespace qm

@@ -1,0 +1,109 @@
+#include "document/record_scan.h"
+
+#include <algorithm>
+
+#include "document/record_types.h"
+#include "document/working_stream.h"
+
+namespace qm {
+namespace {
+
+constexpr int64_t kWindowBytes = int64_t{8} << 20;
+
+// A read-ahead window over the file: bytes(offset, n) serves any range that
+// lies within the file, refilling the window from `offset` when needed.
+class Window {
+public:
+    explicit Window(const File& file) : file_(file), fileSize_(file.size()) {}
+
+    int64_t fileSize() const { return fileSize_; }
+
+    // Requires offset + n <= fileSize(); the pointer stays valid until the next call.
+    const unsigned char* bytes(int64_t offset, int64_t n) {
+        if (offset < start_ || offset + n > start_ + length_) {
+            int64_t want = std::min(std::max(n, kWindowBytes), fileSize_ - offset);
+            if (static_cast<int64_t>(buffer_.size()) < want)
+                buffer_.resize(static_cast<size_t>(want));
+            file_.readExact(offset, buffer_.data(), static_cast<size_t>(want));
+            start_ = offset;
+            length_ = want;
+        }
+        return buffer_.data() + (offset - start_);
+    }
+
+private:
+    const File& file_;
+    int64_t fileSize_;
+    std::vector<unsigned char> buffer_;
+    int64_t start_ = 0;
+    int64_t length_ = 0;
+};
+
+ReadError endOfStream(const File& file, int64_t offset) {
+    return ReadError("Stream read error: \"" + file.path().string() + "\" ends before offset " +
+                     std::to_string(offset));
+}
+
+}  // namespace
+
+ScanResult ScanRecords(const File& file) {
+    ScanResult result;
+    Window window(file);
+    const int64_t size = window.fileSize();
+    int64_t o = 0;
+    int64_t sequence = 0;
+    try {
+        while (o < size) {
+            result.stopOffset = o;
+            if (size - o < 8)
+                throw endOfStream(file, o + 8);
+            const unsigned char* header = window.bytes(o, 8);
+            RecordRow row;
+            std::copy(header, header + 4, row.tagBytes.begin());
+            const int64_t recordSize = ReadLittleEndian32(header + 4);
+            const bool isScript = row.tag() == "SCPT";
+            const std::string_view idTag = isScript ? "SCHD" : "NAME";
+
+            // One walk serves both lookups: the ID lookup fails if a read fails
+            // before its match, the name lookup likewise before its own.
+            bool idFound = false, nameFound = false;
+            const int64_t end = o + 16 + recordSize;
+            int64_t p = o + 16;
+            while (p < size && p < end && !(idFound && nameFound)) {
+                if (size - p < 8)
+                    throw endOfStream(file, p + 8);
+                const unsigned char* sub = window.bytes(p, 8);
+                const std::string_view subTag(reinterpret_cast<const char*>(sub), 4);
+                const int64_t dataLength = ReadLittleEndian32(sub + 4);
+                if (dataLength > size - (p + 8))
+                    throw endOfStream(file, p + 8 + dataLength);
+                const bool isId = !idFound && EqualIgnoringAsciiCase(subTag, idTag);
+                const bool isName = !nameFound && EqualIgnoringAsciiCase(subTag, "FNAM");
+                if (isId || isName) {
+                    const auto* data = reinterpret_cast<const char*>(window.bytes(p + 8, dataLength));
+                    if (isId) {
+                        row.id.assign(data, static_cast<size_t>(dataLength));
+                        idFound = true;
+                    }
+                    if (isName) {
+                        row.name.assign(data, static_cast<size_t>(dataLength));
+                        nameFound = true;
+                    }
+                }
+                p += 8 + dataLength;
+            }
+            row.offset = o;
+            row.length = 16 + recordSize;
+            row.sequence = sequence++;
+            row.typeIndex = TypeIndexOf(row.tag());
+            result.rows.push_back(std::move(row));
+            o += 16 + recordSize;
+        }
+    } catch (const ReadError& e) {
+        result.failed = true;
+        result.error = e.what();
+    }
+    return result;
+}
+
+}  // namespace qm

@@ -1,0 +1,23 @@
+#pragma once
+// The record scan: one pass over a file that yields the record rows.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/record_row.h"
+#include "platform/file.h"
+
+namespace qm {
+
+struct ScanResult {
+    std::vector<RecordRow> rows;  // the rows completed before any error
+    bool failed = false;          // a read error stopped the scan
+    int64_t stopOffset = 0;       // offset of the record where reading stopped
+    std::string error;
+};
+
+// Walks the records from offset 0 to the end of the file. Reads in large
+// blocks and copies only the data that the rows keep.
+ScanResult ScanRecords(const File& file);
+
+}  // namespace qm

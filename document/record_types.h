@@ -1,0 +1,21 @@
+#pragma once
+// Display types of record tags.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Index into the type table, or kUnknownType when the tag is not listed.
+constexpr uint8_t kUnknownType = 0xFF;
+uint8_t TypeIndexOf(std::string_view tag);
+std::string_view TypeName(uint8_t typeIndex);
+
+// The display type of a tag: the table's name, else the tag exactly as read.
+std::string ToItem(std::string_view tag);
+
+// The tag with A to Z turned into a to z; no other byte changes.
+std::string LowerAscii(std::string_view text);
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace qm

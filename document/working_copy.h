@@ -1,0 +1,22 @@
+#pragma once
+// The working copy: the opened file's bytes copied to "tempfile.tmp" in the
+// program's folder, held open for exclusive use.
+#include <filesystem>
+#include <optional>
+
+#include "document/working_stream.h"
+
+namespace qm {
+
+inline constexpr const char* kWorkFileName = "tempfile.tmp";
+
+std::filesystem::path WorkFilePath(const std::filesystem::path& programFolder);
+
+// Copies `chosen` into the working copy and opens it. Empty when the file is
+// the working copy itself, cannot be read, the working copy is held by another
+// running copy of the program, or the copy fails. A working copy held
+// elsewhere is never deleted or truncated.
+std::optional<WorkingStream> OpenWorkingCopy(const std::filesystem::path& chosen,
+                                             const std::filesystem::path& workFile);
+
+}  // namespace qm

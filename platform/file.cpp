@@ -1,0 +1,177 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qm {
+namespace {
+
+std::string describe(const std::string& what, const std::filesystem::path& path, int err) {
+    return what + " \"" + path.string() + "\": " + std::strerror(err);
+}
+
+constexpr size_t kCopyBlock = size_t{4} << 20;
+
+}  // namespace
+
+File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_(path) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::CreateRW: flags |= O_RDWR | O_CREAT; break;
+    }
+    fd_ = ::open(path.c_str(), flags, 0644);
+    if (fd_ < 0)
+        throw OpenError(describe("Cannot open", path, errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw OpenError(describe("Cannot open", path, EISDIR));
+    }
+    if (exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw OpenError(describe("File in use", path, err));
+    }
+    // Truncate only once the lock is ours, so a file held elsewhere keeps its bytes.
+    if (mode == Mode::CreateRW && ::ftruncate(fd_, 0) != 0) {
+        int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw OpenError(describe("Cannot create", path, err));
+    }
+}
+
+File::~File() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+int64_t File::size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw ReadError(describe("Cannot read", path_, errno));
+    return static_cast<int64_t>(st.st_size);
+}
+
+size_t File::readSome(int64_t offset, void* buffer, size_t n) const {
+    for (;;) {
+        ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            throw ReadError(describe("Cannot read", path_, errno));
+    }
+}
+
+void File::readExact(int64_t offset, void* buffer, size_t n) const {
+    auto* out = static_cast<char*>(buffer);
+    while (n > 0) {
+        size_t got = readSome(offset, out, n);
+        if (got == 0)
+            throw ReadError("Stream read error: \"" + path_.string() + "\" ends at offset " +
+                            std::to_string(offset));
+        out += got;
+        offset += static_cast<int64_t>(got);
+        n -= got;
+    }
+}
+
+void File::writeExact(int64_t offset, const void* buffer, size_t n) {
+    auto* in = static_cast<const char*>(buffer);
+    while (n > 0) {
+        ssize_t put = ::pwrite(fd_, in, n, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WriteError(describe("Cannot write", path_, errno));
+        }
+        in += put;
+        offset += put;
+        n -= static_cast<size_t>(put);
+    }
+}
+
+void File::truncate(int64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        throw WriteError(describe("Cannot write", path_, errno));
+}
+
+void File::sync() {
+    if (::fsync(fd_) != 0)
+        throw WriteError(describe("Cannot write", path_, errno));
+}
+
+void File::close() {
+    if (fd_ < 0)
+        return;
+    int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0 && errno != EINTR)
+        throw WriteError(describe("Cannot write", path_, errno));
+}
+
+int File::nativeHandle() const { return fd_; }
+
+void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
+    if (n <= 0)
+        return;
+    if (fromOffset < 0 || n > from.size() - fromOffset)
+        throw ReadError("Stream read error: \"" + from.path().string() + "\" ends before offset " +
+                        std::to_string(fromOffset + n));
+    std::vector<char> block(static_cast<size_t>(std::min<int64_t>(n, kCopyBlock)));
+    while (n > 0) {
+        size_t chunk = static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(block.size())));
+        from.readExact(fromOffset, block.data(), chunk);
+        to.writeExact(toOffset, block.data(), chunk);
+        fromOffset += static_cast<int64_t>(chunk);
+        toOffset += static_cast<int64_t>(chunk);
+        n -= static_cast<int64_t>(chunk);
+    }
+}
+
+void CopyWholeFile(const File& from, File& to) {
+    int64_t remaining = from.size();
+    int64_t done = 0;
+#ifdef __linux__
+    // copy_file_range keeps the data in the kernel; fall back to blocks when refused.
+    while (remaining > 0) {
+        loff_t inOff = done, outOff = done;
+        ssize_t n = ::copy_file_range(from.nativeHandle(), &inOff, to.nativeHandle(), &outOff,
+                                      static_cast<size_t>(std::min<int64_t>(remaining, 1 << 30)), 0);
+        if (n <= 0) {
+            if (n < 0 && (errno == EINTR))
+                continue;
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                throw WriteError(describe("Cannot write", to.path(), errno));
+            break;
+        }
+        done += n;
+        remaining -= n;
+    }
+#endif
+    CopyBytes(from, done, to, done, remaining);
+}
+
+}  // namespace qm

@@ -1,0 +1,63 @@
+#pragma once
+// A file handle with absolute, 64-bit positioned reads and writes.
+// POSIX today; the interface carries nothing POSIX-specific so a Win32
+// implementation can stand behind it.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_errors.h"
+
+namespace qm {
+
+class File {
+public:
+    enum class Mode {
+        Read,         // existing file, read only
+        ReadWrite,    // existing file, never created
+        CreateRW,     // created or truncated, read and write
+    };
+
+    File() = default;
+    // Throws OpenError. With `exclusive`, fails when another process holds the file.
+    File(const std::filesystem::path& path, Mode mode, bool exclusive = false);
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::filesystem::path& path() const { return path_; }
+
+    int64_t size() const;
+    // Reads exactly n bytes at offset; throws ReadError when fewer remain.
+    void readExact(int64_t offset, void* buffer, size_t n) const;
+    // Reads up to n bytes at offset; returns the count read (0 at the end).
+    size_t readSome(int64_t offset, void* buffer, size_t n) const;
+    // Writes exactly n bytes at offset; throws WriteError.
+    void writeExact(int64_t offset, const void* buffer, size_t n);
+    void truncate(int64_t size);
+    // Pushes written data to the device; throws WriteError.
+    void sync();
+    // Throws WriteError when the close reports a failure.
+    void close();
+    int nativeHandle() const;
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// Copies n bytes from `from` at fromOffset to `to` at toOffset in large blocks.
+// Throws ReadError when the source has fewer than n bytes there.
+void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n);
+
+}  // namespace qm
+
+namespace qm {
+// Copies the whole of `from` to the start of `to` (already empty), in-kernel where the
+// system offers it. Throws ReadError or WriteError.
+void CopyWholeFile(const File& from, File& to);
+}  // namespace qm

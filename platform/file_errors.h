@@ -1,0 +1,31 @@
+#pragma once
+// Errors raised by the file layer. Commands catch what they can handle;
+// the rest reaches the editor's error report with the message as its text.
+#include <stdexcept>
+#include <string>
+
+namespace qm {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fewer bytes remain than a read needs.
+class ReadError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+class WriteError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// A file could not be opened or created.
+class OpenError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+}  // namespace qm

@@ -1,0 +1,138 @@
+// The record scan on good and damaged files.
+#include <gtest/gtest.h>
+
+#include "document/document.h"
+#include "support/plugin_builder.h"
+
+namespace qm {
+namespace {
+
+using test::Le32;
+using test::Record;
+using test::Subrecord;
+
+struct ScanCase {
+    const char* name;
+    std::string bytes;
+    size_t rows;         // rows kept
+    bool streamKept;     // false: a read error released the stream
+};
+
+std::string Npc(const std::string& id) { return Record("NPC_", {{"NAME", id}, {"FNAM", "n"}}); }
+
+std::vector<ScanCase> BadInputs() {
+    return {
+        {"empty", "", 0, true},
+        {"one_byte", "T", 0, false},
+        {"seven_bytes", "TES3\x01\x00\x00", 0, false},
+        {"eight_bytes", "CELL" + Le32(0), 1, true},
+        {"fifteen_bytes", "CELL" + Le32(0) + "1234567", 1, true},
+        {"size_ffffffff_alone", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0'), 1, true},
+        {"size_ffffffff_with_data", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a"), 1, true},
+        {"size_ffffffff_then_cut_subrecord", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a") + "FN", 0, false},
+        {"record_runs_past_end_lookups_ok", Npc("a") + "NPC_" + Le32(500) + std::string(8, '\0') + Subrecord("NAME", "b") + Subrecord("FNAM", "c"), 2, true},
+        {"subrecord_overruns_file", Npc("a") + Record("NPC_", "NAME" + Le32(100) + "xy"), 1, false},
+        {"subrecord_header_cut", Npc("a") + Record("NPC_", std::string("NAM")), 1, false},
+        {"subrecord_size_ffffffff", Npc("a") + Record("NPC_", "FNAM" + Le32(0xFFFFFFFF)), 1, false},
+        {"zero_length_records", Record("CELL", "") + Record("DOOR", "") + Npc("x"), 3, true},
+        {"zero_length_subrecords", Record("CELL", {{"NAME", ""}, {"FNAM", ""}}), 1, true},
+        {"nul_and_lower_case_tags", Record(std::string("\0\0\0\0", 4), "") + Record("cell", {{"name", "x"}}), 2, true},
+        {"cut_after_good_records", Npc("a") + Npc("b") + std::string("NPC_\x09\x00", 6), 2, false},
+        {"other_format_20_byte_headers", "TES4" + Le32(30) + std::string(12, '\0') + "HEDR" + Le32(12) + std::string(12, '\0') + "CNAM" + Le32(100), 0, false},
+    };
+}
+
+class ScanBadInputTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanBadInputTest, KeepsRowsSoFarAndReleasesOnReadError) {
+    test::TempFolder program, data;
+    test::WriteFile(data / "f.esp", GetParam().bytes);
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(data / "f.esp"));
+    EXPECT_EQ(doc.Rows().size(), GetParam().rows);
+    EXPECT_EQ(doc.HasStream(), GetParam().streamKept);
+    EXPECT_EQ(doc.LastScan().failed, !GetParam().streamKept);
+    for (size_t i = 0; i < doc.Rows().size(); ++i)
+        EXPECT_EQ(doc.Rows()[i].sequence, static_cast<int64_t>(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScanBadInputTest, ::testing::ValuesIn(BadInputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ScanTest : public ::testing::Test {
+protected:
+    test::TempFolder program, data;
+    Document doc{program.path()};
+    void open(const std::string& bytes) {
+        test::WriteFile(data / "f.esp", bytes);
+        ASSERT_TRUE(doc.Open(data / "f.esp"));
+    }
+};
+
+TEST_F(ScanTest, RowsCarryTypeIdNameOffsetLengthSequenceTag) {
+    std::string header = test::HeaderRecord("me", "desc", {"Morrowind.esm"});
+    std::string cell = Record("CELL", {{"DATA", "12345678"}, {"NAME", std::string("Ald\0", 4)}, {"FNAM", "Ald-ruhn"}});
+    open(header + cell);
+    ASSERT_EQ(doc.Rows().size(), 2u);
+    const RecordRow& h = doc.Rows()[0];
+    EXPECT_EQ(h.type(), "TES3");
+    EXPECT_EQ(h.id, "");
+    EXPECT_EQ(h.offset, 0);
+    EXPECT_EQ(h.length, static_cast<int64_t>(header.size()));
+    const RecordRow& c = doc.Rows()[1];
+    EXPECT_EQ(c.type(), "Cell");
+    EXPECT_EQ(c.id, std::string("Ald\0", 4));
+    EXPECT_EQ(c.name, "Ald-ruhn");
+    EXPECT_EQ(c.field(kFieldOffset), std::to_string(header.size()));
+    EXPECT_EQ(c.field(kFieldLength), std::to_string(cell.size()));
+    EXPECT_EQ(c.field(kFieldSequence), "1");
+    EXPECT_EQ(c.field(kFieldTag), "CELL");
+    EXPECT_FALSE(c.marked);
+}
+
+TEST_F(ScanTest, ScriptIdComesFromSchdOnlyForUpperCaseTag) {
+    std::string schd = std::string("MyScript\0\0", 10) + "more";
+    open(Record("SCPT", {{"NAME", "nm"}, {"SCHD", schd}}) + Record("scpt", {{"SCHD", "x"}, {"NAME", "lower"}}) +
+         Record("sndg", {{"NAME", "a"}}) + Record("SOUN", {{"NAME", "b"}}));
+    ASSERT_EQ(doc.Rows().size(), 4u);
+    EXPECT_EQ(doc.Rows()[0].id, schd);
+    EXPECT_EQ(DisplayText(doc.Rows()[0].id), "MyScript");
+    EXPECT_EQ(doc.Rows()[1].type(), "Script");
+    EXPECT_EQ(doc.Rows()[1].id, "lower");
+    EXPECT_EQ(doc.Rows()[2].type(), "Sound");
+    EXPECT_EQ(doc.Rows()[3].type(), "Sound");
+    EXPECT_EQ(doc.Rows()[2].tag(), "sndg");
+}
+
+TEST_F(ScanTest, FifteenByteFileGivesOneRowFromWhatWasRead) {
+    open("LIGH" + Le32(40) + "1234567");
+    ASSERT_EQ(doc.Rows().size(), 1u);
+    EXPECT_EQ(doc.Rows()[0].type(), "Light");
+    EXPECT_EQ(doc.Rows()[0].length, 56);
+    EXPECT_EQ(doc.Rows()[0].offset, 0);
+    EXPECT_TRUE(doc.HasStream());
+}
+
+TEST_F(ScanTest, RescanAfterAppendSeesNewRecordsAndClearsMarks) {
+    open(Npc("a") + Npc("b"));
+    doc.Rows()[1].marked = true;
+    doc.DeleteMarked();
+    std::string more = Npc("c");
+    doc.Stream().Append(more.data(), more.size());
+    doc.Loaditems();
+    ASSERT_EQ(doc.Rows().size(), 3u);
+    EXPECT_EQ(doc.Rows()[2].id, "c");
+    for (const auto& r : doc.Rows())
+        EXPECT_FALSE(r.marked);
+}
+
+TEST_F(ScanTest, LargeRecordBeyondTheReadWindow) {
+    std::string big(20u << 20, 'z');
+    open(Npc("a") + Record("LAND", {{"VHGT", big}, {"NAME", "land"}}) + Npc("b"));
+    ASSERT_EQ(doc.Rows().size(), 3u);
+    EXPECT_EQ(doc.Rows()[1].id, "land");
+    EXPECT_EQ(doc.Rows()[2].id, "b");
+}
+
+}  // namespace
+}  // namespace qm

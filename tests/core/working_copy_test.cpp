@@ -1,0 +1,117 @@
+// Opening, closing and releasing the working copy.
+#include <gtest/gtest.h>
+
+#include "document/document.h"
+#include "support/plugin_builder.h"
+
+namespace qm {
+namespace {
+
+using test::Record;
+using test::TempFolder;
+
+class WorkingCopyTest : public ::testing::Test {
+protected:
+    TempFolder program;  // the program's own folder
+    TempFolder data;     // where the user's plugins live
+    std::string plugin = Record("TES3", {{"HEDR", std::string(300, '\0')}}) +
+                         Record("CELL", {{"NAME", std::string("Balmora\0", 8)}});
+    std::filesystem::path pluginPath = data / "mod.esp";
+    void SetUp() override { test::WriteFile(pluginPath, plugin); }
+};
+
+TEST_F(WorkingCopyTest, OpenCopiesToWorkFileAndScans) {
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(pluginPath));
+    EXPECT_TRUE(doc.HasStream());
+    EXPECT_EQ(doc.WorkFile(), program / "tempfile.tmp");
+    EXPECT_EQ(test::ReadFile(doc.WorkFile()), plugin);
+    ASSERT_EQ(doc.Rows().size(), 2u);
+    EXPECT_EQ(doc.Rows()[1].type(), "Cell");
+
+    // Edits go to the working copy, never to the user's file.
+    doc.Stream().SetRaw(32, 4, "abcd");
+    EXPECT_EQ(test::ReadFile(pluginPath), plugin);
+}
+
+TEST_F(WorkingCopyTest, CloseReleasesClearsAndKeepsWorkFile) {
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(pluginPath));
+    doc.Stream().SetRaw(32, 2, "zz");
+    doc.Close();
+    EXPECT_FALSE(doc.HasStream());
+    EXPECT_TRUE(doc.Rows().empty());
+    EXPECT_EQ(test::ReadFile(program / "tempfile.tmp").substr(32, 2), "zz");
+    doc.Close();  // a second close is harmless
+    doc.Release();
+}
+
+TEST_F(WorkingCopyTest, FailedOpenKeepsEarlierRowsAndReleasesStream) {
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(pluginPath));
+    EXPECT_FALSE(doc.Open(data / "missing.esp"));
+    EXPECT_FALSE(doc.HasStream());
+    EXPECT_EQ(doc.Rows().size(), 2u);
+}
+
+TEST_F(WorkingCopyTest, OpeningTheWorkFileItselfFailsAndDeletesNothing) {
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(pluginPath));
+    doc.Release();
+    EXPECT_FALSE(doc.Open(program / "tempfile.tmp"));
+    EXPECT_EQ(test::ReadFile(program / "tempfile.tmp"), plugin);
+}
+
+TEST_F(WorkingCopyTest, OpeningASecondFileReplacesTheWorkingCopy) {
+    std::string other = Record("DOOR", {{"NAME", "door"}});
+    test::WriteFile(data / "other.esp", other);
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(pluginPath));
+    ASSERT_TRUE(doc.Open(data / "other.esp"));
+    EXPECT_EQ(test::ReadFile(program / "tempfile.tmp"), other);
+    ASSERT_EQ(doc.Rows().size(), 1u);
+    EXPECT_EQ(doc.Rows()[0].type(), "Door");
+}
+
+TEST_F(WorkingCopyTest, SecondRunningCopyCannotTakeTheWorkingCopy) {
+    Document first(program.path());
+    ASSERT_TRUE(first.Open(pluginPath));
+    test::WriteFile(data / "other.esp", Record("DOOR", {{"NAME", "door"}}));
+
+    Document second(program.path());
+    EXPECT_FALSE(second.Open(data / "other.esp"));
+    EXPECT_FALSE(second.HasStream());
+    // The first copy keeps its document, bytes and all.
+    EXPECT_EQ(test::ReadFile(program / "tempfile.tmp"), plugin);
+    first.Loaditems();
+    EXPECT_TRUE(first.HasStream());
+    EXPECT_EQ(first.Rows().size(), 2u);
+
+    first.Release();
+    EXPECT_TRUE(second.Open(data / "other.esp"));
+}
+
+TEST_F(WorkingCopyTest, EmptyFileOpensWithNoRowsAndStreamKept) {
+    test::WriteFile(data / "empty.esp", "");
+    Document doc(program.path());
+    ASSERT_TRUE(doc.Open(data / "empty.esp"));
+    EXPECT_TRUE(doc.HasStream());
+    EXPECT_TRUE(doc.Rows().empty());
+}
+
+TEST_F(WorkingCopyTest, UnreadableSourceFailsTheOpen) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    std::filesystem::permissions(pluginPath, std::filesystem::perms::none);
+    Document doc(program.path());
+    EXPECT_FALSE(doc.Open(pluginPath));
+}
+
+TEST_F(WorkingCopyTest, ADirectoryIsNotAPlugin) {
+    Document doc(program.path());
+    EXPECT_FALSE(doc.Open(data.path()));
+    EXPECT_FALSE(doc.HasStream());
+}
+
+}  // namespace
+}  // namespace qm
