@@ -44,12 +44,20 @@ ReadError endOfStream(const File& file, int64_t offset) {
                      std::to_string(offset));
 }
 
+const uint32_t kFoldedSchd = FoldedTag("schd");
+const uint32_t kFoldedName = FoldedTag("name");
+const uint32_t kFoldedFnam = FoldedTag("fnam");
+
+// A first guess at the row count, so the rows rarely move while they grow.
+size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int64_t>(fileSize / 256, 4'000'000)); }
+
 }  // namespace
 
 ScanResult ScanRecords(const File& file) {
     ScanResult result;
     Window window(file);
     const int64_t size = window.fileSize();
+    result.rows.reserve(ExpectedRows(size));
     int64_t o = 0;
     int64_t sequence = 0;
     try {
@@ -62,7 +70,7 @@ ScanResult ScanRecords(const File& file) {
             std::copy(header, header + 4, row.tagBytes.begin());
             const int64_t recordSize = ReadLittleEndian32(header + 4);
             const bool isScript = row.tag() == "SCPT";
-            const std::string_view idTag = isScript ? "SCHD" : "NAME";
+            const uint32_t idTag = isScript ? kFoldedSchd : kFoldedName;
 
             // One walk serves both lookups: the ID lookup fails if a read fails
             // before its match, the name lookup likewise before its own.
@@ -73,12 +81,12 @@ ScanResult ScanRecords(const File& file) {
                 if (size - p < 8)
                     throw endOfStream(file, p + 8);
                 const unsigned char* sub = window.bytes(p, 8);
-                const std::string_view subTag(reinterpret_cast<const char*>(sub), 4);
+                const uint32_t subTag = FoldedTag(reinterpret_cast<const char*>(sub));
                 const int64_t dataLength = ReadLittleEndian32(sub + 4);
                 if (dataLength > size - (p + 8))
                     throw endOfStream(file, p + 8 + dataLength);
-                const bool isId = !idFound && EqualIgnoringAsciiCase(subTag, idTag);
-                const bool isName = !nameFound && EqualIgnoringAsciiCase(subTag, "FNAM");
+                const bool isId = !idFound && subTag == idTag;
+                const bool isName = !nameFound && subTag == kFoldedFnam;
                 if (isId || isName) {
                     const auto* data = reinterpret_cast<const char*>(window.bytes(p + 8, dataLength));
                     if (isId) {
@@ -95,7 +103,7 @@ ScanResult ScanRecords(const File& file) {
             row.offset = o;
             row.length = 16 + recordSize;
             row.sequence = sequence++;
-            row.typeIndex = TypeIndexOf(row.tag());
+            row.typeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
             result.rows.push_back(std::move(row));
             o += 16 + recordSize;
         }

@@ -42,11 +42,27 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-uint8_t TypeIndexOf(std::string_view tag) {
-    for (size_t i = 0; i < kTypes.size(); ++i)
-        if (EqualIgnoringAsciiCase(tag, kTypes[i].tag))
+uint32_t FoldedTag(std::string_view fourBytes) {
+    char bytes[4] = {};
+    fourBytes.copy(bytes, 4);
+    return FoldedTag(bytes);
+}
+
+uint8_t TypeIndexOfFolded(uint32_t foldedTag) {
+    static const std::array<uint32_t, kTypes.size()> folded = [] {
+        std::array<uint32_t, kTypes.size()> out{};
+        for (size_t i = 0; i < kTypes.size(); ++i)
+            out[i] = FoldedTag(kTypes[i].tag.data());
+        return out;
+    }();
+    for (size_t i = 0; i < folded.size(); ++i)
+        if (folded[i] == foldedTag)
             return static_cast<uint8_t>(i);
     return kUnknownType;
+}
+
+uint8_t TypeIndexOf(std::string_view tag) {
+    return tag.size() == 4 ? TypeIndexOfFolded(FoldedTag(tag)) : kUnknownType;
 }
 
 std::string_view TypeName(uint8_t typeIndex) {
