@@ -151,27 +151,33 @@ void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset,
     }
 }
 
-void CopyWholeFile(const File& from, File& to) {
-    int64_t remaining = from.size();
-    int64_t done = 0;
+void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
+    if (n <= 0)
+        return;
+    if (fromOffset < 0 || n > from.size() - fromOffset)
+        throw ReadError("Stream read error: \"" + from.path().string() + "\" ends before offset " +
+                        std::to_string(fromOffset + n));
 #ifdef __linux__
     // copy_file_range keeps the data in the kernel; fall back to blocks when refused.
-    while (remaining > 0) {
-        loff_t inOff = done, outOff = done;
-        ssize_t n = ::copy_file_range(from.nativeHandle(), &inOff, to.nativeHandle(), &outOff,
-                                      static_cast<size_t>(std::min<int64_t>(remaining, 1 << 30)), 0);
-        if (n <= 0) {
-            if (n < 0 && (errno == EINTR))
+    while (n > 0) {
+        loff_t inOff = fromOffset, outOff = toOffset;
+        ssize_t done = ::copy_file_range(from.nativeHandle(), &inOff, to.nativeHandle(), &outOff,
+                                         static_cast<size_t>(std::min<int64_t>(n, 1 << 30)), 0);
+        if (done <= 0) {
+            if (done < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            if (done < 0 && errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
                 throw WriteError(describe("Cannot write", to.path(), errno));
             break;
         }
-        done += n;
-        remaining -= n;
+        fromOffset += done;
+        toOffset += done;
+        n -= done;
     }
 #endif
-    CopyBytes(from, done, to, done, remaining);
+    CopyBytes(from, fromOffset, to, toOffset, n);
 }
+
+void CopyWholeFile(const File& from, File& to) { CopyBytesInKernel(from, 0, to, 0, from.size()); }
 
 }  // namespace qm

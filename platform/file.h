@@ -60,4 +60,6 @@ namespace qm {
 // Copies the whole of `from` to the start of `to` (already empty), in-kernel where the
 // system offers it. Throws ReadError or WriteError.
 void CopyWholeFile(const File& from, File& to);
+// CopyBytes kept in the kernel where the system offers it; falls back to blocks.
+void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n);
 }  // namespace qm

@@ -1,0 +1,49 @@
+#include "fileops/merge.h"
+
+#include <cstring>
+
+#include "document/working_copy.h"
+#include "platform/atomic_writer.h"
+#include "platform/file_system.h"
+
+namespace qm {
+
+bool MergeSourcesExist(const std::filesystem::path& primary, const std::filesystem::path& secondary) {
+    return FileExists(primary) && FileExists(secondary);
+}
+
+int64_t HeaderRecordLength(const File& secondary) {
+    const int64_t size = secondary.size();
+    unsigned char head[8] = {};
+    const size_t got = secondary.readSome(0, head, std::min<int64_t>(size, 8));
+    if (got < 4 || std::memcmp(head, "TES3", 4) != 0)
+        return 0;
+    if (got < 8)
+        return size;
+    const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(head + 4)};
+    return std::min(recordLength, size);
+}
+
+void MergeFiles(const std::filesystem::path& primary, const std::filesystem::path& secondary,
+                const std::filesystem::path& destination, const std::string& tempName) {
+    // Both sources are opened before the destination is touched, and read
+    // whole into the temporary file before it replaces the destination.
+    File first(primary, File::Mode::Read);
+    File second(secondary, File::Mode::Read);
+    WriteAtomically(destination, tempName, [&](File& out) {
+        const int64_t firstSize = first.size();
+        CopyBytesInKernel(first, 0, out, 0, firstSize);
+        const int64_t skip = HeaderRecordLength(second);
+        CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip);
+    });
+}
+
+void MergeIntoDocument(Document& doc, const std::filesystem::path& primary, const std::filesystem::path& secondary,
+                       const std::filesystem::path& destination, const std::string& tempName) {
+    MergeFiles(primary, secondary, destination, tempName);
+    File merged(destination, File::Mode::ReadWrite, /*exclusive=*/true);
+    doc.Adopt(WorkingStream(std::move(merged)));
+    doc.Loaditems();
+}
+
+}  // namespace qm

@@ -1,0 +1,37 @@
+#pragma once
+// Copies records, byte for byte, from a source file to a destination file.
+// Adjacent records are joined into one range and small records are gathered
+// through large buffers, so a save costs few system calls however many
+// records it holds.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/record_row.h"
+#include "platform/file.h"
+
+namespace qm {
+
+struct ByteRange {
+    int64_t offset = 0;
+    int64_t length = 0;
+    bool operator==(const ByteRange&) const = default;
+};
+
+// The rows' byte ranges in the rows' order, all rows or only the marked ones,
+// with ranges that continue each other joined.
+std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool markedOnly);
+
+// Writes the ranges of `source`, in the order given, to `destination` from
+// offset `at`. Returns the bytes written. Throws ReadError naming the source
+// when a range reaches past its end, WriteError when the destination fails.
+int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File& destination, int64_t at = 0);
+
+// Writes the ranges to `destination` through a temporary file `tempName`
+// beside it (see AtomicWriter); the destination changes only on success.
+void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
+                       const std::filesystem::path& destination, const std::string& tempName);
+
+}  // namespace qm

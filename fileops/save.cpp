@@ -1,0 +1,36 @@
+#include "fileops/save.h"
+
+#include <algorithm>
+
+#include "fileops/record_writer.h"
+
+namespace qm {
+namespace {
+
+void RequireStream(const Document& doc, const std::filesystem::path& destination) {
+    if (!doc.HasStream())
+        throw FileError("Cannot save \"" + destination.string() + "\": no document is open");
+}
+
+void SaveRows(Document& doc, const std::filesystem::path& destination, const std::string& tempName, bool markedOnly) {
+    RequireStream(doc, destination);
+    doc.Sort(kFieldSequence, true);
+    const std::vector<ByteRange> ranges = RangesOfRows(doc.Rows(), markedOnly);
+    WriteRangesToFile(doc.Stream().file(), ranges, destination, tempName);
+}
+
+}  // namespace
+
+bool AnyMarked(const Document& doc) {
+    return std::any_of(doc.Rows().begin(), doc.Rows().end(), [](const RecordRow& row) { return row.marked; });
+}
+
+void SavePlugin(Document& doc, const std::filesystem::path& destination, const std::string& tempName) {
+    SaveRows(doc, destination, tempName, /*markedOnly=*/false);
+}
+
+void SaveModule(Document& doc, const std::filesystem::path& destination, const std::string& tempName) {
+    SaveRows(doc, destination, tempName, /*markedOnly=*/true);
+}
+
+}  // namespace qm

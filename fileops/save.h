@@ -1,0 +1,28 @@
+#pragma once
+// Saving the document: all rows as a plugin, the marked rows as a module.
+// Both sort the rows into sequence order first, as the list shows afterwards,
+// and write through a temporary file beside the destination.
+#include <filesystem>
+#include <string>
+
+#include "document/document.h"
+
+namespace qm {
+
+inline constexpr const char* kPluginTempName = "temp.tmp";
+inline constexpr const char* kModuleTempName = "datatemp.tmp";
+
+// True when at least one row is marked.
+bool AnyMarked(const Document& doc);
+
+// Every row, in sequence order. Requires doc.HasStream(); throws FileError
+// (the destination named) when the save fails, leaving the destination as it
+// was.
+void SavePlugin(Document& doc, const std::filesystem::path& destination,
+                const std::string& tempName = kPluginTempName);
+
+// The marked rows, in sequence order. Same requirements and errors.
+void SaveModule(Document& doc, const std::filesystem::path& destination,
+                const std::string& tempName = kModuleTempName);
+
+}  // namespace qm
