@@ -55,10 +55,24 @@ void SortRows(std::vector<RecordRow>& rows, int k, bool ascending) {
     const size_t count = rows.size();
     if (count < 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [&](const RecordRow& a, const RecordRow& b) {
+    const auto before = [&](const RecordRow& a, const RecordRow& b) {
         int r = CompareRows(a, b, k, count);
         return ascending ? r < 0 : r > 0;
-    });
+    };
+    // Saves sort rows that are mostly in order already; a check costs one pass.
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    // Sorting indices and moving each row once is far cheaper than moving
+    // rows with their strings through every pass of the sort.
+    std::vector<uint32_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return before(rows[a], rows[b]); });
+    std::vector<RecordRow> sorted;
+    sorted.reserve(count);
+    for (uint32_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 void DeleteMarkedRows(std::vector<RecordRow>& rows) {
