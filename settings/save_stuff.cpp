@@ -96,6 +96,8 @@ uint8_t TSavestuff::ReadByte() {
 }
 
 void TSavestuff::Save() {
+    if (filename_.empty())
+        throw OpenError("Cannot save the settings: no file name is set");
     buffer_.clear();
     for (const std::string& line : values_) {
         const std::string key = CutToFieldLength(GetField(line, 1));

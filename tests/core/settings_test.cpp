@@ -163,6 +163,7 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile) {
     TSavestuff elsewhere;
     elsewhere.SetFilename(folder / "gone" / "quillmarsh.cfg");
     EXPECT_THROW(elsewhere.Save(), FileError);
+    EXPECT_THROW(TSavestuff().Save(), FileError);  // no file name yet
 }
 
 TEST(DataFolderTest, ProgramFolderWhenWritableElseAppDataCreated) {
