@@ -30,8 +30,9 @@ TEST(CorpusTest, EveryPluginScans) {
             covered += row.length;
         }
         EXPECT_EQ(covered, static_cast<int64_t>(std::filesystem::file_size(entry.path()))) << entry.path();
-        if (!doc.Rows().empty())
+        if (!doc.Rows().empty()) {
             EXPECT_EQ(doc.Rows()[0].tag(), "TES3") << entry.path();
+        }
     }
     EXPECT_GT(scanned, 0);
 }
