@@ -1,0 +1,16 @@
+#pragma once
+// The subcommands. Each adds itself to the application with its options,
+// help text and examples; its callback throws UsageError or CommandFailure.
+#include <CLI/CLI.hpp>
+
+namespace qm::cli {
+
+void AddListCommand(CLI::App& app);
+void AddSubrecordsCommand(CLI::App& app);
+void AddCleanCommand(CLI::App& app);
+void AddExtractCommand(CLI::App& app);
+void AddInsertCommand(CLI::App& app);
+void AddMergeCommand(CLI::App& app);
+void AddHeaderCommand(CLI::App& app);
+
+}  // namespace qm::cli

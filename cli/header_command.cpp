@@ -1,0 +1,128 @@
+// header FILE: shows the author and description of a plugin's header, or
+// writes a copy with them changed, as the Edit Header dialog does.
+#include <memory>
+#include <optional>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/output_file.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
+#include "fileops/header_file.h"
+
+namespace qm::cli {
+namespace {
+
+struct HeaderOptions {
+    std::string file;
+    std::string author;
+    std::string description;
+    bool json = false;
+    OutputOptions output;
+    CLI::Option* authorOption = nullptr;
+    CLI::Option* descriptionOption = nullptr;
+};
+
+// The description memo stores its line breaks as CR LF.
+std::string WithMemoLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+void PrintHeader(const HeaderOptions& options) {
+    const HeaderFields fields = ReadHeaderFieldsOfFile(options.file);
+    StandardOutput out;
+    std::string& text = out.text();
+    if (options.json) {
+        text.append("{\"author\":");
+        AppendJsonString(text, fields.author);
+        text.append(",\"description\":");
+        AppendJsonString(text, fields.description);
+        text.append("}\n");
+    } else {
+        text.append("Created by: ");
+        AppendTerminalText(text, fields.author);
+        text.append("\nDescription: ");
+        AppendTerminalText(text, fields.description, LineBreaks::Keep);
+        text.append("\n");
+    }
+    out.Flush();
+}
+
+void WriteHeader(const HeaderOptions& options) {
+    std::optional<std::string> author, description;
+    if (options.authorOption->count() > 0)
+        author = Latin1FromUtf8(options.author, "--author");
+    if (options.descriptionOption->count() > 0)
+        description = WithMemoLineBreaks(Latin1FromUtf8(options.description, "--description"));
+    RefuseExistingOutput(options.output.path, options.output.force);
+    WriteOutput([&](const std::string& tempName) {
+        WriteHeaderFieldsOfFile(options.file, options.output.path, author, description, tempName);
+    });
+    StandardOutput out;
+    out.text() = "Saved " + std::filesystem::path(options.output.path).filename().string() + "\n";
+    out.Flush();
+}
+
+void RunHeader(const HeaderOptions& options) {
+    const bool changing = options.authorOption->count() > 0 || options.descriptionOption->count() > 0;
+    const bool writing = !options.output.path.empty();
+    if (changing && !writing)
+        throw UsageError("header: --author and --description need -o OUT for the changed copy");
+    if (writing && !changing)
+        throw UsageError("header: -o OUT needs --author and/or --description");
+    try {
+        if (changing)
+            WriteHeader(options);
+        else
+            PrintHeader(options);
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+}
+
+}  // namespace
+
+void AddHeaderCommand(CLI::App& app) {
+    auto options = std::make_shared<HeaderOptions>();
+    CLI::App* command = app.add_subcommand("header", "Show or change a plugin's author and description");
+    command->add_option("FILE", options->file, "The plugin to read (read only)")->type_name("")->required();
+    options->authorOption =
+        command->add_option("--author", options->author, "New author (at most 32 bytes are kept)")->type_name("TEXT");
+    options->descriptionOption =
+        command->add_option("--description", options->description, "New description (at most 256 bytes are kept)")
+            ->type_name("TEXT");
+    auto* json = command->add_flag("--json", options->json, "Show both fields as one JSON object");
+    AddOutputOptions(*command, options->output, /*outputRequired=*/false);
+    json->excludes(options->authorOption)->excludes(options->descriptionOption);
+    command->footer(R"(Without --author or --description, shows the "Created by" and
+"Description" fields of FILE's header, each up to its first NUL byte (text
+as in `list`, line breaks kept). --json shows both fields whole, all 32 and
+256 bytes, encoded as for `list --json`.
+
+With --author and/or --description and -o OUT, writes a copy of FILE with
+those fields set: each field is filled with the text and then zero bytes, a
+longer text is cut at the field's width (32 and 256 bytes); a field not given
+keeps its bytes. TEXT is taken as UTF-8 and stored one byte per character, so
+only characters up to U+00FF can be stored. Line breaks in the description
+are stored as CR LF.
+
+FILE must begin with a "TES3" header record whose HEDR subrecord holds both
+fields; anything else fails with status 1.
+
+Examples:
+  quillmarsh-cli header MyMod.esp
+  quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
+  quillmarsh-cli header MyMod.esp --description $'Line one\nLine two' -o New.esp
+)");
+    command->callback([options] { RunHeader(*options); });
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,28 @@
+#pragma once
+// Inputs are read in place, read-only: never through a working copy, so
+// several runs can read the same files at once.
+#include <filesystem>
+#include <string>
+
+#include "document/document.h"
+#include "document/record_scan.h"
+#include "platform/file.h"
+
+namespace qm::cli {
+
+// Throws CommandFailure naming the path when it cannot be opened.
+File OpenInput(const std::filesystem::path& path);
+
+// The record rows as the editor lists them after opening the file.
+ScanResult ScanInput(const File& file);
+
+// Why a scan stopped: the file, the offset where reading stopped and the
+// number of records read before it.
+std::string DamageMessage(const std::filesystem::path& path, const ScanResult& scan);
+
+// Makes FILE itself, opened read-only, the document's stream and lists it,
+// so commands run the editor's own save steps without a working copy.
+// Throws CommandFailure when FILE cannot be opened or is damaged.
+void OpenDocumentInPlace(Document& doc, const std::filesystem::path& path);
+
+}  // namespace qm::cli

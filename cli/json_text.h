@@ -1,0 +1,14 @@
+#pragma once
+// JSON string literals of raw 8-bit strings.
+#include <string>
+#include <string_view>
+
+namespace qm::cli {
+
+// Appends `raw` whole (NULs included) as a quoted JSON string. Every byte
+// becomes the code point of the same value: printable ASCII as it stands,
+// 0xA0-0xFF as two-byte UTF-8, and every control character (below 0x20,
+// 0x7F-0x9F) as \u00XX, as are '"' and '\' by their short escapes.
+void AppendJsonString(std::string& out, std::string_view raw);
+
+}  // namespace qm::cli

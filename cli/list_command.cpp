@@ -1,0 +1,70 @@
+// list FILE [--json | --summary]: the record rows the editor shows after
+// opening FILE, in scan order.
+#include <memory>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/input_plugin.h"
+#include "cli/record_list_output.h"
+
+namespace qm::cli {
+namespace {
+
+struct ListOptions {
+    std::string file;
+    bool json = false;
+    bool summary = false;
+};
+
+void RunList(const ListOptions& options) {
+    const File file = OpenInput(options.file);
+    const ScanResult scan = ScanInput(file);
+    {
+        StandardOutput out;
+        if (options.summary)
+            WriteTagSummary(scan.rows, out);
+        else if (options.json)
+            WriteRecordJson(scan.rows, out);
+        else
+            WriteRecordTable(scan.rows, out);
+        out.Flush();
+    }
+    // The rows read before the damage are worth having; the status says the list is short.
+    if (scan.failed)
+        throw CommandFailure(DamageMessage(options.file, scan));
+}
+
+}  // namespace
+
+void AddListCommand(CLI::App& app) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* list = app.add_subcommand("list", "List the records of a plugin or module");
+    list->add_option("FILE", options->file, "The plugin (.esp) or module (.esd) to read")->type_name("")->required();
+    auto* json = list->add_flag("--json", options->json, "One JSON object per record");
+    auto* summary = list->add_flag("--summary", options->summary, "Count the records of each tag");
+    json->excludes(summary);
+    list->footer(R"(The table shows, per record in file order: its type, ID and name (up to the
+first NUL byte), its offset and length in bytes, its sequence number (the
+number other commands take) and its four-letter tag. Text is shown as UTF-8,
+one character per byte (Latin-1); control characters show as '?'.
+
+--json writes one object per line with the keys "type", "id", "name", "tag"
+(the whole raw bytes, NULs included, each byte as the character of the same
+code: byte 0xE9 is "\u00e9", byte 0 is "\u0000"; control characters, '"' and
+'\' escaped) and "offset", "length", "seq" (numbers).
+
+--summary writes one line per tag, in order of first appearance, with its
+type and count, then the total.
+
+A damaged plugin lists the records read before the damage, then exits with
+status 1 and names the offset where reading stopped.
+
+Examples:
+  quillmarsh-cli list MyMod.esp
+  quillmarsh-cli list MyMod.esp --summary
+  quillmarsh-cli list MyMod.esp --json | jq -r 'select(.tag == "NPC_") | .seq'
+)");
+    list->callback([options] { RunList(*options); });
+}
+
+}  // namespace qm::cli

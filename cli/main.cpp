@@ -1,0 +1,84 @@
+// quillmarsh-cli: the editor's document commands for scripts and batch work.
+// Exit status: 0 success, 1 the work failed, 2 the command line is wrong.
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "platform/file_errors.h"
+
+namespace {
+
+constexpr const char* kProgram = "quillmarsh-cli";
+
+void ReportError(const char* message) { std::fprintf(stderr, "%s: %s\n", kProgram, message); }
+
+void AddCommands(CLI::App& app) {
+    app.require_subcommand(1);
+    app.footer(R"(Records are named by their sequence number: their zero-based position in
+the file, as `list` shows it. SEQS is a list of numbers and ranges, like
+3,5,10-20. Inputs are only read. Commands that write refuse an existing OUT
+unless --force is given, and build OUT beside its final place before
+renaming it over it, so a failed run leaves OUT as it was; OUT may name an
+input.
+
+Exit status: 0 on success, 1 when the work failed (a message names the file,
+and for a damaged plugin the offset where reading stopped), 2 for a usage
+error.
+
+Examples:
+  quillmarsh-cli list MyMod.esp --summary
+  quillmarsh-cli subrecords MyMod.esp 4
+  quillmarsh-cli clean MyMod.esp --delete 3,5,10-20
+  quillmarsh-cli extract MyMod.esp 12-40 -o Houses.esd
+  quillmarsh-cli insert Other.esp Houses.esd -o Other+Houses.esp
+  quillmarsh-cli merge Base.esp Addon.esp -o Merged.esp
+  quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
+
+Run `quillmarsh-cli COMMAND --help` for the details of one command.
+)");
+    qm::cli::AddListCommand(app);
+    qm::cli::AddSubrecordsCommand(app);
+    qm::cli::AddCleanCommand(app);
+    qm::cli::AddExtractCommand(app);
+    qm::cli::AddInsertCommand(app);
+    qm::cli::AddMergeCommand(app);
+    qm::cli::AddHeaderCommand(app);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace qm::cli;
+    CLI::App app{"Lists, cleans, extracts, inserts and merges TES plugins (.esp) and modules (.esd).", kProgram};
+    AddCommands(app);
+    // Past a file-size limit a write then fails like a full disk, and the
+    // temporary file is removed, instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (argc < 2) {
+        std::fputs(app.help().c_str(), stderr);
+        return kExitUsage;
+    }
+    try {
+        app.parse(argc, argv);
+        return kExitSuccess;
+    } catch (const CLI::ParseError& e) {
+        // --help is a "parse error" that succeeds.
+        const int helpStatus = app.exit(e);
+        return e.get_exit_code() == 0 ? helpStatus : kExitUsage;
+    } catch (const UsageError& e) {
+        ReportError(e.what());
+        std::fprintf(stderr, "Run with --help for more information.\n");
+        return kExitUsage;
+    } catch (const CommandFailure& e) {
+        ReportError(e.what());
+    } catch (const qm::FileError& e) {
+        ReportError(e.what());
+    } catch (const std::bad_alloc&) {
+        ReportError("out of memory");
+    }
+    return kExitFailure;
+}

@@ -1,0 +1,43 @@
+#include "cli/output_file.h"
+
+#include <unistd.h>
+
+#include <random>
+
+#include "cli/cli_errors.h"
+#include "platform/file_system.h"
+
+namespace qm::cli {
+
+void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequired) {
+    auto* out = command.add_option("-o,--output", options.path, "The file to write")->type_name("OUT");
+    if (outputRequired)
+        out->required();
+    command.add_flag("--force", options.force, "Replace OUT when it exists (OUT may name an input)");
+}
+
+void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(out, ignored))
+        throw CommandFailure(out.string() + ": is a folder, not a file");
+    if (!force && FileExists(out))
+        throw CommandFailure(out.string() + ": exists; give --force to replace it");
+}
+
+std::string UniqueTempName() {
+    std::random_device entropy;
+    std::uniform_int_distribution<uint32_t> any;
+    char suffix[9];
+    std::snprintf(suffix, sizeof suffix, "%08x", any(entropy));
+    return ".quillmarsh-cli-" + std::to_string(::getpid()) + "-" + suffix + ".tmp";
+}
+
+void WriteOutput(const std::function<void(const std::string& tempName)>& write) {
+    try {
+        write(UniqueTempName());
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+}
+
+}  // namespace qm::cli

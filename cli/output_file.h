@@ -1,0 +1,35 @@
+#pragma once
+// Where a writing command puts its result: OUT, refused when it exists
+// unless --force, written through a temporary file beside it whose name no
+// other run uses, so that several runs can write into one folder at once.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/file.h"
+
+namespace qm::cli {
+
+struct OutputOptions {
+    std::string path;
+    bool force = false;
+};
+
+// Adds -o/--output OUT and --force to a command.
+void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequired);
+
+// Throws CommandFailure when OUT exists and --force was not given. Commands
+// call it before reading their inputs, so a refused run does no work.
+void RefuseExistingOutput(const std::filesystem::path& out, bool force);
+
+// A temporary file name for this run: hidden, and carrying the process id
+// and a random part.
+std::string UniqueTempName();
+
+// Runs the core's file writers with that name and turns their errors into
+// CommandFailure. On failure OUT is as it was and the temporary file is gone.
+void WriteOutput(const std::function<void(const std::string& tempName)>& write);
+
+}  // namespace qm::cli

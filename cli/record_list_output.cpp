@@ -1,0 +1,129 @@
+#include "cli/record_list_output.h"
+
+#include <array>
+#include <vector>
+
+#include "cli/json_text.h"
+#include "cli/terminal_text.h"
+#include "cli/text_table.h"
+
+namespace qm::cli {
+namespace {
+
+enum Column : size_t { kType, kId, kName, kOffset, kLength, kSeq, kTag };
+
+void AppendNumberField(std::string& out, std::string_view key, int64_t value) {
+    char digits[24];
+    out.append(",\"").append(key).append("\":").append(DecimalText(value, digits));
+}
+
+}  // namespace
+
+void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out) {
+    TextTable table{{"Type"}, {"ID"}, {"Name"}, {"Offset", Align::Right}, {"Length", Align::Right},
+                    {"Seq", Align::Right}, {"Tag"}};
+    char digits[24];
+    for (const RecordRow& row : rows) {
+        table.Fit(kType, TerminalWidth(row.type()));
+        table.Fit(kId, TerminalWidth(row.id));
+        table.Fit(kName, TerminalWidth(row.name));
+        table.Fit(kOffset, DecimalText(row.offset, digits).size());
+        table.Fit(kLength, DecimalText(row.length, digits).size());
+        table.Fit(kSeq, DecimalText(row.sequence, digits).size());
+        table.Fit(kTag, TerminalWidth(row.tag()));
+    }
+
+    table.AppendTitles(out.text());
+    std::string cell;
+    auto appendText = [&](size_t column, std::string_view raw) {
+        cell.clear();
+        const size_t width = AppendTerminalText(cell, raw);
+        table.AppendCell(out.text(), column, cell, width);
+    };
+    auto appendNumber = [&](size_t column, int64_t value) {
+        const std::string_view text = DecimalText(value, digits);
+        table.AppendCell(out.text(), column, text, text.size());
+    };
+    for (const RecordRow& row : rows) {
+        appendText(kType, row.type());
+        appendText(kId, row.id);
+        appendText(kName, row.name);
+        appendNumber(kOffset, row.offset);
+        appendNumber(kLength, row.length);
+        appendNumber(kSeq, row.sequence);
+        appendText(kTag, row.tag());
+        out.LineDone();
+    }
+}
+
+void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out) {
+    for (const RecordRow& row : rows) {
+        std::string& line = out.text();
+        line.append("{\"type\":");
+        AppendJsonString(line, row.type());
+        line.append(",\"id\":");
+        AppendJsonString(line, row.id);
+        line.append(",\"name\":");
+        AppendJsonString(line, row.name);
+        AppendNumberField(line, "offset", row.offset);
+        AppendNumberField(line, "length", row.length);
+        AppendNumberField(line, "seq", row.sequence);
+        line.append(",\"tag\":");
+        AppendJsonString(line, row.tag());
+        line.append("}\n");
+        out.LineDone();
+    }
+}
+
+void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out) {
+    struct TagCount {
+        const RecordRow* first;  // the row that brought the tag: its tag and type
+        int64_t count;
+    };
+    std::vector<TagCount> counts;
+    size_t last = 0;  // records of one tag often come in runs
+    for (const RecordRow& row : rows) {
+        if (last < counts.size() && counts[last].first->tagBytes == row.tagBytes) {
+            ++counts[last].count;
+            continue;
+        }
+        last = 0;
+        while (last < counts.size() && counts[last].first->tagBytes != row.tagBytes)
+            ++last;
+        if (last == counts.size())
+            counts.push_back({&row, 0});
+        ++counts[last].count;
+    }
+
+    TextTable table{{"Tag"}, {"Type"}, {"Count", Align::Right}};
+    char digits[24];
+    table.Fit(0, std::string_view("Total").size());
+    table.Fit(2, DecimalText(static_cast<int64_t>(rows.size()), digits).size());
+    for (const TagCount& entry : counts) {
+        table.Fit(0, TerminalWidth(entry.first->tag()));
+        table.Fit(1, TerminalWidth(entry.first->type()));
+    }
+
+    std::string& text = out.text();
+    table.AppendTitles(text);
+    std::string cell;
+    auto appendText = [&](size_t column, std::string_view raw) {
+        cell.clear();
+        const size_t width = AppendTerminalText(cell, raw);
+        table.AppendCell(text, column, cell, width);
+    };
+    auto appendNumber = [&](int64_t value) {
+        const std::string_view number = DecimalText(value, digits);
+        table.AppendCell(text, 2, number, number.size());
+    };
+    for (const TagCount& entry : counts) {
+        appendText(0, entry.first->tag());
+        appendText(1, entry.first->type());
+        appendNumber(entry.count);
+    }
+    table.AppendCell(text, 0, "Total", 5);
+    table.AppendCell(text, 1, "", 0);
+    appendNumber(static_cast<int64_t>(rows.size()));
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,15 @@
+#pragma once
+// Marks the rows that a SEQS list names, as the user marks rows in the list.
+#include <filesystem>
+#include <vector>
+
+#include "cli/sequence_list.h"
+#include "document/record_row.h"
+
+namespace qm::cli {
+
+// Marks exactly the listed rows. Throws CommandFailure naming `file` and the
+// first listed number that names no record; nothing is marked then.
+void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, const std::filesystem::path& file);
+
+}  // namespace qm::cli

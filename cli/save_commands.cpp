@@ -1,0 +1,103 @@
+// clean and extract: the editor's two saves, with the rows to delete or to
+// keep named by sequence number instead of marked by hand.
+#include <memory>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/input_plugin.h"
+#include "cli/output_file.h"
+#include "cli/record_selection.h"
+#include "cli/standard_output.h"
+#include "document/document.h"
+#include "fileops/proposals.h"
+#include "fileops/save.h"
+
+namespace qm::cli {
+namespace {
+
+struct SaveOptions {
+    std::string file;
+    std::string sequences;
+    OutputOptions output;
+};
+
+void ReportSaved(const std::filesystem::path& out) {
+    StandardOutput stdout_;
+    stdout_.text() = "Saved " + out.filename().string() + "\n";
+    stdout_.Flush();
+}
+
+void RunClean(const SaveOptions& options) {
+    const SequenceList deleted = SequenceList::Parse(options.sequences);
+    const std::filesystem::path out =
+        options.output.path.empty() ? ProposePluginName(options.file) : std::filesystem::path(options.output.path);
+    RefuseExistingOutput(out, options.output.force);
+
+    Document doc{std::filesystem::path()};  // never opens a working copy
+    OpenDocumentInPlace(doc, options.file);
+    MarkListedRows(doc.Rows(), deleted, options.file);
+    doc.DeleteMarked();
+    WriteOutput([&](const std::string& tempName) { SavePlugin(doc, out, tempName); });
+    ReportSaved(out);
+}
+
+void RunExtract(const SaveOptions& options) {
+    const SequenceList kept = SequenceList::Parse(options.sequences);
+    const std::filesystem::path out = options.output.path;
+    RefuseExistingOutput(out, options.output.force);
+
+    Document doc{std::filesystem::path()};
+    OpenDocumentInPlace(doc, options.file);
+    MarkListedRows(doc.Rows(), kept, options.file);
+    WriteOutput([&](const std::string& tempName) { SaveModule(doc, out, tempName); });
+    ReportSaved(out);
+}
+
+}  // namespace
+
+void AddCleanCommand(CLI::App& app) {
+    auto options = std::make_shared<SaveOptions>();
+    CLI::App* command = app.add_subcommand("clean", "Save a plugin without some of its records");
+    command->add_option("FILE", options->file, "The plugin to clean (read only)")->type_name("")->required();
+    command->add_option("--delete", options->sequences, "Sequence numbers of the records to leave out, like 3,5,10-20")
+        ->type_name("SEQS")
+        ->required();
+    AddOutputOptions(*command, options->output, /*outputRequired=*/false);
+    command->footer(R"(Writes every record of FILE except the listed ones, in file order, byte for
+byte; the header record is copied unchanged like any other. Sequence numbers
+are those `list` shows. OUT defaults to "Clean " followed by FILE's name, in
+FILE's folder; when FILE's name already begins with "clean" (any letter
+case), the default is FILE itself, which then needs --force.
+
+FILE must be whole: a damaged plugin is refused before anything is written.
+OUT is written beside its final place and renamed over it in one step.
+
+Examples:
+  quillmarsh-cli clean MyMod.esp --delete 3,5,10-20
+      writes "Clean MyMod.esp" beside MyMod.esp
+  quillmarsh-cli clean MyMod.esp --delete 7 -o MyMod.esp --force
+      replaces MyMod.esp itself
+)");
+    command->callback([options] { RunClean(*options); });
+}
+
+void AddExtractCommand(CLI::App& app) {
+    auto options = std::make_shared<SaveOptions>();
+    CLI::App* command = app.add_subcommand("extract", "Save some records of a plugin as a module");
+    command->add_option("FILE", options->file, "The plugin or module to read")->type_name("")->required();
+    command->add_option("SEQS", options->sequences, "Sequence numbers of the records to save, like 3,5,10-20")
+        ->type_name("")
+        ->required();
+    AddOutputOptions(*command, options->output, /*outputRequired=*/true);
+    command->footer(R"(Writes the listed records of FILE, in file order whatever the order of the
+list, byte for byte, as a module: no header record is added (list 0 to
+include FILE's own header record). FILE must be whole.
+
+Examples:
+  quillmarsh-cli extract MyMod.esp 12-40 -o Houses.esd
+  quillmarsh-cli extract MyMod.esp 5,3 -o Pair.esd --force
+)");
+    command->callback([options] { RunExtract(*options); });
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,30 @@
+#pragma once
+// Records named on the command line by sequence number (zero-based scan
+// position, as the editor's rows hold it): "7" or a list like "3,5,10-20".
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qm::cli {
+
+// One decimal sequence number, digits only. Throws UsageError naming `what`.
+int64_t ParseSequenceNumber(std::string_view text, std::string_view what);
+
+class SequenceList {
+public:
+    // Comma-separated numbers and ranges FIRST-LAST (FIRST <= LAST); repeats
+    // and overlaps are allowed. Throws UsageError when malformed.
+    static SequenceList Parse(std::string_view text);
+
+    bool Contains(int64_t sequence) const;
+    // The smallest listed number that is not below `recordCount`: the first
+    // one that names no record of a file with that many records.
+    std::optional<int64_t> FirstAtOrAbove(int64_t recordCount) const;
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> ranges_;  // sorted, disjoint, inclusive
+};
+
+}  // namespace qm::cli

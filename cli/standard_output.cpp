@@ -1,0 +1,23 @@
+#include "cli/standard_output.h"
+
+#include <cstdio>
+
+#include "cli/cli_errors.h"
+
+namespace qm::cli {
+
+StandardOutput::~StandardOutput() {
+    if (!pending_.empty())
+        std::fwrite(pending_.data(), 1, pending_.size(), stdout);
+    std::fflush(stdout);
+}
+
+void StandardOutput::Flush() {
+    const size_t written = std::fwrite(pending_.data(), 1, pending_.size(), stdout);
+    const bool complete = written == pending_.size();
+    pending_.clear();
+    if (!complete || std::fflush(stdout) != 0)
+        throw CommandFailure("cannot write to standard output");
+}
+
+}  // namespace qm::cli

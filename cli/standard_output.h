@@ -1,0 +1,30 @@
+#pragma once
+// Command output gathered in large blocks and written to standard output,
+// so that listing 300k rows costs a few hundred writes, not 300k.
+#include <string>
+
+namespace qm::cli {
+
+class StandardOutput {
+public:
+    StandardOutput() = default;
+    StandardOutput(const StandardOutput&) = delete;
+    StandardOutput& operator=(const StandardOutput&) = delete;
+    // Whatever is still pending goes out, also when a command fails midway.
+    ~StandardOutput();
+
+    std::string& text() { return pending_; }
+    // Call after each line: writes once enough has gathered.
+    void LineDone() {
+        if (pending_.size() >= kBlockBytes)
+            Flush();
+    }
+    // Throws CommandFailure when standard output refuses the bytes.
+    void Flush();
+
+private:
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+    std::string pending_;
+};
+
+}  // namespace qm::cli

@@ -1,0 +1,70 @@
+// subrecords FILE SEQ [--json]: the raw subrecords of one record, as the
+// editor lists them on a double click.
+#include <memory>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/input_plugin.h"
+#include "cli/sequence_list.h"
+#include "cli/subrecord_output.h"
+
+namespace qm::cli {
+namespace {
+
+struct SubrecordsOptions {
+    std::string file;
+    std::string sequence;
+    bool json = false;
+};
+
+void RunSubrecords(const SubrecordsOptions& options) {
+    const int64_t sequence = ParseSequenceNumber(options.sequence, "SEQ");
+    File file = OpenInput(options.file);
+    const ScanResult scan = ScanInput(file);
+    if (sequence >= static_cast<int64_t>(scan.rows.size())) {
+        std::string message = options.file + ": no record with sequence number " + std::to_string(sequence);
+        if (scan.failed)
+            throw CommandFailure(message + "; " + DamageMessage(options.file, scan));
+        throw CommandFailure(message + " (it has " + std::to_string(scan.rows.size()) + " records)");
+    }
+    const RecordRow& row = scan.rows[static_cast<size_t>(sequence)];
+    WorkingStream stream(std::move(file));
+    const SubrecordListing listing = ListSubrecords(stream, row.offset, row.length);
+    {
+        StandardOutput out;
+        if (options.json)
+            WriteSubrecordJson(listing.rows, out);
+        else
+            WriteSubrecordTable(listing.rows, out);
+        out.Flush();
+    }
+    if (listing.failed)
+        throw CommandFailure(options.file + ": damaged record " + std::to_string(sequence) +
+                             ": reading stopped at offset " + std::to_string(listing.stopOffset) + " (" +
+                             listing.error + ")");
+}
+
+}  // namespace
+
+void AddSubrecordsCommand(CLI::App& app) {
+    auto options = std::make_shared<SubrecordsOptions>();
+    CLI::App* command = app.add_subcommand("subrecords", "List the subrecords of one record");
+    command->add_option("FILE", options->file, "The plugin or module to read")->type_name("")->required();
+    command->add_option("SEQ", options->sequence, "The record's sequence number, as `list` shows it")->type_name("")->required();
+    command->add_flag("--json", options->json, "One JSON object per subrecord");
+    command->footer(R"(The table shows, per subrecord: its tag, its data up to the first NUL byte,
+the offset of its data in the file (hexadecimal, at least four digits) and
+its length (hexadecimal, at least two digits).
+
+--json writes one object per line with the keys "tag" and "data" (the whole
+raw bytes, encoded as for `list --json`) and "offset" and "length"
+(decimal numbers).
+
+Examples:
+  quillmarsh-cli subrecords MyMod.esp 0
+  quillmarsh-cli subrecords MyMod.esp 12 --json
+)");
+    command->callback([options] { RunSubrecords(*options); });
+}
+
+}  // namespace qm::cli

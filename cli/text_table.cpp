@@ -1,0 +1,43 @@
+#include "cli/text_table.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace qm::cli {
+
+TextTable::TextTable(std::initializer_list<TableColumn> columns) : columns_(columns) {
+    for (auto& column : columns_)
+        column.width = std::max(column.width, column.title.size());
+}
+
+void TextTable::Fit(size_t index, size_t width) {
+    columns_[index].width = std::max(columns_[index].width, width);
+}
+
+void TextTable::AppendTitles(std::string& out) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        AppendCell(out, i, columns_[i].title, columns_[i].title.size());
+}
+
+void TextTable::AppendCell(std::string& out, size_t index, std::string_view text, size_t width) const {
+    const TableColumn& column = columns_[index];
+    const bool last = index + 1 == columns_.size();
+    const size_t padding = column.width > width ? column.width - width : 0;
+    if (column.align == Align::Right)
+        out.append(padding, ' ');
+    out.append(text);
+    if (last) {
+        out.push_back('\n');
+        return;
+    }
+    if (column.align == Align::Left)
+        out.append(padding, ' ');
+    out.append(2, ' ');
+}
+
+std::string_view DecimalText(int64_t value, char (&buffer)[24]) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, static_cast<size_t>(result.ptr - buffer)};
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,37 @@
+#pragma once
+// Aligned text tables: columns padded to their widest cell, separated by
+// two spaces, no trailing blanks. Widths count characters, not UTF-8 bytes.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::cli {
+
+enum class Align { Left, Right };
+
+struct TableColumn {
+    std::string_view title;
+    Align align = Align::Left;
+    size_t width = 0;  // starts at the title's width
+};
+
+class TextTable {
+public:
+    TextTable(std::initializer_list<TableColumn> columns);
+
+    // Widens column `index` to hold a cell of `width` characters.
+    void Fit(size_t index, size_t width);
+    void AppendTitles(std::string& out) const;
+    // Appends the cell's text (already formatted, `width` characters wide),
+    // padded for column `index`; the last column ends the line.
+    void AppendCell(std::string& out, size_t index, std::string_view text, size_t width) const;
+
+private:
+    std::vector<TableColumn> columns_;
+};
+
+// Decimal digits of a number, for width measuring and cells.
+std::string_view DecimalText(int64_t value, char (&buffer)[24]);
+
+}  // namespace qm::cli

@@ -1,0 +1,36 @@
+#pragma once
+// Runs the real quillmarsh-cli executable and collects what it printed.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+struct CliRun {
+    int status = -1;  // exit status, or -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct CliLimits {
+    // When set, the process may not write files beyond this many bytes
+    // (RLIMIT_FSIZE): a device that fills up partway through a write.
+    int64_t maxFileBytes = -1;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits = {});
+
+// Starts the executable without waiting; Finish collects it. For runs side by side.
+struct StartedCli {
+    int pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+};
+StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limits = {});
+CliRun Finish(StartedCli started);
+
+// The files in a folder, by name, for "nothing was left behind" checks.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
+
+}  // namespace qm::test

@@ -1,0 +1,113 @@
+// header: shows the author and description, or writes a copy with them set
+// as the Edit Header dialog does.
+#include <gtest/gtest.h>
+
+#include "cli/cli_runner.h"
+#include "cli/json_line.h"
+#include "support/plugin_builder.h"
+
+namespace qm::test {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+class HeaderCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bytes_ = HeaderRecord("Jos\xe9\0old"s, "Line one\r\nLine two", {"Morrowind.esm"}, 1) +
+                 Record("NPC_", {{"NAME", "a\0"s}});
+        input_ = (folder_ / "Mod.esp").string();
+        WriteFile(input_, bytes_);
+    }
+    std::string Out() const { return (folder_ / "out.esp").string(); }
+    // The plugin's bytes with one field replaced by `text`, zero-filled to its width.
+    std::string WithField(size_t offset, size_t width, const std::string& text) const {
+        std::string bytes = bytes_;
+        bytes.replace(offset, width, Padded(text, width));
+        return bytes;
+    }
+
+    TempFolder folder_;
+    std::string bytes_;
+    std::string input_;
+};
+
+TEST_F(HeaderCommandTest, ShowsBothFieldsUpToTheirFirstNul) {
+    const CliRun text = RunCli({"header", input_});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "Created by: Jos\u00e9\nDescription: Line one\r\nLine two\n");
+
+    const CliRun json = RunCli({"header", input_, "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const auto objects = ReadJsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].strings.at("author"), Padded("Jos\xe9\0old"s, 32));
+    EXPECT_EQ(objects[0].strings.at("description"), Padded("Line one\r\nLine two", 256));
+}
+
+TEST_F(HeaderCommandTest, WritesTheGivenFieldsZeroFilledAndCutAtTheirWidth) {
+    const std::string longAuthor(40, 'A');
+    const std::string longDescription(300, 'D');
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{"--author", "Jane"}, WithField(32, 32, "Jane")},  // "old" after the NUL is zeroed too
+        {{"--author", longAuthor}, WithField(32, 32, longAuthor.substr(0, 32))},
+        {{"--author", ""}, WithField(32, 32, "")},
+        {{"--description", longDescription}, WithField(64, 256, longDescription.substr(0, 256))},
+        {{"--description", "One\nTwo\r\nThree"}, WithField(64, 256, "One\r\nTwo\r\nThree")},
+        {{"--author", "Ren\u00e9e", "--description", "\u00bfS\u00ed?"},
+         WithField(64, 256, "\xbfS\xed?").replace(32, 32, Padded("Ren\xe9" "e", 32))},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"header", input_, "-o", Out(), "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << c.options[0] << run.err;
+        EXPECT_EQ(ReadFile(Out()), c.expected) << c.options[0] << ' ' << c.options[1];
+    }
+    EXPECT_EQ(ReadFile(input_), bytes_);
+}
+
+TEST_F(HeaderCommandTest, WritingOverTheInputNeedsForce) {
+    const CliRun refused = RunCli({"header", input_, "--author", "Jane", "-o", input_});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(ReadFile(input_), bytes_);
+    EXPECT_EQ(RunCli({"header", input_, "--author", "Jane", "-o", input_, "--force"}).status, 0);
+    EXPECT_EQ(ReadFile(input_), WithField(32, 32, "Jane"));
+    EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"Mod.esp"});
+}
+
+TEST_F(HeaderCommandTest, AFileWithoutAPluginHeaderFails) {
+    const std::string module = (folder_ / "records.esd").string();
+    WriteFile(module, Record("NPC_", std::string(400, 'x')));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"header", module}, std::vector<std::string>{"header", module, "--json"},
+          std::vector<std::string>{"header", module, "--author", "x", "-o", Out()}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << args.size();
+        EXPECT_NE(run.err.find(module), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(HeaderCommandTest, IncompleteOrUnstorableRequestsAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"header", input_, "--author", "x"},                          // nowhere to write
+        {"header", input_, "-o", Out()},                              // nothing to change
+        {"header", input_, "--json", "--author", "x", "-o", Out()},   // show or write, not both
+        {"header", input_, "--author", "\u20ac", "-o", Out()},        // not Latin-1
+        {"header", input_, "--author", "\xe9", "-o", Out()},          // not UTF-8
+    };
+    for (const auto& args : cases) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2) << args[2] << ' ' << args[3];
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,109 @@
+// list: the rows of a plugin as text, JSON and per-tag counts.
+#include <gtest/gtest.h>
+
+#include "cli/json_line.h"
+#include "cli/cli_runner.h"
+#include "support/plugin_builder.h"
+
+namespace qm::test {
+namespace {
+
+using namespace std::string_literals;
+
+class ListTest : public ::testing::Test {
+protected:
+    std::string Plugin(const std::string& bytes) {
+        const auto path = folder_ / "Test.esp";
+        WriteFile(path, bytes);
+        return path.string();
+    }
+    TempFolder folder_;
+};
+
+TEST_F(ListTest, TableShowsTheRowsAlignedUpToTheFirstNul) {
+    const std::string file = Plugin(
+        HeaderRecord("Jane", "Desc") +                                                        // 0: 324 bytes
+        Record("NPC_", {{"NAME", "fargoth\0"s}, {"FNAM", "Fargoth\0"s}}) +                    // 324: 48
+        Record("SCPT", {{"NAME", "other\0"s}, {"SCHD", "Main\0junk"s}}) +                     // 372: 47
+        Record("scpt", {{"SCHD", "Main\0"s}, {"NAME", "lowid\0"s}}) +                         // 419: 43
+        Record("ABCD", {{"NAME", "Caf\xe9\0"s}, {"FNAM", "a\tb\x85" "c"s}}));                 // 462: 42
+    const CliRun run = RunCli({"list", file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "Type    ID       Name     Offset  Length  Seq  Tag\n"
+              "TES3                           0     324    0  TES3\n"
+              "NPC     fargoth  Fargoth     324      48    1  NPC_\n"
+              "Script  Main                 372      47    2  SCPT\n"
+              "Script  lowid                419      43    3  scpt\n"
+              "ABCD    Caf\u00e9     a?b?c       462      42    4  ABCD\n");
+}
+
+TEST_F(ListTest, JsonKeepsTheWholeRawBytesAsLatin1CodePoints) {
+    const std::string tricky = "\0\x01\x1f \"\\/~\x7f\x80\x9f\xa0\xe9\xff"s;
+    const std::string file = Plugin(Record("NA\0E"s, {{"NAME", tricky}}));
+    const CliRun run = RunCli({"list", file, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"type\":\"NA\\u0000E\",\"id\":"
+              "\"\\u0000\\u0001\\u001f \\\"\\\\/~\\u007f\\u0080\\u009f\u00a0\u00e9\u00ff\","
+              "\"name\":\"\",\"offset\":0,\"length\":38,\"seq\":0,\"tag\":\"NA\\u0000E\"}\n");
+    const auto objects = ReadJsonLines(run.out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].strings.at("id"), tricky);
+}
+
+TEST_F(ListTest, SummaryCountsEachTagInOrderOfFirstAppearance) {
+    // "soun" and "sndg" share the type "Sound" but stay two lines.
+    const std::string file = Plugin(HeaderRecord("", "") + Record("SOUN", ""s) + Record("sndg", ""s) +
+                                    Record("SOUN", ""s) + Record("CELL", ""s));
+    const CliRun run = RunCli({"list", file, "--summary"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Tag    Type   Count\n"
+              "TES3   TES3       1\n"
+              "SOUN   Sound      2\n"
+              "sndg   Sound      1\n"
+              "CELL   Cell       1\n"
+              "Total             5\n");
+}
+
+TEST_F(ListTest, EmptyFileListsNoRows) {
+    const std::string file = Plugin("");
+    EXPECT_EQ(RunCli({"list", file}).out, "Type  ID  Name  Offset  Length  Seq  Tag\n");
+    EXPECT_EQ(RunCli({"list", file, "--json"}).out, "");
+    const CliRun summary = RunCli({"list", file, "--summary"});
+    EXPECT_EQ(summary.status, 0);
+    EXPECT_EQ(summary.out, "Tag    Type  Count\nTotal            0\n");
+}
+
+TEST_F(ListTest, DamagedPluginListsTheRowsReadThenFailsNamingTheOffset) {
+    // The third record's FNAM claims 50 bytes where the file has 3 left.
+    const std::string whole = HeaderRecord("", "") + Record("NPC_", {{"NAME", "a\0"s}});
+    const std::string cut = Record("CELL", "FNAM"s + Le32(50) + "abc");
+    const std::string file = Plugin(whole + cut);
+    for (const std::string form : {"", "--json", "--summary"}) {
+        std::vector<std::string> args{"list", file};
+        if (!form.empty())
+            args.push_back(form);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << form;
+        EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("offset " + std::to_string(whole.size())), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("NPC"), std::string::npos) << form;
+        EXPECT_EQ(run.out.find("CELL"), std::string::npos) << form;
+    }
+    const std::string summary = RunCli({"list", file, "--summary"}).out;
+    EXPECT_EQ(summary.substr(summary.rfind("Total")), "Total            2\n");
+}
+
+TEST_F(ListTest, MissingFileFailsNamingIt) {
+    const std::string missing = (folder_ / "nope.esp").string();
+    const CliRun run = RunCli({"list", missing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,200 @@
+// clean and extract: the editor's plugin and module saves, driven by
+// sequence numbers, written safely beside OUT.
+#include <gtest/gtest.h>
+
+#include "cli/cli_runner.h"
+#include "support/plugin_builder.h"
+
+namespace qm::test {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+class SaveCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        records_ = {HeaderRecord("Jane", "Five records"), Record("NPC_", {{"NAME", "one\0"s}}),
+                    Record("CELL", {{"NAME", "two\0"s}, {"DATA", std::string(40, 'd')}}),
+                    Record("STAT", {{"NAME", "three\0"s}}), Record("DOOR", {{"NAME", "four\0"s}})};
+        input_ = (folder_ / "My Mod.esp").string();
+        WriteFile(input_, All());
+    }
+    std::string All() const { return records_[0] + records_[1] + records_[2] + records_[3] + records_[4]; }
+    std::string Records(std::initializer_list<int> which) const {
+        std::string bytes;
+        for (int i : which)
+            bytes += records_[static_cast<size_t>(i)];
+        return bytes;
+    }
+    std::string Out(const std::string& name = "out.esp") const { return (folder_ / name).string(); }
+
+    TempFolder folder_;
+    std::vector<std::string> records_;
+    std::string input_;
+};
+
+TEST_F(SaveCommandsTest, CleanWritesEveryOtherRecordInFileOrder) {
+    const CliRun run = RunCli({"clean", input_, "--delete", "3,1", "-o", Out()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Saved out.esp\n");
+    EXPECT_EQ(ReadFile(Out()), Records({0, 2, 4}));
+    EXPECT_EQ(ReadFile(input_), All());
+    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"My Mod.esp", "out.esp"}));
+}
+
+TEST_F(SaveCommandsTest, ExtractWritesTheListedRecordsInFileOrder) {
+    struct Case {
+        std::string seqs;
+        std::string expected;
+    } cases[] = {
+        {"4,0,2", Records({0, 2, 4})},  // the header goes in only when listed
+        {"3-4,3", Records({3, 4})},
+        {"0-4", All()},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli({"extract", input_, c.seqs, "-o", Out("part.esd"), "--force"});
+        EXPECT_EQ(run.status, 0) << c.seqs << run.err;
+        EXPECT_EQ(ReadFile(Out("part.esd")), c.expected) << c.seqs;
+    }
+}
+
+TEST_F(SaveCommandsTest, CleanProposesCleanPlusTheNameBesideTheFile) {
+    const CliRun run = RunCli({"clean", input_, "--delete", "4"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\n");
+    EXPECT_EQ(ReadFile(Out("Clean My Mod.esp")), Records({0, 1, 2, 3}));
+}
+
+TEST_F(SaveCommandsTest, CleanOfAFileNamedCleanProposesTheFileItself) {
+    for (const std::string name : {"clean.esp", "CLEANED.esp", "cLeanup stuff.esp"}) {
+        const std::string path = Out(name);
+        WriteFile(path, All());
+        const CliRun refused = RunCli({"clean", path, "--delete", "1"});
+        EXPECT_EQ(refused.status, 1) << name;
+        EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+        EXPECT_EQ(ReadFile(path), All()) << name;
+
+        const CliRun forced = RunCli({"clean", path, "--delete", "1", "--force"});
+        EXPECT_EQ(forced.status, 0) << name << forced.err;
+        EXPECT_EQ(ReadFile(path), Records({0, 2, 3, 4})) << name;
+        EXPECT_FALSE(fs::exists(Out("Clean " + name))) << name;
+    }
+}
+
+TEST_F(SaveCommandsTest, MalformedSequenceListsAreUsageErrors) {
+    for (const std::string bad : {"", ",", "3,", ",3", "3,,4", "3-", "-3", "4-2", "1--2", "1-2-3", "+3", " 3", "3 ",
+                                  "a", "0x3", "3;4", "99999999999999999999"}) {
+        const CliRun clean = RunCli({"clean", input_, "--delete", bad, "-o", Out()});
+        EXPECT_EQ(clean.status, 2) << '"' << bad << '"';
+        EXPECT_NE(clean.err.find("SEQS"), std::string::npos) << clean.err;
+        const CliRun extract = RunCli({"extract", input_, bad, "-o", Out()});
+        EXPECT_EQ(extract.status, 2) << '"' << bad << '"';
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(SaveCommandsTest, ASequenceNumberThatNamesNoRecordFailsNamingIt) {
+    struct Case {
+        std::string seqs;
+        std::string named;
+    } cases[] = {{"1,7", "7"}, {"2-9", "5"}, {"5", "5"}, {"0,9,6", "6"}};
+    for (const auto& c : cases) {
+        for (const std::string command : {"clean", "extract"}) {
+            const CliRun run = command == "clean" ? RunCli({"clean", input_, "--delete", c.seqs, "-o", Out()})
+                                                  : RunCli({"extract", input_, c.seqs, "-o", Out()});
+            EXPECT_EQ(run.status, 1) << command << ' ' << c.seqs;
+            EXPECT_NE(run.err.find("sequence number " + c.named + " "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(input_), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(SaveCommandsTest, AnExistingOutIsReplacedOnlyWithForce) {
+    WriteFile(Out(), "keep me");
+    const CliRun refused = RunCli({"extract", input_, "1", "-o", Out()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(Out()), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(Out()), "keep me");
+
+    EXPECT_EQ(RunCli({"extract", input_, "1", "-o", Out(), "--force"}).status, 0);
+    EXPECT_EQ(ReadFile(Out()), Records({1}));
+}
+
+TEST_F(SaveCommandsTest, OutMayNameTheInput) {
+    EXPECT_EQ(RunCli({"clean", input_, "--delete", "2", "-o", input_, "--force"}).status, 0);
+    EXPECT_EQ(ReadFile(input_), Records({0, 1, 3, 4}));
+    EXPECT_EQ(RunCli({"extract", input_, "1-2", "-o", input_, "--force"}).status, 0);
+    EXPECT_EQ(ReadFile(input_), Records({1, 3}));
+    EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"My Mod.esp"});
+}
+
+TEST_F(SaveCommandsTest, ADamagedInputIsRefusedBeforeAnythingIsWritten) {
+    const std::string damaged = All() + "CELL"s + Le32(10)[0];  // a record header cut short
+    WriteFile(input_, damaged);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"clean", input_, "--delete", "1", "-o", Out()},
+                                                 std::vector<std::string>{"extract", input_, "1", "-o", Out()}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find("offset " + std::to_string(All().size())), std::string::npos) << run.err;
+        EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"My Mod.esp"});
+    }
+}
+
+TEST_F(SaveCommandsTest, ARecordRunningPastTheEndCanBeLeftOutButNotCopied) {
+    // The scan lists a last record that ends right after its header (its
+    // lookups have nothing to read); cleaning it away repairs the plugin,
+    // copying it fails.
+    const std::string cut = Record("MISC", std::string(8, 'm')).substr(0, 16);
+    WriteFile(input_, All() + cut);
+    EXPECT_EQ(RunCli({"clean", input_, "--delete", "5", "-o", Out()}).status, 0);
+    EXPECT_EQ(ReadFile(Out()), All());
+
+    const CliRun copy = RunCli({"extract", input_, "4-5", "-o", Out("part.esd")});
+    EXPECT_EQ(copy.status, 1);
+    EXPECT_NE(copy.err.find(input_), std::string::npos) << copy.err;
+    EXPECT_FALSE(fs::exists(Out("part.esd")));
+    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"My Mod.esp", "out.esp"}));
+}
+
+TEST_F(SaveCommandsTest, AFailedWriteLeavesOutAsItWasAndNoTemporaryFile) {
+    // Writes past 100 bytes fail, as on a full disk: the cleaned plugin needs more.
+    const CliLimits smallDisk{100};
+    const CliRun fresh = RunCli({"clean", input_, "--delete", "1", "-o", Out()}, smallDisk);
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_NE(fresh.err.find(Out()), std::string::npos) << fresh.err;
+    EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"My Mod.esp"});
+
+    WriteFile(Out(), "old contents");
+    const CliRun over = RunCli({"clean", input_, "--delete", "1", "-o", Out(), "--force"}, smallDisk);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(ReadFile(Out()), "old contents");
+    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"My Mod.esp", "out.esp"}));
+
+    const CliRun noFolder = RunCli({"extract", input_, "1", "-o", (folder_ / "missing" / "x.esd").string()});
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_NE(noFolder.err.find("missing"), std::string::npos) << noFolder.err;
+}
+
+TEST_F(SaveCommandsTest, SeveralRunsCanWriteIntoOneFolderAtOnce) {
+    std::vector<StartedCli> started;
+    for (int i = 0; i < 6; ++i) {
+        started.push_back(StartCli({"clean", input_, "--delete", std::to_string(1 + i % 4), "-o", Out("c" + std::to_string(i))}));
+        started.push_back(StartCli({"extract", input_, std::to_string(i % 5), "-o", Out("e" + std::to_string(i))}));
+    }
+    for (auto& run : started)
+        EXPECT_EQ(Finish(run).status, 0);
+    for (int i = 0; i < 6; ++i) {
+        std::string cleaned;
+        for (int r = 0; r < 5; ++r)
+            if (r != 1 + i % 4)
+                cleaned += records_[static_cast<size_t>(r)];
+        EXPECT_EQ(ReadFile(Out("c" + std::to_string(i))), cleaned) << i;
+        EXPECT_EQ(ReadFile(Out("e" + std::to_string(i))), records_[static_cast<size_t>(i % 5)]) << i;
+    }
+    EXPECT_EQ(FileNamesIn(folder_.path()).size(), 13u);  // the input and twelve results, no leftovers
+}
+
+}  // namespace
+}  // namespace qm::test
