@@ -5,6 +5,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_plugin.h"
+#include "cli/kept_until_exit.h"
 #include "cli/record_list_output.h"
 
 namespace qm::cli {
@@ -18,7 +19,7 @@ struct ListOptions {
 
 void RunList(const ListOptions& options) {
     const File file = OpenInput(options.file);
-    const ScanResult scan = ScanInput(file);
+    const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
     {
         StandardOutput out;
         if (options.summary)

@@ -1,6 +1,6 @@
 #include "cli/record_list_output.h"
 
-#include <array>
+#include <cstring>
 #include <vector>
 
 #include "cli/json_text.h"
@@ -15,6 +15,13 @@ enum Column : size_t { kType, kId, kName, kOffset, kLength, kSeq, kTag };
 void AppendNumberField(std::string& out, std::string_view key, int64_t value) {
     char digits[24];
     out.append(",\"").append(key).append("\":").append(DecimalText(value, digits));
+}
+
+// The four tag bytes as one number: a single compare per row.
+uint32_t TagNumber(const RecordRow& row) {
+    uint32_t number;
+    std::memcpy(&number, row.tagBytes.data(), sizeof number);
+    return number;
 }
 
 }  // namespace
@@ -77,21 +84,23 @@ void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out) {
 
 void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out) {
     struct TagCount {
+        uint32_t tag;
         const RecordRow* first;  // the row that brought the tag: its tag and type
         int64_t count;
     };
     std::vector<TagCount> counts;
     size_t last = 0;  // records of one tag often come in runs
     for (const RecordRow& row : rows) {
-        if (last < counts.size() && counts[last].first->tagBytes == row.tagBytes) {
+        const uint32_t tag = TagNumber(row);
+        if (last < counts.size() && counts[last].tag == tag) {
             ++counts[last].count;
             continue;
         }
         last = 0;
-        while (last < counts.size() && counts[last].first->tagBytes != row.tagBytes)
+        while (last < counts.size() && counts[last].tag != tag)
             ++last;
         if (last == counts.size())
-            counts.push_back({&row, 0});
+            counts.push_back({tag, &row, 0});
         ++counts[last].count;
     }
 

@@ -8,8 +8,10 @@
 
 namespace qm::cli {
 
-// Marks exactly the listed rows. Throws CommandFailure naming `file` and the
-// first listed number that names no record; nothing is marked then.
+// Marks the listed rows of `rows`, fresh from a scan: unmarked and in scan
+// order, so that row i holds sequence number i. Throws CommandFailure naming
+// `file` and the first listed number that names no record; nothing is
+// marked then.
 void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, const std::filesystem::path& file);
 
 }  // namespace qm::cli

@@ -5,6 +5,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_plugin.h"
+#include "cli/kept_until_exit.h"
 #include "cli/output_file.h"
 #include "cli/record_selection.h"
 #include "cli/standard_output.h"
@@ -33,7 +34,8 @@ void RunClean(const SaveOptions& options) {
         options.output.path.empty() ? ProposePluginName(options.file) : std::filesystem::path(options.output.path);
     RefuseExistingOutput(out, options.output.force);
 
-    Document doc{std::filesystem::path()};  // never opens a working copy
+    // Never opens a working copy: FILE itself is the document's stream.
+    Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, options.file);
     MarkListedRows(doc.Rows(), deleted, options.file);
     doc.DeleteMarked();
@@ -46,7 +48,7 @@ void RunExtract(const SaveOptions& options) {
     const std::filesystem::path out = options.output.path;
     RefuseExistingOutput(out, options.output.force);
 
-    Document doc{std::filesystem::path()};
+    Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, options.file);
     MarkListedRows(doc.Rows(), kept, options.file);
     WriteOutput([&](const std::string& tempName) { SaveModule(doc, out, tempName); });

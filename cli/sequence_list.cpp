@@ -51,12 +51,6 @@ SequenceList SequenceList::Parse(std::string_view text) {
     return list;
 }
 
-bool SequenceList::Contains(int64_t sequence) const {
-    auto after = std::upper_bound(ranges_.begin(), ranges_.end(), sequence,
-                                  [](int64_t value, const auto& range) { return value < range.first; });
-    return after != ranges_.begin() && sequence <= std::prev(after)->second;
-}
-
 std::optional<int64_t> SequenceList::FirstAtOrAbove(int64_t recordCount) const {
     for (const auto& [first, last] : ranges_)
         if (last >= recordCount)

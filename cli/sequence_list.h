@@ -18,7 +18,13 @@ public:
     // and overlaps are allowed. Throws UsageError when malformed.
     static SequenceList Parse(std::string_view text);
 
-    bool Contains(int64_t sequence) const;
+    // Calls visit(n) for every listed number, in ascending order, each once.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (const auto& [first, last] : ranges_)
+            for (int64_t n = first; n <= last; ++n)
+                visit(n);
+    }
     // The smallest listed number that is not below `recordCount`: the first
     // one that names no record of a file with that many records.
     std::optional<int64_t> FirstAtOrAbove(int64_t recordCount) const;

@@ -5,6 +5,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_plugin.h"
+#include "cli/kept_until_exit.h"
 #include "cli/sequence_list.h"
 #include "cli/subrecord_output.h"
 
@@ -20,7 +21,7 @@ struct SubrecordsOptions {
 void RunSubrecords(const SubrecordsOptions& options) {
     const int64_t sequence = ParseSequenceNumber(options.sequence, "SEQ");
     File file = OpenInput(options.file);
-    const ScanResult scan = ScanInput(file);
+    const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
     if (sequence >= static_cast<int64_t>(scan.rows.size())) {
         std::string message = options.file + ": no record with sequence number " + std::to_string(sequence);
         if (scan.failed)
