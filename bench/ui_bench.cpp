@@ -1,0 +1,131 @@
+// The editor on a large plugin, on the offscreen platform: "Open .." until
+// the rows are painted, a sort by "ID" from a header click, and a Delete of
+// thousands of marked rows, each beside the core scan alone (ScanRecords).
+//
+//   quillmarsh_ui_bench [PLUGIN]   (generates the benchmark plugin if none given)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include <QApplication>
+#include <QHeaderView>
+
+#include "bench/plugin_generator.h"
+#include "document/document.h"
+#include "document/record_scan.h"
+#include "platform/file.h"
+#include "ui/ext_header_view.h"
+#include "ui/qt_paths.h"
+#include "ui/record_list_model.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/unit1.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Each run starts with the previous working copy written back, as it is when
+// a person opens one file after another: flushing 100 MB of the last run's
+// copy is not the next open's work.
+template <typename F>
+double BestSeconds(int runs, F&& f) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        ::sync();
+        auto start = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// Paints the record list now, as the first paint after a command would.
+void ShowRows(qm::ui::TForm1& form) {
+    form.list->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    fs::path folder = fs::temp_directory_path() / ("quillmarsh-ui-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::path plugin = argc > 1 ? fs::path(argv[1]) : folder / "large.esp";
+    if (argc <= 1) {
+        auto made = qm::bench::GenerateLargePlugin(plugin);
+        std::printf("generated %s: %lld records, %.1f MB\n", plugin.c_str(), static_cast<long long>(made.records),
+                    made.bytes / 1048576.0);
+    }
+
+    size_t scanned = 0;
+    double scan = 0;
+    {
+        qm::File file(plugin, qm::File::Mode::Read);
+        qm::ScanRecords(file);  // warm the page cache
+        scan = BestSeconds(5, [&] { scanned = qm::ScanRecords(file).rows.size(); });
+    }
+
+    // The core's own open (working copy + scan), to show what the window adds.
+    double coreOpen = 0;
+    {
+        qm::Document doc(folder);
+        coreOpen = BestSeconds(5, [&] { doc.Open(plugin); });
+    }
+
+    qm::ui::ScriptedDialogs dialogs;
+    qm::ui::TForm1 form(folder);
+    form.show();
+    QApplication::processEvents();
+
+    double open = BestSeconds(5, [&] {
+        dialogs.QueueFile(qm::ui::FromPath(plugin));
+        form.LoadMod1->trigger();
+        ShowRows(form);
+    });
+    const int rows = form.Records()->rowCount();
+
+    // A header click on "ID": the first sorts ascending, the next descending.
+    double sortById = BestSeconds(5, [&] {
+        emit form.list->Header()->sectionClicked(1);
+        ShowRows(form);
+    });
+
+    // Mark every 50th row and delete them; the open before each run is not timed.
+    double deleteMarked = 1e9;
+    int deleted = 0;
+    for (int run = 0; run < 3; ++run) {
+        dialogs.QueueFile(qm::ui::FromPath(plugin));
+        form.LoadMod1->trigger();
+        for (int r = 1; r < rows; r += 50)
+            form.Records()->SetChecked(r, true);
+        auto start = Clock::now();
+        form.Delete1->trigger();
+        ShowRows(form);
+        deleteMarked = std::min(deleteMarked, std::chrono::duration<double>(Clock::now() - start).count());
+        deleted = rows - form.Records()->rowCount();
+    }
+
+    std::printf("records                          %d (core scan: %zu)\n", rows, scanned);
+    std::printf("core scan alone                  %8.1f ms\n", scan * 1e3);
+    std::printf("core open (working copy + scan)  %8.1f ms   %.2fx the scan\n", coreOpen * 1e3, coreOpen / scan);
+    std::printf("open until rows shown            %8.1f ms   %.2fx the scan   (target <= 1.5x)   %s\n", open * 1e3,
+                open / scan, open / scan <= 1.5 ? "ok" : "OVER");
+    std::printf("sort by \"ID\" (header click)      %8.1f ms   %.2fx the scan   (target <= 3x)     %s\n",
+                sortById * 1e3, sortById / scan, sortById / scan <= 3 ? "ok" : "OVER");
+    std::printf("delete %d marked rows          %8.1f ms   %.2fx the scan\n", deleted, deleteMarked * 1e3,
+                deleteMarked / scan);
+    if (!dialogs.messages.empty())
+        std::printf("unexpected message: %s\n", qPrintable(dialogs.messages.front().text));
+
+    form.close();
+    fs::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "ui/dialog_seam.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace qm::ui {
+namespace {
+
+DialogSeam* installed = nullptr;
+
+}  // namespace
+
+DialogSeam& Dialogs() {
+    static QtDialogs real;
+    return installed ? *installed : real;
+}
+
+DialogSeam* InstallDialogs(DialogSeam* seam) {
+    DialogSeam* previous = installed;
+    installed = seam;
+    return previous;
+}
+
+std::optional<QString> QtDialogs::RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
+    QFileDialog dialog(parent);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    const bool open = request.kind == FileDialogKind::Open;
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // The commands ask their own overwrite question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters(request.nameFilters);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+
+    // A proposal with a folder opens there; a bare name opens in the initial folder.
+    const QFileInfo proposal(request.fileName);
+    const bool hasFolder = request.fileName.contains('/') || request.fileName.contains('\\');
+    if (hasFolder)
+        dialog.setDirectory(proposal.absolutePath());
+    else if (!request.initialDir.isEmpty())
+        dialog.setDirectory(request.initialDir);
+    const QString name = hasFolder ? proposal.fileName() : request.fileName;
+    // A wildcard proposal ("*.esd") only narrows the listing, as the filter does.
+    if (!name.isEmpty() && !name.contains('*') && !name.contains('?'))
+        dialog.selectFile(name);
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void QtDialogs::ShowMessage(const ShownMessage& message, QWidget* parent) {
+    const QMessageBox::Icon icon = message.kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    QMessageBox box(icon, message.caption, message.text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtDialogs::Confirm(const ShownMessage& message, QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, message.caption, message.text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int QtDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }
+
+void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace qm::ui

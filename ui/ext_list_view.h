@@ -1,0 +1,114 @@
+#pragma once
+// The extended list view: a report-style list over an ExtListModel with
+// full-row selection, fixed row height, an optional check state per row (no
+// check box is painted; the owner's drawing shows it), owner-drawn rows with
+// default drawing, header-click sorting that toggles on the column sorted
+// last with a sort triangle, and the owner's mouse, key and double-click
+// events. Every event handler runs through the error report.
+#include <functional>
+#include <vector>
+
+#include <QColor>
+#include <QRect>
+#include <QTableView>
+
+#include "ui/ext_list_model.h"
+
+namespace qm::ui {
+
+class ExtHeaderView;
+
+// What the draw event gets for one row, and what it may change.
+struct DrawItemArgs {
+    QPainter* canvas = nullptr;
+    int row = -1;
+    QRect rect;               // the whole row, all columns
+    bool selected = false;
+    bool focused = false;     // the row is the list's current row
+    bool listHasFocus = false;
+    QColor brushColor;        // comes in as the list's background colour
+    QColor fontColor;         // comes in as the list's text colour
+    bool defaultDraw = false; // set it to let the list draw the row with the colours above
+    bool fullRowSelect = true;
+};
+
+class TdfsExtListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TdfsExtListView(QWidget* parent = nullptr);
+
+    void SetListModel(ExtListModel* model);
+    ExtListModel* ListModel() const { return model_; }
+    ExtHeaderView* Header() const { return header_; }
+
+    // Options of the control.
+    void SetCheckboxes(bool on) { checkboxes_ = on; }
+    bool Checkboxes() const { return checkboxes_; }
+    void SetOwnerDraw(bool on);
+    void SetGridLines(bool on) { setShowGrid(on); }
+    void SetMultiSelect(bool on);
+    // Header clicks sort, toggling the direction on the column sorted last.
+    void SetAutoSortToggle(bool on);
+    void SetShowSortArrows(bool on);
+
+    // Sort state: the column sorted last and its direction.
+    int LastColumnClicked() const { return sortColumn_; }
+    bool LastSortAscending() const { return sortAscending_; }
+    void SetSortState(int column, bool ascending);
+    // Sorts by a column number: the sort event gets column - 1 as the field
+    // index. A column without a header counts as sorted but shows no triangle.
+    void SortColumn(int column, bool ascending);
+
+    // Row access in the control's terms.
+    int SelCount() const;
+    std::vector<int> SelectedRows() const;  // ascending
+    int Selected() const;                   // the first selected row, -1 when none
+    int ItemFocused() const;                // the current row, -1 when none
+    int GetItemAt(const QPoint& viewportPos) const;
+    bool IsChecked(int row) const;
+    void SetChecked(int row, bool checked);
+    // The rectangle of a row in viewport coordinates.
+    QRect RowRect(int row) const;
+
+    // Changes the model's rows inside one reset. With keepSelection the
+    // selected and current rows are found again by their keys afterwards.
+    void ChangeRows(const std::function<void()>& change, bool keepSelection);
+
+    // Events for the owner.
+    std::function<void(DrawItemArgs&)> OnDrawItem;
+    SortItemsEvent OnSortItems;
+    std::function<void()> OnDblClick;
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)> OnMouseDown;
+    // The handler may set key to 0 to keep the key from the control.
+    std::function<void(int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
+
+    // The row height: the height of "Wy" in the list's font plus one pixel.
+    int ItemHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onHeaderClicked(int column);
+    void drawRow(QPainter& painter, int row);
+    void defaultDrawItem(const DrawItemArgs& args);
+    void updateRowHeight();
+    void run(const std::function<void()>& handler);
+
+    ExtListModel* model_ = nullptr;
+    ExtHeaderView* header_ = nullptr;
+    bool checkboxes_ = false;
+    bool ownerDraw_ = false;
+    bool autoSortToggle_ = false;
+    bool showSortArrows_ = false;
+    int sortColumn_ = 0;
+    bool sortAscending_ = true;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,104 @@
+#include "ui/record_list_model.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "ui/qt_paths.h"
+
+namespace qm::ui {
+
+RecordListModel::RecordListModel(std::vector<RecordRow>& rows, QObject* parent)
+    : ExtListModel(parent), rows_(rows) {}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RecordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const RecordRow& row = Row(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case 0: return FromRaw(DisplayText(row.type()));
+        case 1: return FromRaw(DisplayText(row.id));
+        case 2: return FromRaw(DisplayText(row.name));
+        }
+        return {};
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return row.marked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case SequenceRole: return QVariant::fromValue<qint64>(row.sequence);
+    case TagRole: return FromRaw(row.tag());
+    case MarkedRole: return row.marked;
+    default: return {};
+    }
+}
+
+bool RecordListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != 0)
+        return false;
+    SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case 0: return QStringLiteral("Type");
+    case 1: return QStringLiteral("ID");
+    case 2: return QStringLiteral("Name");
+    }
+    return {};
+}
+
+Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool RecordListModel::IsChecked(int row) const {
+    return row >= 0 && row < rowCount() && Row(row).marked;
+}
+
+void RecordListModel::SetChecked(int row, bool checked) {
+    if (row < 0 || row >= rowCount())
+        return;
+    RecordRow& r = rows_[static_cast<size_t>(row)];
+    if (r.marked == checked)
+        return;
+    r.marked = checked;
+    emit dataChanged(index(row, 0), index(row, 2), {Qt::CheckStateRole, MarkedRole});
+}
+
+int64_t RecordListModel::RowKey(int row) const { return Row(row).sequence; }
+
+void RecordListModel::SortRows(int field, bool ascending, const SortItemsEvent& compare) {
+    if (!compare || rows_.size() < 2)
+        return;
+    // The standard sort over row numbers, then one pass that moves every row to
+    // its place: the comparisons see whole rows, the sort moves only numbers.
+    // (A proxy model comparing through data() would be far slower on large plugins.)
+    std::vector<uint32_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int r = compare(rows_[a], rows_[b], field);
+        return ascending ? r < 0 : r > 0;
+    });
+    std::vector<RecordRow> sorted;
+    sorted.reserve(rows_.size());
+    for (uint32_t i : order)
+        sorted.push_back(std::move(rows_[i]));
+    rows_.swap(sorted);
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,26 @@
+#pragma once
+// The subrecord list's model: "Value", "Data", "Offset", "Length" over the
+// document's subrecord rows.
+#include <vector>
+
+#include "document/record_reader.h"
+#include "ui/ext_list_model.h"
+
+namespace qm::ui {
+
+class SubrecordListModel : public ExtListModel {
+    Q_OBJECT
+public:
+    explicit SubrecordListModel(const std::vector<SubrecordRow>& rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const std::vector<SubrecordRow>& rows_;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,262 @@
+#include "ui/unit1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "ui/app_title.h"
+#include "ui/ext_header_view.h"
+#include "ui/messages.h"
+#include "ui/record_list_model.h"
+#include "ui/subrecord_list_model.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
+#include "ui/unit4.h"
+
+namespace qm::ui {
+namespace {
+
+// The window's client area below the menu bar, and the subrecord list's
+// height at start.
+constexpr int kClientWidth = 394;
+constexpr int kClientHeight = 386;
+constexpr int kList2Height = 78;
+constexpr int kTitleBarHeight = 15;
+constexpr int kSplitterWidth = 3;
+
+// The platform's own UI font at the size the window was laid out for.
+QFont WindowFont() {
+    QFont font = QGuiApplication::font();
+    font.setPointSize(8);
+    return font;
+}
+
+QLabel* MakeTitleBar(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedHeight(kTitleBarHeight);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(128, 128, 128));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    QFont font = WindowFont();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+const QString kOpenFilter = "TES Plugin, Modules (*.esp;*.esd)|*.esp;*.esd|TES Plugin|*.esp|Modules|*.esd|All files (*.*)|*.*";
+const QString kPluginSaveFilter = "TES Plugins (*.esp)|*.esp|All files (*.*)|*.*";
+const QString kModuleFilter = "Plugin Data (*.esd)|*.esd|All files (*.*)|*.*";
+
+}  // namespace
+
+TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFolder, QWidget* parent)
+    : QMainWindow(parent),
+      O1(FileDialogKind::Open, kOpenFilter, "esp"),
+      S1(FileDialogKind::Save, kPluginSaveFilter, "esp"),
+      s2(FileDialogKind::Save, kModuleFilter, "esd"),
+      o2(FileDialogKind::Open, kModuleFilter, "esd"),
+      programFolder_(std::move(programFolder)),
+      dataFolder_(dataFolder.empty() ? programFolder_ : std::move(dataFolder)),
+      doc_(dataFolder_) {
+    setObjectName("Form1");
+    setWindowTitle(kApplicationTitle);
+    setFont(WindowFont());
+    buildLayout();
+    buildMenus();
+    setUpLists();
+
+    resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    Splitter1->setSizes({kClientHeight, kList2Height});
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    RunReported([this] { FormCreate(); }, this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildLayout() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Label2 = MakeTitleBar("Mod items  ", central);
+    Label2->setObjectName("Label2");
+    layout->addWidget(Label2);
+
+    Splitter1 = new QSplitter(Qt::Vertical, central);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setHandleWidth(kSplitterWidth);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setOpaqueResize(true);  // the lists follow while it is dragged
+
+    auto* upper = new QWidget(Splitter1);
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->setSpacing(0);
+    list = new TdfsExtListView(upper);
+    list->setObjectName("list");
+    upperLayout->addWidget(list);
+    Label1 = MakeTitleBar("Raw Data  ", upper);
+    Label1->setObjectName("Label1");
+    upperLayout->addWidget(Label1);
+
+    list2 = new TdfsExtListView(Splitter1);
+    list2->setObjectName("list2");
+
+    Splitter1->addWidget(upper);
+    Splitter1->addWidget(list2);
+    // A taller window gives its height to the record list.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    layout->addWidget(Splitter1, 1);
+
+    setCentralWidget(central);
+}
+
+QAction* TForm1::addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)()) {
+    QAction* action = menu->addAction(text);
+    connect(action, &QAction::triggered, this, [this, handler] { RunReported([this, handler] { (this->*handler)(); }, this); });
+    return action;
+}
+
+void TForm1::buildMenus() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+
+    File1 = MainMenu1->addMenu("&Mods");
+    File1->setObjectName("File1");
+    LoadMod1 = addCommand(File1, "Open ..", &TForm1::LoadMod1Click);
+    SaveMod1 = addCommand(File1, "Save as ..", &TForm1::SaveMod1Click);
+    Merge1 = addCommand(File1, "Merge ..", &TForm1::Merge1Click);
+    Close1 = addCommand(File1, "Close", &TForm1::Close1Click);
+    N2 = File1->addSeparator();
+    EditHeader1 = addCommand(File1, "Edit Header ..", &TForm1::EditHeader1Click);
+    N1 = File1->addSeparator();
+    Exit1 = addCommand(File1, "Exit", &TForm1::Exit1Click);
+
+    Marked1 = MainMenu1->addMenu("Items");
+    Marked1->setObjectName("Marked1");
+    Delete1 = addCommand(Marked1, "Delete", &TForm1::Delete1Click);
+    Delete1->setShortcut(QKeySequence(Qt::Key_Delete));
+    N3 = Marked1->addSeparator();
+    Saveas1 = addCommand(Marked1, "Save as..", &TForm1::Saveas1Click);
+    Loadinto1 = addCommand(Marked1, "Insert ..", &TForm1::Loadinto1Click);
+
+    Preferences1 = MainMenu1->addMenu("Preferences");
+    Preferences1->setObjectName("Preferences1");
+    cbColor = addCommand(Preferences1, "Show colors", &TForm1::cbColorClick);
+    // Qt inverts the check mark itself when the item is chosen.
+    cbColor->setCheckable(true);
+    cbColor->setChecked(true);
+
+    About1 = MainMenu1->addMenu("Help");
+    About1->setObjectName("About1");
+    Howtouse1 = addCommand(About1, "How to use..", &TForm1::Howtouse1Click);
+    About2 = addCommand(About1, "About", &TForm1::About2Click);
+
+    const std::pair<QAction*, const char*> names[] = {
+        {LoadMod1, "LoadMod1"}, {SaveMod1, "SaveMod1"}, {Merge1, "Merge1"},       {Close1, "Close1"},
+        {EditHeader1, "EditHeader1"}, {Exit1, "Exit1"}, {Delete1, "Delete1"},     {Saveas1, "Saveas1"},
+        {Loadinto1, "Loadinto1"}, {cbColor, "cbColor"}, {Howtouse1, "Howtouse1"}, {About2, "About2"},
+    };
+    for (const auto& [action, name] : names)
+        action->setObjectName(name);
+
+    TurnOn(false);
+}
+
+void TForm1::setUpLists() {
+    records_ = new RecordListModel(doc_.Rows(), this);
+    list->SetListModel(records_);
+    list->SetCheckboxes(true);
+    list->SetMultiSelect(true);
+    list->SetOwnerDraw(true);
+    list->SetAutoSortToggle(true);
+    list->SetShowSortArrows(true);
+    // "Type" counts as sorted ascending before any header was clicked.
+    list->SetSortState(0, true);
+    list->setColumnWidth(0, 50);
+    list->setColumnWidth(1, 150);
+    list->setColumnWidth(2, 174);
+    list->OnDrawItem = [this](DrawItemArgs& args) { listDrawItem(args); };
+    list->OnSortItems = [this](const RecordRow& a, const RecordRow& b, int field) { return listSortItems(a, b, field); };
+    list->OnDblClick = [this] { listDblClick(); };
+    list->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        listMouseDown(button, shift, x, y);
+    };
+    list->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { listKeyDown(key, shift); };
+
+    subrecords_ = new SubrecordListModel(doc_.SubrecordRows(), this);
+    list2->SetListModel(subrecords_);
+    list2->SetGridLines(true);
+    list2->setColumnWidth(0, 60);
+    list2->setColumnWidth(1, 214);
+    list2->setColumnWidth(2, 50);
+    list2->setColumnWidth(3, 50);
+}
+
+void TForm1::AttachDialogs(TForm2* form2, TForm3* form3, TForm4* form4) {
+    form2_ = form2;
+    form3_ = form3;
+    form4_ = form4;
+}
+
+TForm2* TForm1::Form2() {
+    if (!form2_) {
+        ownForm2_ = std::make_unique<TForm2>();
+        form2_ = ownForm2_.get();
+    }
+    return form2_;
+}
+
+TForm3* TForm1::Form3() {
+    if (!form3_) {
+        ownForm3_ = std::make_unique<TForm3>();
+        form3_ = ownForm3_.get();
+    }
+    return form3_;
+}
+
+TForm4* TForm1::Form4() {
+    if (!form4_) {
+        ownForm4_ = std::make_unique<TForm4>();
+        form4_ = ownForm4_.get();
+    }
+    return form4_;
+}
+
+void TForm1::TurnOn(bool enabled) {
+    for (QAction* action : {Delete1, SaveMod1, Saveas1, Loadinto1, EditHeader1})
+        action->setEnabled(enabled);
+}
+
+void TForm1::changeRows(const std::function<void()>& change, bool keepSelection) {
+    // The subrecord rows can change with the record rows (a rescan clears them).
+    ModelChange subrecordChange(*subrecords_);
+    list->ChangeRows(change, keepSelection);
+}
+
+void TForm1::Loaditems() {
+    changeRows([this] { doc_.Loaditems(); }, /*keepSelection=*/false);
+}
+
+void TForm1::sortBySequence() { list->SortColumn(kFieldSequence + 1, true); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The user can always end the program: a failure is reported, the window closes.
+    RunReported([this] { FormClose(); }, this);
+    doc_.Release();
+    event->accept();
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,140 @@
+#pragma once
+// The main window: menus, the record list above, the subrecord list below,
+// and every command of the editor. It owns the open document, the four main
+// file dialogs and the settings.
+#include <filesystem>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "document/document.h"
+#include "ui/ext_list_view.h"
+#include "ui/file_dialog.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+
+namespace qm::ui {
+
+class RecordListModel;
+class SubrecordListModel;
+class TForm2;
+class TForm3;
+class TForm4;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // programFolder: the executable's folder, where "readme.txt" lies.
+    // dataFolder: where the working copy and the settings file live; empty
+    // means the program's folder.
+    explicit TForm1(std::filesystem::path programFolder, std::filesystem::path dataFolder = {},
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The Edit Header, Merge and About windows made by the program's main
+    // routine. Whichever is not attached is made on first use.
+    void AttachDialogs(TForm2* form2, TForm3* form3, TForm4* form4);
+    TForm2* Form2();
+    TForm3* Form3();
+    TForm4* Form4();
+
+    const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+    const std::filesystem::path& DataFolder() const { return dataFolder_; }
+    Document& Doc() { return doc_; }
+    RecordListModel* Records() const { return records_; }
+    SubrecordListModel* Subrecords() const { return subrecords_; }
+
+    // Controls, by the names the commands use.
+    QLabel* Label2 = nullptr;
+    TdfsExtListView* list = nullptr;
+    QLabel* Label1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    TdfsExtListView* list2 = nullptr;
+    FileDialog O1;  // main open dialog; its FileName is F
+    FileDialog S1;  // plugin save
+    FileDialog s2;  // module save
+    FileDialog o2;  // module open
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Marked1 = nullptr;
+    QMenu* Preferences1 = nullptr;
+    QMenu* About1 = nullptr;
+    QAction* LoadMod1 = nullptr;
+    QAction* SaveMod1 = nullptr;
+    QAction* Merge1 = nullptr;
+    QAction* Close1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* EditHeader1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Saveas1 = nullptr;
+    QAction* Loadinto1 = nullptr;
+    QAction* cbColor = nullptr;
+    QAction* Howtouse1 = nullptr;
+    QAction* About2 = nullptr;
+
+    // Enables or disables the commands that need a document.
+    void TurnOn(bool enabled);
+    // Rescans the working stream into the record list; clears the subrecord list.
+    void Loaditems();
+
+    // Window events.
+    void FormCreate();
+    void FormClose();
+
+    // Menu commands.
+    void LoadMod1Click();
+    void SaveMod1Click();
+    void Merge1Click();
+    void Close1Click();
+    void EditHeader1Click();
+    void Exit1Click();
+    void Delete1Click();
+    void Saveas1Click();
+    void Loadinto1Click();
+    void cbColorClick();
+    void Howtouse1Click();
+    void About2Click();
+
+    // Record list events.
+    void listDrawItem(DrawItemArgs& args);
+    int listSortItems(const RecordRow& a, const RecordRow& b, int field);
+    void listDblClick();
+    void listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void listKeyDown(int& key, Qt::KeyboardModifiers shift);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void setUpLists();
+    QAction* addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)());
+    // Runs a change of the document's rows as one reset of both lists.
+    void changeRows(const std::function<void()>& change, bool keepSelection);
+    // Sorts the record list into file order, as saves and inserts do.
+    void sortBySequence();
+
+    std::filesystem::path programFolder_;
+    std::filesystem::path dataFolder_;
+    Document doc_;
+    RecordListModel* records_ = nullptr;
+    SubrecordListModel* subrecords_ = nullptr;
+
+    TForm2* form2_ = nullptr;
+    TForm3* form3_ = nullptr;
+    TForm4* form4_ = nullptr;
+    std::unique_ptr<TForm2> ownForm2_;
+    std::unique_ptr<TForm3> ownForm3_;
+    std::unique_ptr<TForm4> ownForm4_;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,52 @@
+// The main window's document commands: open, close, delete, exit, colours,
+// help and about.
+#include <QFileInfo>
+#include <QUrl>
+
+#include "ui/app_title.h"
+#include "ui/messages.h"
+#include "ui/qt_paths.h"
+#include "ui/record_list_model.h"
+#include "ui/subrecord_list_model.h"
+#include "ui/unit1.h"
+#include "ui/unit4.h"
+
+namespace qm::ui {
+
+void TForm1::LoadMod1Click() {
+    if (!O1.Execute(this))
+        return;
+    // From here on O1 holds F, also when the open fails.
+    bool opened = false;
+    changeRows([&] { opened = doc_.Open(ToPath(O1.FileName)); }, /*keepSelection=*/false);
+    if (!opened) {
+        ShowMessage("Error when loading file..", this);
+        return;
+    }
+    // A scan that stopped at a read error still names the file and enables
+    // the commands; those that need the stream then do nothing.
+    setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
+    TurnOn(true);
+}
+
+void TForm1::Close1Click() {
+    changeRows([this] { doc_.Close(); }, /*keepSelection=*/false);
+    TurnOn(false);
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::Delete1Click() {
+    // Only rows go; the working copy keeps every record.
+    list->ChangeRows([this] { doc_.DeleteMarked(); }, /*keepSelection=*/true);
+}
+
+void TForm1::cbColorClick() { list->viewport()->update(); }
+
+void TForm1::Howtouse1Click() {
+    Dialogs().OpenUrl(QUrl::fromLocalFile(FromPath(programFolder_ / "readme.txt")));
+}
+
+void TForm1::About2Click() { Dialogs().RunModal(*Form4()); }
+
+}  // namespace qm::ui

@@ -1,0 +1,58 @@
+// The record list's events: drawing, sorting, marking and the subrecord listing.
+#include "ui/record_list_model.h"
+#include "ui/row_colors.h"
+#include "ui/subrecord_list_model.h"
+#include "ui/unit1.h"
+
+namespace qm::ui {
+
+void TForm1::listDrawItem(DrawItemArgs& args) {
+    args.defaultDraw = true;
+    if (!cbColor->isChecked())
+        return;
+    const RecordRow& row = records_->Row(args.row);
+    QColor background = RowColor(row.tag());
+    if (row.marked) {
+        args.fontColor = Qt::white;
+        background = Qt::black;
+    }
+    args.brushColor = background;
+}
+
+int TForm1::listSortItems(const RecordRow& a, const RecordRow& b, int field) {
+    return CompareRows(a, b, field, doc_.Rows().size());
+}
+
+void TForm1::listDblClick() {
+    if (list->SelCount() != 1)
+        return;
+    // Without a working stream (after a failed open, scan or listing) there is nothing to read.
+    if (!doc_.HasStream())
+        return;
+    const int row = list->Selected();
+    ModelChange change(*subrecords_);
+    doc_.ListSubrecords(static_cast<size_t>(row));
+}
+
+void TForm1::listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    if (button != Qt::RightButton)
+        return;
+    const int row = list->GetItemAt(QPoint(x, y));
+    if (row < 0 || records_->Row(row).sequence == 0)
+        return;
+    list->SetChecked(row, !list->IsChecked(row));
+}
+
+void TForm1::listKeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Space && list->SelCount() > 0) {
+        // The focused row is left to the list, which inverts its mark itself.
+        const int focused = list->ItemFocused();
+        for (int row : list->SelectedRows())
+            if (row != focused && records_->Row(row).sequence != 0)
+                list->SetChecked(row, !list->IsChecked(row));
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        listDblClick();
+}
+
+}  // namespace qm::ui
