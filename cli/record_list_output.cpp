@@ -82,35 +82,33 @@ void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out) {
     }
 }
 
-void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out) {
-    struct TagCount {
-        uint32_t tag;
-        const RecordRow* first;  // the row that brought the tag: its tag and type
-        int64_t count;
-    };
-    std::vector<TagCount> counts;
-    size_t last = 0;  // records of one tag often come in runs
-    for (const RecordRow& row : rows) {
-        const uint32_t tag = TagNumber(row);
-        if (last < counts.size() && counts[last].tag == tag) {
-            ++counts[last].count;
-            continue;
-        }
-        last = 0;
-        while (last < counts.size() && counts[last].tag != tag)
-            ++last;
-        if (last == counts.size())
-            counts.push_back({tag, &row, 0});
-        ++counts[last].count;
+void TagCounts::Count(const RecordRow& row) {
+    ++total_;
+    const uint32_t tag = TagNumber(row);
+    if (last_ < entries_.size() && entries_[last_].tag == tag) {
+        ++entries_[last_].count;
+        return;
     }
+    last_ = 0;
+    while (last_ < entries_.size() && entries_[last_].tag != tag)
+        ++last_;
+    if (last_ == entries_.size()) {
+        RecordRow first;
+        first.tagBytes = row.tagBytes;
+        first.typeIndex = row.typeIndex;
+        entries_.push_back({tag, first, 0});
+    }
+    ++entries_[last_].count;
+}
 
+void TagCounts::Write(StandardOutput& out) const {
     TextTable table{{"Tag"}, {"Type"}, {"Count", Align::Right}};
     char digits[24];
     table.Fit(0, std::string_view("Total").size());
-    table.Fit(2, DecimalText(static_cast<int64_t>(rows.size()), digits).size());
-    for (const TagCount& entry : counts) {
-        table.Fit(0, TerminalWidth(entry.first->tag()));
-        table.Fit(1, TerminalWidth(entry.first->type()));
+    table.Fit(2, DecimalText(total_, digits).size());
+    for (const Entry& entry : entries_) {
+        table.Fit(0, TerminalWidth(entry.first.tag()));
+        table.Fit(1, TerminalWidth(entry.first.type()));
     }
 
     std::string& text = out.text();
@@ -125,14 +123,21 @@ void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out) {
         const std::string_view number = DecimalText(value, digits);
         table.AppendCell(text, 2, number, number.size());
     };
-    for (const TagCount& entry : counts) {
-        appendText(0, entry.first->tag());
-        appendText(1, entry.first->type());
+    for (const Entry& entry : entries_) {
+        appendText(0, entry.first.tag());
+        appendText(1, entry.first.type());
         appendNumber(entry.count);
     }
     table.AppendCell(text, 0, "Total", 5);
     table.AppendCell(text, 1, "", 0);
-    appendNumber(static_cast<int64_t>(rows.size()));
+    appendNumber(total_);
+}
+
+void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out) {
+    TagCounts counts;
+    for (const RecordRow& row : rows)
+        counts.Count(row);
+    counts.Write(out);
 }
 
 }  // namespace qm::cli

@@ -1,7 +1,9 @@
 #pragma once
 // The three forms of the record list: the aligned table, one JSON object per
 // row, and the count per tag.
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "cli/standard_output.h"
 #include "document/record_row.h"
@@ -10,8 +12,25 @@ namespace qm::cli {
 
 void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out);
 void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out);
-// One line per tag, in order of first appearance, then the total. Counts by
-// the tag bytes alone: no text is built for rows that are only counted.
+// Records per tag, in order of first appearance. Counts by the tag bytes
+// alone: no text is built for rows that are only counted.
+class TagCounts {
+public:
+    void Count(const RecordRow& row);
+    // One line per tag with its type and count, then the total.
+    void Write(StandardOutput& out) const;
+
+private:
+    struct Entry {
+        uint32_t tag;    // the four bytes as one number: one compare per row
+        RecordRow first;  // the row that brought the tag, for its tag and type
+        int64_t count;
+    };
+    std::vector<Entry> entries_;
+    size_t last_ = 0;  // records of one tag often come in runs
+    int64_t total_ = 0;
+};
+
 void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out);
 
 }  // namespace qm::cli
