@@ -19,12 +19,6 @@ struct CombineOptions {
     OutputOptions output;
 };
 
-void Report(const std::string& message) {
-    StandardOutput out;
-    out.text() = message + "\n";
-    out.Flush();
-}
-
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 void RunInsert(const CombineOptions& options) {
@@ -40,7 +34,7 @@ void RunInsert(const CombineOptions& options) {
             CopyBytesInKernel(module, 0, out, pluginSize, moduleSize);
         });
     });
-    Report("Inserted " + NameOf(options.second) + " (" + std::to_string(moduleSize) + ")");
+    PrintLine("Inserted " + NameOf(options.second) + " (" + std::to_string(moduleSize) + ")");
 }
 
 void RunMerge(const CombineOptions& options) {
@@ -51,7 +45,7 @@ void RunMerge(const CombineOptions& options) {
     WriteOutput([&](const std::string& tempName) {
         MergeFiles(options.first, options.second, options.output.path, tempName);
     });
-    Report(NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
+    PrintLine(NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
 }
 
 }  // namespace

@@ -66,9 +66,7 @@ void WriteHeader(const HeaderOptions& options) {
     WriteOutput([&](const std::string& tempName) {
         WriteHeaderFieldsOfFile(options.file, options.output.path, author, description, tempName);
     });
-    StandardOutput out;
-    out.text() = "Saved " + std::filesystem::path(options.output.path).filename().string() + "\n";
-    out.Flush();
+    PrintLine("Saved " + std::filesystem::path(options.output.path).filename().string());
 }
 
 void RunHeader(const HeaderOptions& options) {

@@ -22,12 +22,6 @@ struct SaveOptions {
     OutputOptions output;
 };
 
-void ReportSaved(const std::filesystem::path& out) {
-    StandardOutput stdout_;
-    stdout_.text() = "Saved " + out.filename().string() + "\n";
-    stdout_.Flush();
-}
-
 void RunClean(const SaveOptions& options) {
     const SequenceList deleted = SequenceList::Parse(options.sequences);
     const std::filesystem::path out =
@@ -40,7 +34,7 @@ void RunClean(const SaveOptions& options) {
     MarkListedRows(doc.Rows(), deleted, options.file);
     doc.DeleteMarked();
     WriteOutput([&](const std::string& tempName) { SavePlugin(doc, out, tempName); });
-    ReportSaved(out);
+    PrintLine("Saved " + out.filename().string());
 }
 
 void RunExtract(const SaveOptions& options) {
@@ -52,7 +46,7 @@ void RunExtract(const SaveOptions& options) {
     OpenDocumentInPlace(doc, options.file);
     MarkListedRows(doc.Rows(), kept, options.file);
     WriteOutput([&](const std::string& tempName) { SaveModule(doc, out, tempName); });
-    ReportSaved(out);
+    PrintLine("Saved " + out.filename().string());
 }
 
 }  // namespace

@@ -20,4 +20,11 @@ void StandardOutput::Flush() {
         throw CommandFailure("cannot write to standard output");
 }
 
+void PrintLine(const std::string& line) {
+    StandardOutput out;
+    out.text() = line;
+    out.text().push_back('\n');
+    out.Flush();
+}
+
 }  // namespace qm::cli

@@ -27,4 +27,7 @@ private:
     std::string pending_;
 };
 
+// One line to standard output, such as "Saved " and a file name.
+void PrintLine(const std::string& line);
+
 }  // namespace qm::cli
