@@ -178,13 +178,22 @@ TEST_F(SaveCommandsTest, AFailedWriteLeavesOutAsItWasAndNoTemporaryFile) {
 }
 
 TEST_F(SaveCommandsTest, SeveralRunsCanWriteIntoOneFolderAtOnce) {
+    // The editor's own fixed temporary names must stay untouched.
+    const std::vector<std::string> decoys{"datatemp.tmp", "mergetemp.tmp", "temp.tmp"};
+    for (const auto& name : decoys)
+        WriteFile(Out(name), "not yours");
     std::vector<StartedCli> started;
     for (int i = 0; i < 6; ++i) {
-        started.push_back(StartCli({"clean", input_, "--delete", std::to_string(1 + i % 4), "-o", Out("c" + std::to_string(i))}));
-        started.push_back(StartCli({"extract", input_, std::to_string(i % 5), "-o", Out("e" + std::to_string(i))}));
+        const std::string n = std::to_string(i);
+        started.push_back(StartCli({"clean", input_, "--delete", std::to_string(1 + i % 4), "-o", Out("c" + n)}));
+        started.push_back(StartCli({"extract", input_, std::to_string(i % 5), "-o", Out("e" + n)}));
     }
+    started.push_back(StartCli({"merge", input_, input_, "-o", Out("m")}));
+    started.push_back(StartCli({"insert", input_, input_, "-o", Out("i")}));
+    started.push_back(StartCli({"header", input_, "--author", "x", "-o", Out("h")}));
     for (auto& run : started)
         EXPECT_EQ(Finish(run).status, 0);
+
     for (int i = 0; i < 6; ++i) {
         std::string cleaned;
         for (int r = 0; r < 5; ++r)
@@ -193,7 +202,12 @@ TEST_F(SaveCommandsTest, SeveralRunsCanWriteIntoOneFolderAtOnce) {
         EXPECT_EQ(ReadFile(Out("c" + std::to_string(i))), cleaned) << i;
         EXPECT_EQ(ReadFile(Out("e" + std::to_string(i))), records_[static_cast<size_t>(i % 5)]) << i;
     }
-    EXPECT_EQ(FileNamesIn(folder_.path()).size(), 13u);  // the input and twelve results, no leftovers
+    EXPECT_EQ(ReadFile(Out("m")), All() + Records({1, 2, 3, 4}));
+    EXPECT_EQ(ReadFile(Out("i")), All() + All());
+    for (const auto& name : decoys)
+        EXPECT_EQ(ReadFile(Out(name)), "not yours") << name;
+    // The input, the decoys and fifteen results: no temporary file is left.
+    EXPECT_EQ(FileNamesIn(folder_.path()).size(), 1u + decoys.size() + 15u);
 }
 
 }  // namespace
