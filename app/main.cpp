@@ -1,9 +1,14 @@
 // The program's main routine: the application and its four windows, then
 // the message loop until the main window closes.
 #include <QApplication>
+#include <QStandardPaths>
 
+#include "platform/file_errors.h"
 #include "platform/file_system.h"
+#include "settings/data_folder.h"
 #include "ui/app_title.h"
+#include "ui/messages.h"
+#include "ui/qt_paths.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
@@ -13,8 +18,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(qm::ui::kApplicationTitle);
 
+    // The working copy and the settings live beside the program unless its
+    // folder cannot be written (an installed copy); then in the user's data folder.
     const std::filesystem::path programFolder = qm::ExecutableFolder();
-    qm::ui::TForm1 form1(programFolder);
+    std::filesystem::path dataFolder = programFolder;
+    try {
+        dataFolder = qm::ChooseDataFolder(
+            programFolder, qm::ui::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    } catch (const qm::FileError& e) {
+        qm::ui::ReportError(QString::fromLocal8Bit(e.what()));
+    }
+
+    qm::ui::TForm1 form1(programFolder, dataFolder);
     qm::ui::TForm2 form2;
     qm::ui::TForm3 form3;
     qm::ui::TForm4 form4;

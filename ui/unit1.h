@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include "document/document.h"
+#include "settings/save_stuff.h"
 #include "ui/ext_list_view.h"
 #include "ui/file_dialog.h"
 
@@ -58,6 +59,7 @@ public:
     FileDialog S1;  // plugin save
     FileDialog s2;  // module save
     FileDialog o2;  // module open
+    TSavestuff cfg; // settings: "dir", the folder of F
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
@@ -122,6 +124,8 @@ private:
     void changeRows(const std::function<void()>& change, bool keepSelection);
     // Sorts the record list into file order, as saves and inserts do.
     void sortBySequence();
+    // Asks before a save replaces an existing file; true when it may go on.
+    bool mayOverwrite(const QString& destination);
 
     std::filesystem::path programFolder_;
     std::filesystem::path dataFolder_;

@@ -1,15 +1,142 @@
 // The main window's file commands: saves, insert, merge, header edit, and
 // the settings at start and end.
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "document/header_fields.h"
+#include "fileops/insert.h"
+#include "fileops/merge.h"
+#include "fileops/proposals.h"
+#include "fileops/save.h"
+#include "platform/file_system.h"
+#include "ui/messages.h"
+#include "ui/qt_paths.h"
+#include "ui/record_list_model.h"
 #include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
 
 namespace qm::ui {
+namespace {
 
-void TForm1::FormCreate() {}
-void TForm1::FormClose() {}
-void TForm1::SaveMod1Click() {}
-void TForm1::Saveas1Click() {}
-void TForm1::Loadinto1Click() {}
-void TForm1::Merge1Click() {}
-void TForm1::EditHeader1Click() {}
+QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+}  // namespace
+
+void TForm1::FormCreate() {
+    cfg.SetFilename(dataFolder_ / kSettingsFileName);
+    if (!FileExists(cfg.Filename()))
+        return;
+    // A settings file that cannot be read is reported; the dialogs then keep
+    // their own start folders.
+    cfg.Load();
+    const QString dir = FromPath(cfg.GetItem("dir"));
+    for (FileDialog* dialog : {&O1, &o2, &S1, &s2})
+        dialog->InitialDir = dir;
+}
+
+void TForm1::FormClose() {
+    if (O1.FileName.isEmpty())
+        return;
+    // The folder with its trailing separator.
+    cfg.SetItem("dir", (ToPath(O1.FileName).parent_path() / "").string());
+    cfg.Save();
+}
+
+bool TForm1::mayOverwrite(const QString& destination) {
+    if (!FileExists(ToPath(destination)))
+        return true;
+    return ConfirmYesNo("Are you sure you want to overwrite " + NameOf(destination), this);
+}
+
+void TForm1::SaveMod1Click() {
+    // After a failed open, scan or listing there is no stream to copy from.
+    if (!doc_.HasStream())
+        return;
+    S1.FileName = FromPath(ProposePluginName(ToPath(O1.FileName)));
+    if (!S1.Execute(this))
+        return;
+    const QString destination = S1.FileName;
+    if (!mayOverwrite(destination))
+        return;
+    sortBySequence();
+    // Rows are in sequence order already, so the save's own sort moves nothing.
+    // A failure throws before the message, naming the file, and leaves it as it was.
+    SavePlugin(doc_, ToPath(destination));
+    ShowMessage("Saved " + NameOf(destination), this);
+}
+
+void TForm1::Saveas1Click() {
+    if (!doc_.HasStream())
+        return;
+    if (!AnyMarked(doc_)) {
+        ShowMessage("Select the items you want to save", this);
+        return;
+    }
+    s2.FileName = FromPath(ProposeModuleName(ToPath(O1.FileName)));
+    if (!s2.Execute(this))
+        return;
+    const QString destination = s2.FileName;
+    if (!mayOverwrite(destination))
+        return;
+    sortBySequence();
+    SaveModule(doc_, ToPath(destination));
+    ShowMessage("Saved " + NameOf(destination), this);
+}
+
+void TForm1::Loadinto1Click() {
+    if (!doc_.HasStream())
+        return;
+    o2.FileName = FromPath(ProposeInsertName(ToPath(O1.FileName)));
+    if (!o2.Execute(this))
+        return;
+    const QString module = o2.FileName;
+    sortBySequence();
+    // A failed append is cut back by the core and reported; the rows stay in
+    // sequence order. A good one is followed by the rescan.
+    int64_t size = 0;
+    changeRows([&] { size = InsertModule(doc_, ToPath(module)); }, /*keepSelection=*/false);
+    ShowMessage("Inserted " + NameOf(module) + " (" + QString::number(size) + ")", this);
+}
+
+void TForm1::Merge1Click() {
+    TForm3* form = Form3();
+    if (Dialogs().RunModal(*form) != QDialog::Accepted)
+        return;
+    const QString primary = form->Edit1->text();
+    const QString secondary = form->Edit2->text();
+    const QString destination = form->S1.FileName;
+    if (!MergeSourcesExist(ToPath(primary), ToPath(secondary))) {
+        ShowMessage("Can't find source", this);
+        return;
+    }
+    if (FileExists(ToPath(destination)) && !ConfirmYesNo("Overwrite " + NameOf(destination) + "?", this))
+        return;
+    // The merge is built beside the destination before it replaces it, so a
+    // destination that names a source loses nothing, and a failed merge
+    // leaves the open document as it was.
+    changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
+               /*keepSelection=*/false);
+    ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!", this);
+}
+
+void TForm1::EditHeader1Click() {
+    if (!doc_.HasStream())
+        return;
+    WorkingStream& stream = doc_.Stream();
+    // Writing author and description at fixed offsets into anything else
+    // would damage the file's first record.
+    if (!HasPluginHeader(stream)) {
+        ShowMessage("This file has no plugin header to edit", this);
+        return;
+    }
+    const HeaderFields fields = ReadHeaderFields(stream);
+    TForm2* form = Form2();
+    form->Edit1->setText(FromRaw(DisplayText(fields.author)));
+    form->SetMemoText(FromRaw(DisplayText(fields.description)));
+    if (Dialogs().RunModal(*form) != QDialog::Accepted)
+        return;
+    WriteHeaderFields(stream, form->Edit1->text().toLatin1().toStdString(), form->MemoText().toLatin1().toStdString());
+}
 
 }  // namespace qm::ui

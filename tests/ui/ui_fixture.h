@@ -44,9 +44,16 @@ struct EditorWindow {
     std::unique_ptr<ui::TForm1> form;
     std::unique_ptr<QAbstractItemModelTester> tester;
 
-    EditorWindow() { Create(); }
+    // Without `now`, the test prepares the folder (settings, files) and calls Create().
+    explicit EditorWindow(bool now = true) {
+        if (now)
+            Create();
+    }
 
+    // A fresh window, as at the next start of the program; the old one goes first.
     void Create() {
+        tester.reset();
+        form.reset();
         form = std::make_unique<ui::TForm1>(folder.path());
         tester = std::make_unique<QAbstractItemModelTester>(form->Records(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -5,6 +5,11 @@
 #include <QTest>
 #include <QPushButton>
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include "ui/delphi_filter.h"
 #include "ui/messages.h"
 #include "ui/scripted_dialogs.h"
@@ -22,6 +27,7 @@ private slots:
     void messagesAndTheErrorReport();
     void editHeaderDialogLimitsAndLineBreaks();
     void mergeDialogButtons();
+    void realDialogsShowWhatTheyAreAsked();
 };
 
 void WidgetsTest::filterStringsBecomeQtFilters_data() {
@@ -128,6 +134,72 @@ void WidgetsTest::mergeDialogButtons() {
     form.Button4->click();
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(dialogs.AllAnswered());
+}
+
+void WidgetsTest::realDialogsShowWhatTheyAreAsked() {
+    QtDialogs real;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // The person's part: look at the modal window once it is up, then answer.
+    auto whenShown = [](std::function<void(QWidget*)> answer) {
+        QTimer::singleShot(0, [answer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            answer(modal);
+        });
+    };
+
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = "Destination";
+    request.nameFilters = QtNameFilters("TES Plugins (*.esp)|*.esp|All files (*.*)|*.*");
+    request.defaultSuffix = "esp";
+    request.fileName = dir.path() + "/Clean mod.esp";
+    QStringList filters;
+    QString directory, title;
+    bool confirmsOverwrite = true;
+    whenShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        directory = dialog->directory().absolutePath();
+        title = dialog->windowTitle();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->reject();
+    });
+    QCOMPARE(real.RunFileDialog(request, nullptr), std::optional<QString>());
+    QCOMPARE(filters, QStringList({"TES Plugins (*.esp)", "All files (*)"}));
+    QCOMPARE(directory, QDir(dir.path()).absolutePath());
+    QCOMPARE(title, QString("Destination"));
+    QVERIFY(!confirmsOverwrite);  // the commands ask themselves
+
+    QString caption;
+    bool yesIsDefault = false, escapeIsNo = false;
+    whenShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        caption = box->windowTitle();
+        yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        escapeIsNo = box->escapeButton() == box->button(QMessageBox::No);
+        QVERIFY(box->icon() == QMessageBox::Question);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QVERIFY(real.Confirm({MessageKind::Confirmation, "Confirm", "Overwrite x.esp?"}, nullptr));
+    QCOMPARE(caption, QString("Confirm"));
+    QVERIFY(yesIsDefault && escapeIsNo);
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        icon = box->icon();
+        caption = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    real.ShowMessage({MessageKind::Error, "Quillmarsh", "Stream read error"}, nullptr);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(caption, QString("Quillmarsh"));
 }
 
 QTEST_MAIN(WidgetsTest)
