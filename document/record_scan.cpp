@@ -8,7 +8,7 @@
 namespace qm {
 namespace {
 
-constexpr int64_t kWindowBytes = int64_t{8} << 20;
+constexpr int64_t kWindowBytes = int64_t{256} << 10;  // small enough to stay in cache while the walk reads it
 
 // A read-ahead window over the file: bytes(offset, n) serves any range that
 // lies within the file, refilling the window from `offset` when needed.
@@ -53,11 +53,14 @@ size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int6
 
 }  // namespace
 
-ScanResult ScanRecords(const File& file) {
+ScanResult ScanRecords(const File& file) { return ScanRecords(file, ScanOptions{}); }
+
+ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     ScanResult result;
     Window window(file);
     const int64_t size = window.fileSize();
-    result.rows.reserve(ExpectedRows(size));
+    if (!options.onRow)
+        result.rows.reserve(ExpectedRows(size));
     int64_t o = 0;
     int64_t sequence = 0;
     try {
@@ -87,7 +90,10 @@ ScanResult ScanRecords(const File& file) {
                     throw endOfStream(file, p + 8 + dataLength);
                 const bool isId = !idFound && subTag == idTag;
                 const bool isName = !nameFound && subTag == kFoldedFnam;
-                if (isId || isName) {
+                if (!options.keepText) {
+                    idFound |= isId;
+                    nameFound |= isName;
+                } else if (isId || isName) {
                     const auto* data = reinterpret_cast<const char*>(window.bytes(p + 8, dataLength));
                     if (isId) {
                         row.id.assign(data, static_cast<size_t>(dataLength));
@@ -104,7 +110,10 @@ ScanResult ScanRecords(const File& file) {
             row.length = 16 + recordSize;
             row.sequence = sequence++;
             row.typeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
-            result.rows.push_back(std::move(row));
+            if (options.onRow)
+                options.onRow(row);
+            else
+                result.rows.push_back(std::move(row));
             o += 16 + recordSize;
         }
     } catch (const ReadError& e) {

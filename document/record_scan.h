@@ -1,6 +1,7 @@
 #pragma once
 // The record scan: one pass over a file that yields the record rows.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,12 @@ struct ScanResult {
 // Walks the records from offset 0 to the end of the file. Reads in large
 // blocks and copies only the data that the rows keep.
 ScanResult ScanRecords(const File& file);
+
+struct ScanOptions {
+    bool keepText = true;  // copy the ID and name into the rows
+    // When set, each completed row goes here instead of into the result.
+    std::function<void(const RecordRow&)> onRow;
+};
+ScanResult ScanRecords(const File& file, const ScanOptions& options);
 
 }  // namespace qm
