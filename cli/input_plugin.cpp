@@ -16,7 +16,7 @@ ScanResult ScanInput(const File& file) { return ScanRecords(file); }
 
 std::string DamageMessage(const std::filesystem::path& path, const ScanResult& scan) {
     return path.string() + ": damaged plugin: reading stopped at offset " + std::to_string(scan.stopOffset) +
-           " after " + std::to_string(scan.rows.size()) + " records (" + scan.error + ")";
+           " after " + std::to_string(scan.rowsRead) + " records (" + scan.error + ")";
 }
 
 void OpenDocumentInPlace(Document& doc, const std::filesystem::path& path) {

@@ -17,14 +17,30 @@ struct ListOptions {
     bool summary = false;
 };
 
+// Counts tags as the scan hands the rows over, without keeping any.
+void RunSummary(const ListOptions& options, const File& file) {
+    TagCounts counts;
+    ScanOptions scanOptions;
+    scanOptions.keepText = false;
+    scanOptions.onRow = [&counts](const RecordRow& row) { counts.Count(row); };
+    const ScanResult scan = ScanRecords(file, scanOptions);
+    {
+        StandardOutput out;
+        counts.Write(out);
+        out.Flush();
+    }
+    if (scan.failed)
+        throw CommandFailure(DamageMessage(options.file, scan));
+}
+
 void RunList(const ListOptions& options) {
     const File file = OpenInput(options.file);
+    if (options.summary)
+        return RunSummary(options, file);
     const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
     {
         StandardOutput out;
-        if (options.summary)
-            WriteTagSummary(scan.rows, out);
-        else if (options.json)
+        if (options.json)
             WriteRecordJson(scan.rows, out);
         else
             WriteRecordTable(scan.rows, out);

@@ -133,11 +133,4 @@ void TagCounts::Write(StandardOutput& out) const {
     appendNumber(total_);
 }
 
-void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out) {
-    TagCounts counts;
-    for (const RecordRow& row : rows)
-        counts.Count(row);
-    counts.Write(out);
-}
-
 }  // namespace qm::cli

@@ -31,6 +31,4 @@ private:
     int64_t total_ = 0;
 };
 
-void WriteTagSummary(std::span<const RecordRow> rows, StandardOutput& out);
-
 }  // namespace qm::cli

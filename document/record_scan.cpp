@@ -110,6 +110,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.length = 16 + recordSize;
             row.sequence = sequence++;
             row.typeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
+            ++result.rowsRead;
             if (options.onRow)
                 options.onRow(row);
             else

@@ -14,6 +14,7 @@ struct ScanResult {
     std::vector<RecordRow> rows;  // the rows completed before any error
     bool failed = false;          // a read error stopped the scan
     int64_t stopOffset = 0;       // offset of the record where reading stopped
+    int64_t rowsRead = 0;         // rows completed, also those handed to a callback
     std::string error;
 };
 
