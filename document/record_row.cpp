@@ -1,6 +1,7 @@
 #include "document/record_row.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qm {
 
@@ -18,12 +19,13 @@ std::string RecordRow::field(int k) const {
 }
 
 int CompareRaw(std::string_view a, std::string_view b) {
-    size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        auto ca = static_cast<unsigned char>(a[i]);
-        auto cb = static_cast<unsigned char>(b[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+    // memcmp orders bytes as unsigned values, as the comparison wants, and is
+    // far quicker than a byte loop on identifiers with long common prefixes.
+    const size_t common = std::min(a.size(), b.size());
+    if (common > 0) {
+        const int r = std::memcmp(a.data(), b.data(), common);
+        if (r != 0)
+            return r < 0 ? -1 : 1;
     }
     if (a.size() == b.size())
         return 0;
