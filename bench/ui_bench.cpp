@@ -65,32 +65,50 @@ int main(int argc, char** argv) {
                     made.bytes / 1048576.0);
     }
 
-    size_t scanned = 0;
-    double scan = 0;
-    {
-        qm::File file(plugin, qm::File::Mode::Read);
-        qm::ScanRecords(file);  // warm the page cache
-        scan = BestSeconds(5, [&] { scanned = qm::ScanRecords(file).rows.size(); });
-    }
-
-    // The core's own open (working copy + scan), to show what the window adds.
-    double coreOpen = 0;
-    {
-        qm::Document doc(folder);
-        coreOpen = BestSeconds(5, [&] { doc.Open(plugin); });
-    }
-
+    // The three opens take turns, so that each sees the same machine: the
+    // core scan of the file alone, the core's open (working copy + scan), and
+    // "Open .." in the window until the rows are painted.
     qm::ui::ScriptedDialogs dialogs;
     qm::ui::TForm1 form(folder);
     form.show();
     QApplication::processEvents();
 
-    double open = BestSeconds(5, [&] {
-        dialogs.QueueFile(qm::ui::FromPath(plugin));
-        form.LoadMod1->trigger();
+    size_t scanned = 0;
+    double scan = 1e9, coreOpen = 1e9, open = 1e9;
+    {
+        qm::File file(plugin, qm::File::Mode::Read);
+        qm::ScanRecords(file);  // warm the page cache
+        // Round 0 only warms up: afterwards every open, the core's and the
+        // window's alike, replaces an existing working copy, as it does in use.
+        for (int run = 0; run < 6; ++run) {
+            double s = BestSeconds(1, [&] { scanned = qm::ScanRecords(file).rows.size(); });
+            double c = 0, o = 0;
+            {
+                qm::Document doc(folder);
+                c = BestSeconds(1, [&] { doc.Open(plugin); });
+            }
+            o = BestSeconds(1, [&] {
+                dialogs.QueueFile(qm::ui::FromPath(plugin));
+                form.LoadMod1->trigger();
+                ShowRows(form);
+            });
+            if (run > 0) {
+                scan = std::min(scan, s);
+                coreOpen = std::min(coreOpen, c);
+                open = std::min(open, o);
+            }
+            if (run < 5)
+                form.Close1->trigger();  // frees the working copy for the core's next open
+        }
+    }
+    const int rows = form.Records()->rowCount();
+
+    // The window's own share of an open: the model reset over all rows and
+    // the first paint, without the core's copy and scan.
+    double windowShare = BestSeconds(5, [&] {
+        form.list->ChangeRows([] {}, /*keepSelection=*/false);
         ShowRows(form);
     });
-    const int rows = form.Records()->rowCount();
 
     // A header click on "ID": the first sorts ascending, the next descending.
     double sortById = BestSeconds(5, [&] {
@@ -118,6 +136,7 @@ int main(int argc, char** argv) {
     std::printf("core open (working copy + scan)  %8.1f ms   %.2fx the scan\n", coreOpen * 1e3, coreOpen / scan);
     std::printf("open until rows shown            %8.1f ms   %.2fx the scan   (target <= 1.5x)   %s\n", open * 1e3,
                 open / scan, open / scan <= 1.5 ? "ok" : "OVER");
+    std::printf("  of which the window (reset + paint) %5.1f ms\n", windowShare * 1e3);
     std::printf("sort by \"ID\" (header click)      %8.1f ms   %.2fx the scan   (target <= 3x)     %s\n",
                 sortById * 1e3, sortById / scan, sortById / scan <= 3 ? "ok" : "OVER");
     std::printf("delete %d marked rows          %8.1f ms   %.2fx the scan\n", deleted, deleteMarked * 1e3,
