@@ -1,6 +1,6 @@
 #include "ui/file_dialog.h"
 
-#include "ui/delphi_filter.h"
+#include "ui/file_filter.h"
 
 namespace qm::ui {
 

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QSplitter>
 
+#include "document/record_scan.h"
+#include "document/record_types.h"
 #include "platform/file_system.h"
 #include "ui/unit4.h"
 #include "ui_fixture.h"
@@ -27,6 +29,7 @@ private slots:
     void aboutShowsTheAboutWindow();
     void exitClosesTheWindowAndReleasesTheStream();
     void uncaughtErrorsAreReportedAndTheWindowGoesOn();
+    void realPluginsOpenAndEveryRecordLists();
 };
 
 void MainWindowTest::startsWithLayoutAndMenus() {
@@ -316,6 +319,33 @@ void MainWindowTest::uncaughtErrorsAreReportedAndTheWindowGoesOn() {
     QVERIFY(w.Row(2).marked);
     w.form->Delete1->trigger();
     QCOMPARE(w.RowCount(), 7);
+}
+
+void MainWindowTest::realPluginsOpenAndEveryRecordLists() {
+    const std::filesystem::path corpus = CorpusFolder();
+    if (corpus.empty() || !std::filesystem::is_directory(corpus))
+        QSKIP("no sample plugins here");
+    EditorWindow w;
+    QVERIFY(w.ShowFocused());
+    int opened = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string ext = LowerAscii(entry.path().extension().string());
+        if (ext != ".esp" && ext != ".esm" && ext != ".omwaddon")
+            continue;
+        w.Open(entry.path());
+        QVERIFY2(w.dialogs.messages.empty(), entry.path().c_str());
+        const ScanResult scan = ScanRecords(File(entry.path(), File::Mode::Read));
+        QCOMPARE(size_t(w.RowCount()), scan.rows.size());
+        QCOMPARE(w.form->windowTitle(), "Quillmarsh [" + ui::FromPath(entry.path().filename()) + "]");
+        // Every record's subrecords list to its end without a read error.
+        for (int r = 0; r < w.RowCount(); ++r) {
+            w.Select({r}, r);
+            QTest::keyClick(w.List(), Qt::Key_Return);
+            QVERIFY2(w.form->Doc().HasStream(), entry.path().c_str());
+        }
+        ++opened;
+    }
+    QVERIFY(opened > 0);
 }
 
 QTEST_MAIN(MainWindowTest)

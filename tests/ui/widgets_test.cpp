@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "ui/delphi_filter.h"
+#include "ui/file_filter.h"
 #include "ui/messages.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/unit2.h"

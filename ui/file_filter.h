@@ -9,6 +9,6 @@ namespace qm::ui {
 // One Qt name filter per description and pattern pair. A description that
 // already ends with its patterns in parentheses keeps them as its pattern
 // list; "*.*" becomes "*", which matches names without a dot too.
-QStringList QtNameFilters(const QString& delphiFilter);
+QStringList QtNameFilters(const QString& filter);
 
 }  // namespace qm::ui

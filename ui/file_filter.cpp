@@ -1,4 +1,4 @@
-#include "ui/delphi_filter.h"
+#include "ui/file_filter.h"
 
 namespace qm::ui {
 namespace {
@@ -14,9 +14,9 @@ QString QtPatterns(const QString& patterns) {
 
 }  // namespace
 
-QStringList QtNameFilters(const QString& delphiFilter) {
+QStringList QtNameFilters(const QString& filter) {
     QStringList filters;
-    const QStringList parts = delphiFilter.split('|');
+    const QStringList parts = filter.split('|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i].trimmed();
         const QString patterns = parts[i + 1].trimmed();
