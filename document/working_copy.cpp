@@ -17,8 +17,12 @@ std::optional<WorkingStream> OpenWorkingCopy(const std::filesystem::path& chosen
         File source(chosen, File::Mode::Read);
         // The lock is taken before the old contents go, so a copy held by
         // another running program keeps its document.
-        File work(workFile, File::Mode::CreateRW, /*exclusive=*/true);
-        CopyWholeFile(source, work);
+        File work(workFile, File::Mode::OpenOrCreateRW, /*exclusive=*/true);
+        // Writing over the old copy and then cutting it to length reuses its
+        // blocks; emptying a large file first costs as much as the copy.
+        const int64_t size = source.size();
+        CopyBytesInKernel(source, 0, work, 0, size);
+        work.truncate(size);
         return WorkingStream(std::move(work));
     } catch (const FileError&) {
         return std::nullopt;

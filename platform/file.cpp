@@ -24,7 +24,8 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::CreateRW: flags |= O_RDWR | O_CREAT; break;
+    case Mode::CreateRW:
+    case Mode::OpenOrCreateRW: flags |= O_RDWR | O_CREAT; break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
     if (fd_ < 0)

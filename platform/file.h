@@ -17,6 +17,7 @@ public:
         Read,         // existing file, read only
         ReadWrite,    // existing file, never created
         CreateRW,     // created or truncated, read and write
+        OpenOrCreateRW,  // created if missing, contents kept, read and write
     };
 
     File() = default;
