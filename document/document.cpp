@@ -10,11 +10,11 @@ Document::Document(std::filesystem::path programFolder)
 bool Document::Open(const std::filesystem::path& chosen) {
     Release();
     workFile_ = WorkFilePath(programFolder_);
-    std::optional<WorkingStream> opened = OpenWorkingCopy(chosen, workFile_);
+    std::optional<ScannedWorkingCopy> opened = OpenWorkingCopy(chosen, workFile_);
     if (!opened)
         return false;
-    stream_.emplace(std::move(*opened));
-    Loaditems();
+    stream_.emplace(std::move(opened->stream));
+    setScan(std::move(opened->scan));
     return true;
 }
 
@@ -46,7 +46,12 @@ void Document::Loaditems() {
         lastScan_ = ScanResult{};
         return;
     }
-    lastScan_ = ScanRecords(stream_->file());
+    setScan(ScanRecords(stream_->file()));
+}
+
+void Document::setScan(ScanResult scan) {
+    subrecords_.clear();
+    lastScan_ = std::move(scan);
     if (lastScan_.failed)
         Release();
 }

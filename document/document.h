@@ -54,6 +54,9 @@ public:
     void Sort(int field, bool ascending) { SortRows(Rows(), field, ascending); }
 
 private:
+    // Takes a scan's rows; a scan that stopped at a read error releases the stream.
+    void setScan(ScanResult scan);
+
     std::filesystem::path programFolder_;
     std::filesystem::path workFile_;
     std::optional<WorkingStream> stream_;

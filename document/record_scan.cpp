@@ -14,7 +14,8 @@ constexpr int64_t kWindowBytes = int64_t{256} << 10;  // small enough to stay in
 // lies within the file, refilling the window from `offset` when needed.
 class Window {
 public:
-    explicit Window(const File& file) : file_(file), fileSize_(file.size()) {}
+    Window(const File& file, const ScanOptions& options)
+        : file_(file), fileSize_(options.size >= 0 ? options.size : file.size()), beforeRead_(options.beforeRead) {}
 
     int64_t fileSize() const { return fileSize_; }
 
@@ -24,6 +25,8 @@ public:
             int64_t want = std::min(std::max(n, kWindowBytes), fileSize_ - offset);
             if (static_cast<int64_t>(buffer_.size()) < want)
                 buffer_.resize(static_cast<size_t>(want));
+            if (beforeRead_)
+                beforeRead_(offset + want);
             file_.readExact(offset, buffer_.data(), static_cast<size_t>(want));
             start_ = offset;
             length_ = want;
@@ -34,6 +37,7 @@ public:
 private:
     const File& file_;
     int64_t fileSize_;
+    const std::function<void(int64_t)>& beforeRead_;
     std::vector<unsigned char> buffer_;
     int64_t start_ = 0;
     int64_t length_ = 0;
@@ -57,7 +61,7 @@ ScanResult ScanRecords(const File& file) { return ScanRecords(file, ScanOptions{
 
 ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     ScanResult result;
-    Window window(file);
+    Window window(file, options);
     const int64_t size = window.fileSize();
     if (!options.onRow)
         result.rows.reserve(ExpectedRows(size));

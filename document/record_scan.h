@@ -26,6 +26,10 @@ struct ScanOptions {
     bool keepText = true;  // copy the ID and name into the rows
     // When set, each completed row goes here instead of into the result.
     std::function<void(const RecordRow&)> onRow;
+    // Bytes to scan from the start; the file's size when negative.
+    int64_t size = -1;
+    // Called before the bytes up to `end` are read, while the file is still being written.
+    std::function<void(int64_t end)> beforeRead;
 };
 ScanResult ScanRecords(const File& file, const ScanOptions& options);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "document/record_scan.h"
 #include "document/working_stream.h"
 
 namespace qm {
@@ -12,11 +13,17 @@ inline constexpr const char* kWorkFileName = "tempfile.tmp";
 
 std::filesystem::path WorkFilePath(const std::filesystem::path& programFolder);
 
-// Copies `chosen` into the working copy and opens it. Empty when the file is
-// the working copy itself, cannot be read, the working copy is held by another
-// running copy of the program, or the copy fails. A working copy held
-// elsewhere is never deleted or truncated.
-std::optional<WorkingStream> OpenWorkingCopy(const std::filesystem::path& chosen,
-                                             const std::filesystem::path& workFile);
+struct ScannedWorkingCopy {
+    WorkingStream stream;
+    ScanResult scan;  // the records of the working copy
+};
+
+// Copies `chosen` into the working copy, opens it and scans its records. The
+// scan reads the working copy itself, each block as soon as the copy has
+// written it. Empty when the file is the working copy itself, cannot be read,
+// the working copy is held by another running copy of the program, or the
+// copy fails. A working copy held elsewhere is never deleted or truncated.
+std::optional<ScannedWorkingCopy> OpenWorkingCopy(const std::filesystem::path& chosen,
+                                                  const std::filesystem::path& workFile);
 
 }  // namespace qm

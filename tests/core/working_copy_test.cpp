@@ -1,6 +1,7 @@
 // Opening, closing and releasing the working copy.
 #include <gtest/gtest.h>
 
+#include "document/background_copy.h"
 #include "document/document.h"
 #include "support/plugin_builder.h"
 
@@ -111,6 +112,24 @@ TEST_F(WorkingCopyTest, ADirectoryIsNotAPlugin) {
     Document doc(program.path());
     EXPECT_FALSE(doc.Open(data.path()));
     EXPECT_FALSE(doc.HasStream());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(BackgroundCopyTest, ACopyThatFailsWakesTheReaderWithAReadError) {
+    test::TempFolder folder;
+    test::WriteFile(folder / "from", std::string(5u << 20, 'x'));
+    File from(folder / "from", File::Mode::Read);
+    File to(folder / "to", File::Mode::CreateRW);
+    // Announce more than the source holds: the copy stops after its full blocks.
+    BackgroundCopy copy(from, to, int64_t{9} << 20);
+    copy.WaitFor(int64_t{4} << 20);
+    EXPECT_THROW(copy.WaitFor(int64_t{9} << 20), ReadError);
+    EXPECT_THROW(copy.Finish(), ReadError);
 }
 
 }  // namespace
