@@ -8,8 +8,8 @@ namespace qm {
 std::string RecordRow::field(int k) const {
     switch (k) {
     case kFieldCaption: return std::string(type());
-    case kFieldId: return id;
-    case kFieldName: return name;
+    case kFieldId: return id.str();
+    case kFieldName: return name.str();
     case kFieldOffset: return std::to_string(offset);
     case kFieldLength: return std::to_string(length);
     case kFieldSequence: return std::to_string(sequence);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/raw_text.h"
 #include "document/record_types.h"
 
 namespace qm {
@@ -24,8 +25,8 @@ enum RecordField : int {
 };
 
 struct RecordRow {
-    std::string id;    // raw: SCHD data for "SCPT", else NAME data
-    std::string name;  // raw: FNAM data
+    RawText id;    // SCHD data for "SCPT", else NAME data
+    RawText name;  // FNAM data
     int64_t offset = 0;
     int64_t length = 0;  // 16 + size
     int64_t sequence = 0;
