@@ -43,11 +43,6 @@ private:
     int64_t length_ = 0;
 };
 
-ReadError endOfStream(const File& file, int64_t offset) {
-    return ReadError("Stream read error: \"" + file.path().string() + "\" ends before offset " +
-                     std::to_string(offset));
-}
-
 const uint32_t kFoldedSchd = FoldedTag("schd");
 const uint32_t kFoldedName = FoldedTag("name");
 const uint32_t kFoldedFnam = FoldedTag("fnam");
@@ -71,7 +66,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
         while (o < size) {
             result.stopOffset = o;
             if (size - o < 8)
-                throw endOfStream(file, o + 8);
+                throw PastEndError(file.path(), o + 8);
             const unsigned char* header = window.bytes(o, 8);
             RecordRow row;
             std::copy(header, header + 4, row.tagBytes.begin());
@@ -86,12 +81,12 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             int64_t p = o + 16;
             while (p < size && p < end && !(idFound && nameFound)) {
                 if (size - p < 8)
-                    throw endOfStream(file, p + 8);
+                    throw PastEndError(file.path(), p + 8);
                 const unsigned char* sub = window.bytes(p, 8);
                 const uint32_t subTag = FoldedTag(reinterpret_cast<const char*>(sub));
                 const int64_t dataLength = ReadLittleEndian32(sub + 4);
                 if (dataLength > size - (p + 8))
-                    throw endOfStream(file, p + 8 + dataLength);
+                    throw PastEndError(file.path(), p + 8 + dataLength);
                 const bool isId = !idFound && subTag == idTag;
                 const bool isName = !nameFound && subTag == kFoldedFnam;
                 if (!options.keepText) {

@@ -1,5 +1,6 @@
 #include "document/working_stream.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qm {
@@ -31,21 +32,23 @@ std::string WorkingStream::GetRaw(int64_t offset, int64_t count) {
         return {};
     int64_t remaining = file_.size() - offset;
     if (offset < 0 || count > remaining)
-        throw ReadError("Stream read error: \"" + file_.path().string() + "\" ends before offset " +
-                        std::to_string(offset + count));
+        throw PastEndError(file_.path(), offset + count);
     std::string raw(static_cast<size_t>(count), '\0');
     readHere(raw.data(), raw.size());
     return raw;
 }
 
-void WorkingStream::SetRaw(int64_t offset, int64_t count, const std::string& text) {
-    position_ = offset;
+void WriteZeroFilled(File& file, int64_t offset, int64_t count, const std::string& text) {
     if (count <= 0)
         return;
-    std::string bytes(static_cast<size_t>(count), '\0');
-    bytes.replace(0, std::min(text.size(), bytes.size()), text, 0, std::min(text.size(), bytes.size()));
-    file_.writeExact(offset, bytes.data(), bytes.size());
-    position_ = offset + count;
+    std::string bytes = text.substr(0, static_cast<size_t>(count));
+    bytes.resize(static_cast<size_t>(count), '\0');
+    file.writeExact(offset, bytes.data(), bytes.size());
+}
+
+void WorkingStream::SetRaw(int64_t offset, int64_t count, const std::string& text) {
+    WriteZeroFilled(file_, offset, count, text);
+    position_ = offset + std::max<int64_t>(count, 0);
 }
 
 void WorkingStream::Append(const void* data, size_t n) {

@@ -16,8 +16,7 @@ constexpr int64_t kDirectCopy = int64_t{1} << 20;
 constexpr int64_t kMaxReadGap = int64_t{256} << 10;
 
 [[noreturn]] void ThrowPastEnd(const File& source, const ByteRange& range) {
-    throw ReadError("Stream read error: \"" + source.path().string() + "\" ends before offset " +
-                    std::to_string(range.offset + range.length));
+    throw PastEndError(source.path(), range.offset + range.length);
 }
 
 // Gathers ranges into an output buffer through a read window over the

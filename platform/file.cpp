@@ -135,12 +135,15 @@ void File::close() {
 
 int File::nativeHandle() const { return fd_; }
 
+ReadError PastEndError(const std::filesystem::path& path, int64_t end) {
+    return ReadError("Stream read error: \"" + path.string() + "\" ends before offset " + std::to_string(end));
+}
+
 void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
     if (n <= 0)
         return;
     if (fromOffset < 0 || n > from.size() - fromOffset)
-        throw ReadError("Stream read error: \"" + from.path().string() + "\" ends before offset " +
-                        std::to_string(fromOffset + n));
+        throw PastEndError(from.path(), fromOffset + n);
     std::vector<char> block(static_cast<size_t>(std::min<int64_t>(n, kCopyBlock)));
     while (n > 0) {
         size_t chunk = static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(block.size())));
@@ -156,8 +159,7 @@ void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t t
     if (n <= 0)
         return;
     if (fromOffset < 0 || n > from.size() - fromOffset)
-        throw ReadError("Stream read error: \"" + from.path().string() + "\" ends before offset " +
-                        std::to_string(fromOffset + n));
+        throw PastEndError(from.path(), fromOffset + n);
 #ifdef __linux__
     // copy_file_range keeps the data in the kernel; fall back to blocks when refused.
     while (n > 0) {

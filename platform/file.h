@@ -51,6 +51,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The error of a read that needs the bytes up to `end` of a file that ends before.
+ReadError PastEndError(const std::filesystem::path& path, int64_t end);
+
 // Copies n bytes from `from` at fromOffset to `to` at toOffset in large blocks.
 // Throws ReadError when the source has fewer than n bytes there.
 void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n);
