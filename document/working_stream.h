@@ -42,4 +42,8 @@ private:
 
 uint32_t ReadLittleEndian32(const unsigned char* p);
 
+// Writes exactly count bytes at offset: text cut or zero-filled to count;
+// nothing for count <= 0.
+void WriteZeroFilled(File& file, int64_t offset, int64_t count, const std::string& text);
+
 }  // namespace qm

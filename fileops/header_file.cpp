@@ -13,13 +13,6 @@ WorkingStream OpenWithHeader(const std::filesystem::path& plugin) {
     return stream;
 }
 
-// The field's bytes: the text cut at `width`, then zero bytes.
-void WriteField(File& out, int64_t offset, int64_t width, const std::string& text) {
-    std::string bytes = text.substr(0, static_cast<size_t>(width));
-    bytes.resize(static_cast<size_t>(width), '\0');
-    out.writeExact(offset, bytes.data(), bytes.size());
-}
-
 }  // namespace
 
 HeaderFields ReadHeaderFieldsOfFile(const std::filesystem::path& plugin) {
@@ -34,9 +27,9 @@ void WriteHeaderFieldsOfFile(const std::filesystem::path& source, const std::fil
     WriteAtomically(destination, tempName, [&](File& out) {
         CopyWholeFile(in.file(), out);
         if (author)
-            WriteField(out, kAuthorOffset, kAuthorWidth, *author);
+            WriteZeroFilled(out, kAuthorOffset, kAuthorWidth, *author);
         if (description)
-            WriteField(out, kDescriptionOffset, kDescriptionWidth, *description);
+            WriteZeroFilled(out, kDescriptionOffset, kDescriptionWidth, *description);
     });
 }
 
