@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "document/document.h"
 #include "fileops/merge.h"
@@ -20,21 +21,9 @@
 #include "platform/file.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using qm::bench::BestSeconds;
 
 namespace {
-
-// Best of `runs`, with `prepare` (untimed) before each run.
-double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& run) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -14,24 +14,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "document/document.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using qm::bench::BestSeconds;
 
 namespace {
-
-template <typename F>
-double BestSeconds(int runs, F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 void PlainRead(const fs::path& path) {
     std::vector<char> block(size_t{1} << 20);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 
+#include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "document/document.h"
 #include "document/record_scan.h"
@@ -24,24 +25,14 @@
 #include "ui/unit1.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using qm::bench::BestSeconds;
 
 namespace {
 
 // Each run starts with the previous working copy written back, as it is when
 // a person opens one file after another: flushing 100 MB of the last run's
 // copy is not the next open's work.
-template <typename F>
-double BestSeconds(int runs, F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        ::sync();
-        auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+void WriteBack() { ::sync(); }
 
 // Paints the record list now, as the first paint after a command would.
 void ShowRows(qm::ui::TForm1& form) {
@@ -81,13 +72,13 @@ int main(int argc, char** argv) {
         // Round 0 only warms up: afterwards every open, the core's and the
         // window's alike, replaces an existing working copy, as it does in use.
         for (int run = 0; run < 6; ++run) {
-            double s = BestSeconds(1, [&] { scanned = qm::ScanRecords(file).rows.size(); });
+            double s = BestSeconds(1, WriteBack, [&] { scanned = qm::ScanRecords(file).rows.size(); });
             double c = 0, o = 0;
             {
                 qm::Document doc(folder);
-                c = BestSeconds(1, [&] { doc.Open(plugin); });
+                c = BestSeconds(1, WriteBack, [&] { doc.Open(plugin); });
             }
-            o = BestSeconds(1, [&] {
+            o = BestSeconds(1, WriteBack, [&] {
                 dialogs.QueueFile(qm::ui::FromPath(plugin));
                 form.LoadMod1->trigger();
                 ShowRows(form);
@@ -105,31 +96,32 @@ int main(int argc, char** argv) {
 
     // The window's own share of an open: the model reset over all rows and
     // the first paint, without the core's copy and scan.
-    double windowShare = BestSeconds(5, [&] {
+    double windowShare = BestSeconds(5, WriteBack, [&] {
         form.list->ChangeRows([] {}, /*keepSelection=*/false);
         ShowRows(form);
     });
 
     // A header click on "ID": the first sorts ascending, the next descending.
-    double sortById = BestSeconds(5, [&] {
+    double sortById = BestSeconds(5, WriteBack, [&] {
         emit form.list->Header()->sectionClicked(1);
         ShowRows(form);
     });
 
     // Mark every 50th row and delete them; the open before each run is not timed.
-    double deleteMarked = 1e9;
     int deleted = 0;
-    for (int run = 0; run < 3; ++run) {
-        dialogs.QueueFile(qm::ui::FromPath(plugin));
-        form.LoadMod1->trigger();
-        for (int r = 1; r < rows; r += 50)
-            form.Records()->SetChecked(r, true);
-        auto start = Clock::now();
-        form.Delete1->trigger();
-        ShowRows(form);
-        deleteMarked = std::min(deleteMarked, std::chrono::duration<double>(Clock::now() - start).count());
-        deleted = rows - form.Records()->rowCount();
-    }
+    const double deleteMarked = BestSeconds(
+        3,
+        [&] {
+            dialogs.QueueFile(qm::ui::FromPath(plugin));
+            form.LoadMod1->trigger();
+            for (int r = 1; r < rows; r += 50)
+                form.Records()->SetChecked(r, true);
+        },
+        [&] {
+            form.Delete1->trigger();
+            ShowRows(form);
+            deleted = rows - form.Records()->rowCount();
+        });
 
     std::printf("records                          %d (core scan: %zu)\n", rows, scanned);
     std::printf("core scan alone                  %8.1f ms\n", scan * 1e3);
