@@ -1,0 +1,53 @@
+#pragma once
+// The records of a plugin's masters, indexed once by identity. The index
+// keeps only keys and where each record lies in its file; record bytes are
+// read again only where a plugin's key meets a master's.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cleaning/master_files.h"
+#include "cleaning/record_cursor.h"
+#include "platform/file.h"
+
+namespace qm::cleaning {
+
+struct MasterRecord {
+    int64_t offset = 0;
+    int64_t length = 0;  // 16 + size
+    uint32_t master = 0; // index into the masters, in load order
+};
+
+class MasterIndex {
+public:
+    // Opens and indexes the found masters, in load order: where several hold
+    // a record, the last one's counts. Missing masters are skipped. Throws
+    // FileError naming a master that cannot be read or is damaged.
+    explicit MasterIndex(std::vector<MasterFile> masters);
+    MasterIndex(const MasterIndex&) = delete;
+    MasterIndex& operator=(const MasterIndex&) = delete;
+
+    const std::vector<MasterFile>& Masters() const { return masters_; }
+    // The record of the last master that holds `key`, or nullptr.
+    const MasterRecord* Find(std::string_view key) const;
+    // The bytes of a record found by Find, valid until the next call.
+    const unsigned char* Bytes(const MasterRecord& record);
+    size_t Size() const { return records_.size(); }
+
+private:
+    void index(uint32_t master);
+    std::string_view keep(std::string_view key);
+
+    std::vector<MasterFile> masters_;
+    std::vector<std::unique_ptr<File>> files_;  // null for a missing master
+    std::vector<std::unique_ptr<RecordFetcher>> fetchers_;
+    std::unordered_map<std::string_view, MasterRecord> records_;
+    // Key bytes live in large blocks, so indexing allocates little.
+    std::vector<std::unique_ptr<char[]>> keyBlocks_;
+    size_t blockUsed_ = 0;
+    size_t blockSize_ = 0;
+};
+
+}  // namespace qm::cleaning

@@ -1,0 +1,61 @@
+#include "cleaning/record_cursor.h"
+
+#include <algorithm>
+
+#include "document/working_stream.h"
+
+namespace qm::cleaning {
+namespace {
+
+constexpr int64_t kWindowBytes = int64_t{1} << 20;
+// A request this far past the window's end still counts as moving forward.
+constexpr int64_t kForwardReach = int64_t{1} << 20;
+
+}  // namespace
+
+RecordCursor::RecordCursor(const File& file) : file_(file), size_(file.size()) {}
+
+const unsigned char* RecordCursor::bytes(int64_t offset, int64_t n) {
+    if (offset < windowStart_ || offset + n > windowStart_ + windowLength_) {
+        const int64_t want = std::min(std::max(n, kWindowBytes), size_ - offset);
+        if (static_cast<int64_t>(window_.size()) < want)
+            window_.resize(static_cast<size_t>(want));
+        file_.readExact(offset, window_.data(), static_cast<size_t>(want));
+        windowStart_ = offset;
+        windowLength_ = want;
+    }
+    return window_.data() + (offset - windowStart_);
+}
+
+bool RecordCursor::Next(RecordView& record) {
+    if (next_ >= size_)
+        return false;
+    if (size_ - next_ < 16)
+        throw PastEndError(file_.path(), next_ + 16);
+    const int64_t length = 16 + int64_t{ReadLittleEndian32(bytes(next_, 16) + 4)};
+    if (length > size_ - next_)
+        throw PastEndError(file_.path(), next_ + length);
+    record.offset = next_;
+    record.sequence = sequence_++;
+    record.bytes = bytes(next_, length);
+    record.length = length;
+    next_ += length;
+    return true;
+}
+
+const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
+    if (offset >= windowStart_ && offset + length <= windowStart_ + windowLength_)
+        return window_.data() + (offset - windowStart_);
+    if (length > size_ - offset)
+        throw PastEndError(file_.path(), offset + length);
+    const bool forward = offset >= windowStart_ && offset <= windowStart_ + windowLength_ + kForwardReach;
+    const int64_t want = forward ? std::min(std::max(length, kWindowBytes), size_ - offset) : length;
+    if (static_cast<int64_t>(window_.size()) < want)
+        window_.resize(static_cast<size_t>(want));
+    file_.readExact(offset, window_.data(), static_cast<size_t>(want));
+    windowStart_ = offset;
+    windowLength_ = want;
+    return window_.data();
+}
+
+}  // namespace qm::cleaning

@@ -1,0 +1,77 @@
+#pragma once
+// Walks the records of a file in order and hands out each whole record's
+// bytes from a large read-ahead window, so a pass over a plugin of hundreds
+// of thousands of records costs a few hundred reads.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace qm::cleaning {
+
+struct RecordView {
+    int64_t offset = 0;
+    int64_t sequence = 0;              // zero-based position in the file, as the scan counts
+    const unsigned char* bytes = nullptr;  // the whole record: header and data
+    int64_t length = 0;                // 16 + size
+
+    std::string_view tag() const { return {reinterpret_cast<const char*>(bytes), 4}; }
+    std::string_view data() const { return {reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16)}; }
+};
+
+class RecordCursor {
+public:
+    explicit RecordCursor(const File& file);
+
+    // The next record, or false at the end of the file. Throws ReadError
+    // naming the file when a record runs past its end.
+    bool Next(RecordView& record);
+
+private:
+    const unsigned char* bytes(int64_t offset, int64_t n);
+
+    const File& file_;
+    int64_t size_;
+    int64_t next_ = 0;
+    int64_t sequence_ = 0;
+    std::vector<unsigned char> window_;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
+};
+
+// Reads records of a file by offset, in whatever order they are asked for.
+// Requests that move forward through the file are served from a large
+// window; a jump elsewhere reads only the record asked for.
+class RecordFetcher {
+public:
+    explicit RecordFetcher(const File& file) : file_(file), size_(file.size()) {}
+    // The `length` bytes at `offset`; valid until the next call.
+    const unsigned char* Fetch(int64_t offset, int64_t length);
+
+private:
+    const File& file_;
+    int64_t size_;
+    std::vector<unsigned char> window_;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
+};
+
+// Calls visit(tag, data) for each subrecord of a record's data, in order,
+// until visit returns false. A subrecord cut short by the record's end ends
+// the walk.
+template <typename Visit>
+void ForEachSubrecord(std::string_view data, Visit&& visit) {
+    size_t p = 0;
+    while (data.size() - p >= 8) {
+        const auto* header = reinterpret_cast<const unsigned char*>(data.data() + p);
+        const size_t size = size_t{header[4]} | size_t{header[5]} << 8 | size_t{header[6]} << 16 | size_t{header[7]} << 24;
+        if (size > data.size() - p - 8)
+            return;
+        if (!visit(data.substr(p, 4), data.substr(p + 8, size)))
+            return;
+        p += 8 + size;
+    }
+}
+
+}  // namespace qm::cleaning

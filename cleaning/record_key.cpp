@@ -1,0 +1,124 @@
+#include "cleaning/record_key.h"
+
+#include "cleaning/record_cursor.h"
+#include "document/record_types.h"
+
+namespace qm::cleaning {
+namespace {
+
+constexpr size_t kScriptNameBytes = 32;
+constexpr size_t kGridBytes = 8;
+constexpr char kInterior = 0x01;
+// Separates parts of a key; text parts end at their first NUL, so no part holds one.
+constexpr char kPartEnd = '\0';
+
+// DATA of a cell: flags (uint32), then grid X and Y (int32 each).
+bool CellData(std::string_view data, std::string_view& cellData) {
+    return FindSubrecord(data, "DATA", cellData) && cellData.size() >= 4 + kGridBytes;
+}
+
+}  // namespace
+
+void AppendTextKey(std::string& key, std::string_view text) {
+    for (char c : text) {
+        if (c == '\0')
+            break;
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    }
+}
+
+bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found) {
+    const uint32_t wanted = FoldedTag(name);
+    bool hit = false;
+    ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
+        if (FoldedTag(tag.data()) != wanted)
+            return true;
+        found = subData;
+        hit = true;
+        return false;
+    });
+    return hit;
+}
+
+bool IsExteriorCell(std::string_view tag, std::string_view data) {
+    std::string_view cellData;
+    return tag == "CELL" && CellData(data, cellData) && (cellData[0] & kInterior) == 0;
+}
+
+void TopicContext::Passed(std::string_view tag, std::string_view data) {
+    if (tag != "DIAL")
+        return;
+    std::string_view name;
+    hasTopic_ = FindSubrecord(data, "NAME", name);
+    topic_.clear();
+    if (hasTopic_)
+        AppendTextKey(topic_, name);
+}
+
+bool TopicContext::Topic(std::string_view& key) const {
+    key = topic_;
+    return hasTopic_;
+}
+
+bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& key) {
+    key.assign(tag);
+    std::string_view part;
+    if (tag == "TES3")
+        return false;
+    if (tag == "SCPT") {
+        if (!FindSubrecord(data, "SCHD", part))
+            return false;
+        AppendTextKey(key, part.substr(0, kScriptNameBytes));
+        return true;
+    }
+    if (tag == "SKIL" || tag == "MGEF") {
+        if (!FindSubrecord(data, "INDX", part))
+            return false;
+        key.append(part);
+        return true;
+    }
+    if (tag == "LAND") {
+        if (!FindSubrecord(data, "INTV", part))
+            return false;
+        key.append(part);
+        return true;
+    }
+    if (tag == "CELL") {
+        if (!CellData(data, part))
+            return false;
+        if ((part[0] & kInterior) == 0) {
+            key.push_back('E');
+            key.append(part.substr(4, kGridBytes));
+            return true;
+        }
+        if (!FindSubrecord(data, "NAME", part))
+            return false;
+        key.push_back('I');
+        AppendTextKey(key, part);
+        return true;
+    }
+    if (tag == "PGRD") {
+        std::string_view grid;
+        if (!FindSubrecord(data, "NAME", part) || !FindSubrecord(data, "DATA", grid) || grid.size() < kGridBytes)
+            return false;
+        AppendTextKey(key, part);
+        key.push_back(kPartEnd);
+        key.append(grid.substr(0, kGridBytes));
+        return true;
+    }
+    if (tag == "INFO") {
+        std::string_view topic;
+        if (!topics.Topic(topic) || !FindSubrecord(data, "INAM", part))
+            return false;
+        key.append(topic);
+        key.push_back(kPartEnd);
+        AppendTextKey(key, part);
+        return true;
+    }
+    if (!FindSubrecord(data, "NAME", part))
+        return false;
+    AppendTextKey(key, part);
+    return true;
+}
+
+}  // namespace qm::cleaning

@@ -1,0 +1,95 @@
+#include "document/plugin_header.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "document/record_types.h"
+#include "document/working_stream.h"
+
+namespace qm {
+namespace {
+
+uint64_t ReadLittleEndian64(const unsigned char* p) {
+    return uint64_t{ReadLittleEndian32(p)} | uint64_t{ReadLittleEndian32(p + 4)} << 32;
+}
+
+void WriteLittleEndian32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::optional<PluginHeader> ReadPluginHeader(const File& file) {
+    const int64_t fileSize = file.size();
+    unsigned char head[24];
+    if (fileSize < 16 + 8 + kMinHedrSize || file.readSome(0, head, sizeof head) != sizeof head)
+        return std::nullopt;
+    if (std::memcmp(head, "TES3", 4) != 0 || std::memcmp(head + 16, "HEDR", 4) != 0)
+        return std::nullopt;
+    const int64_t recordSize = ReadLittleEndian32(head + 4);
+    const int64_t hedrSize = ReadLittleEndian32(head + 20);
+    if (hedrSize < kMinHedrSize || recordSize < 8 + hedrSize || 16 + recordSize > fileSize)
+        return std::nullopt;
+
+    PluginHeader header;
+    header.length = 16 + recordSize;
+    std::vector<unsigned char> data(static_cast<size_t>(recordSize));
+    file.readExact(16, data.data(), data.size());
+    header.recordCount = ReadLittleEndian32(data.data() + (kRecordCountOffset - 16));
+
+    // The subrecords after HEDR: each MAST names a master; the DATA right
+    // after it holds that master's size.
+    int64_t p = 8 + hedrSize;
+    while (p + 8 <= recordSize) {
+        const unsigned char* sub = data.data() + p;
+        const int64_t size = ReadLittleEndian32(sub + 4);
+        if (size > recordSize - (p + 8))
+            break;
+        const char* tag = reinterpret_cast<const char*>(sub);
+        if (FoldedTag(tag) == FoldedTag("mast")) {
+            const char* text = reinterpret_cast<const char*>(sub + 8);
+            header.masters.push_back({std::string(text, strnlen(text, static_cast<size_t>(size))), -1, 0});
+        } else if (FoldedTag(tag) == FoldedTag("data") && size == 8 && !header.masters.empty() &&
+                   header.masters.back().sizeOffset < 0) {
+            header.masters.back().sizeOffset = 16 + p + 8;
+            header.masters.back().recordedSize = ReadLittleEndian64(sub + 8);
+        }
+        p += 8 + size;
+    }
+    return header;
+}
+
+int64_t CountRecordsFrom(const File& file, int64_t from) {
+    constexpr int64_t kBlock = int64_t{1} << 20;
+    const int64_t size = file.size();
+    std::vector<unsigned char> block;
+    int64_t blockStart = 0, blockLength = 0;
+    int64_t count = 0;
+    for (int64_t o = from; o < size && size - o >= 8;) {
+        if (o < blockStart || o + 8 > blockStart + blockLength) {
+            blockLength = std::min(kBlock, size - o);
+            block.resize(static_cast<size_t>(blockLength));
+            file.readExact(o, block.data(), block.size());
+            blockStart = o;
+        }
+        ++count;
+        o += 16 + int64_t{ReadLittleEndian32(block.data() + (o - blockStart) + 4)};
+    }
+    return count;
+}
+
+bool WriteTrueRecordCount(File& file) {
+    const std::optional<PluginHeader> header = ReadPluginHeader(file);
+    if (!header)
+        return false;
+    const int64_t count = CountRecordsFrom(file, header->length);
+    unsigned char bytes[4];
+    WriteLittleEndian32(bytes, static_cast<uint32_t>(std::min<int64_t>(count, std::numeric_limits<uint32_t>::max())));
+    file.writeExact(kRecordCountOffset, bytes, sizeof bytes);
+    return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,204 @@
+// The dirt rules on small plugins against small masters: identical records
+// (last master only), evil GMSTs, junk cells, topics kept for their
+// responses, and one reason per record.
+#include <gtest/gtest.h>
+
+#include "cleaning/dirty_records.h"
+#include "cleaning/evil_gmsts.h"
+#include "support/cleaning_fixtures.h"
+
+namespace qm::cleaning {
+namespace {
+
+using namespace qm::test;
+
+struct Expected {
+    int64_t sequence;  // 1 is the first record after the header
+    DirtyReason reason;
+    int master;
+    bool operator==(const Expected&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Expected& e) {
+    return out << "{" << e.sequence << ", " << ReasonName(e.reason) << ", " << e.master << "}";
+}
+
+// Writes the masters and the plugin and finds the plugin's dirt.
+std::vector<Expected> Dirt(const std::vector<std::vector<std::string>>& masters, const std::vector<std::string>& plugin,
+                           const DirtChoice& choice = {}) {
+    TempFolder folder;
+    std::vector<std::filesystem::path> files;
+    for (size_t i = 0; i < masters.size(); ++i) {
+        files.push_back(folder / ("Master" + std::to_string(i) + ".esm"));
+        WriteFile(files.back(), PluginFile(masters[i]));
+    }
+    WriteFile(folder / "Plugin.esp", PluginFile(plugin));
+    MasterIndex index(MastersFromFiles(files));
+    std::vector<Expected> found;
+    for (const DirtyRecord& r : FindDirtyRecords(File(folder / "Plugin.esp", File::Mode::Read), index, choice))
+        found.push_back({r.sequence, r.reason, r.master});
+    return found;
+}
+
+constexpr auto kIdentical = DirtyReason::Identical;
+constexpr auto kEvil = DirtyReason::EvilGmst;
+constexpr auto kJunk = DirtyReason::JunkCell;
+
+const std::string kNpc = FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Guard")}}, 0);
+const std::string kNpcRenamed = FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Captain")}}, 0);
+const std::string kDoor = FlaggedRecord("DOOR", {{"NAME", Z("door")}}, 0);
+
+std::string Gmst(const std::string& name, const std::string& valueTag, const std::string& value) {
+    return Record("GMST", {{"NAME", name}, {valueTag, value}});
+}
+const std::string kEvilString = Gmst("sCompanionShare", "STRV", "Companion Share");
+const std::string kEvilFloat = Gmst("fFleeDistance", "FLTV", std::string("\x00\x80\x3b\x45", 4));
+
+std::string Cell(const Subrecords& subs) { return Record("CELL", subs); }
+const std::string kMasterCell = Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Ascadian Isles")},
+                                      {"NAM0", Le32(12)}});
+
+std::string Dial(const std::string& name) { return Record("DIAL", {{"NAME", Z(name)}, {"DATA", std::string(1, '\0')}}); }
+std::string Info(const std::string& id, const std::string& text) {
+    return Record("INFO", {{"INAM", Z(id)}, {"NAME", text}});
+}
+
+TEST(DirtyRecordsTest, IdenticalToTheLastMasterThatHasTheRecord) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> masters;
+        std::vector<std::string> plugin;
+        std::vector<Expected> dirt;
+    } cases[] = {
+        {"same bytes", {{kDoor, kNpc}}, {kNpc, kDoor}, {{1, kIdentical, 0}, {2, kIdentical, 0}}},
+        {"other data", {{kNpc}}, {kNpcRenamed}, {}},
+        {"other flags", {{kNpc}}, {FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Guard")}}, 0x400)}, {}},
+        {"bytes 8 to 11 do not count", {{kNpc}},
+         {FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Guard")}}, 0, 77)}, {{1, kIdentical, 0}}},
+        {"not in any master", {{kDoor}}, {kNpc}, {}},
+        {"a later master changed it: the plugin reverts that", {{kNpc}, {kNpcRenamed}}, {kNpc}, {}},
+        {"identical to the later master", {{kNpc}, {kNpcRenamed}}, {kNpcRenamed}, {{1, kIdentical, 1}}},
+        {"a later master without it", {{kNpc}, {kDoor}}, {kNpc}, {{1, kIdentical, 0}}},
+        {"the header is never dirty", {{}}, {}, {}},
+        {"no key subrecord, same bytes", {{Record("NPC_", {{"FNAM", Z("x")}})}}, {Record("NPC_", {{"FNAM", Z("x")}})}, {}},
+        {"no masters", {}, {kNpc, kEvilString}, {{2, kEvil, -1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Dirt(c.masters, c.plugin), c.dirt) << c.what;
+}
+
+TEST(DirtyRecordsTest, EvilGmstsNeedTheirExactValue) {
+    struct Case {
+        const char* what;
+        std::string gmst;
+        bool evil;
+    } cases[] = {
+        {"text value", kEvilString, true},
+        {"float value", kEvilFloat, true},
+        {"name in other case, with NUL", Gmst(Z("SCOMPANIONSHARE"), "STRV", "Companion Share"), true},
+        {"text changed on purpose", Gmst("sCompanionShare", "STRV", "Share"), false},
+        {"text with a NUL added", Gmst("sCompanionShare", "STRV", Z("Companion Share")), false},
+        {"float changed", Gmst("fFleeDistance", "FLTV", std::string("\x00\x00\x3b\x45", 4)), false},
+        {"value in another subrecord", Gmst("fFleeDistance", "INTV", std::string("\x00\x80\x3b\x45", 4)), false},
+        {"not in the table", Gmst("sSomethingElse", "STRV", "Companion Share"), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Expected> dirt = Dirt({}, {c.gmst});
+        EXPECT_EQ(dirt, (c.evil ? std::vector<Expected>{{1, kEvil, -1}} : std::vector<Expected>{})) << c.what;
+    }
+}
+
+TEST(DirtyRecordsTest, EvilGmstTableIsTheShippedOne) {
+    const auto& table = EvilGmsts();
+    ASSERT_EQ(table.size(), 72u);
+    EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const EvilGmst& e) { return e.expansion == "Tribunal"; }), 11);
+    EXPECT_EQ(table.front().id, "scompanionshare");
+    EXPECT_EQ(table.front().value, "Companion Share");
+    ASSERT_NE(FindEvilGmst("fFleeDistance"), nullptr);
+    EXPECT_EQ(FindEvilGmst("fFleeDistance")->value, std::string("\x00\x80\x3b\x45", 4));
+}
+
+TEST(DirtyRecordsTest, JunkCellsHoldOnlyTheMastersNameDataAndRegion) {
+    struct Case {
+        const char* what;
+        std::string cell;
+        bool junk;
+    } cases[] = {
+        {"NAME, DATA, RGNN as in the master", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Ascadian Isles")}}), true},
+        {"in another order", Cell({{"RGNN", Z("Ascadian Isles")}, {"DATA", CellData(0x02, 3, 4)}, {"NAME", Z("")}}), true},
+        {"without RGNN", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}}), true},
+        {"another region", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Bitter Coast")}}), false},
+        {"other cell flags", Cell({{"NAME", Z("")}, {"DATA", CellData(0x00, 3, 4)}, {"RGNN", Z("Ascadian Isles")}}), false},
+        {"a renamed cell", Cell({{"NAME", Z("Farm")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Ascadian Isles")}}), false},
+        {"with more subrecords", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"NAM0", Le32(1)}}), false},
+        {"not in the master", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 9, 9)}}), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Expected> dirt = Dirt({{kMasterCell}}, {c.cell});
+        EXPECT_EQ(dirt, (c.junk ? std::vector<Expected>{{1, kJunk, 0}} : std::vector<Expected>{})) << c.what;
+    }
+    // An interior cell is never junk; identical is its reason when it is.
+    const std::string interior = Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}});
+    EXPECT_EQ(Dirt({{interior}}, {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}})}),
+              (std::vector<Expected>{{1, kIdentical, 0}}));
+    EXPECT_EQ(Dirt({{interior + Record("NPC_", {{"NAME", Z("x")}})}},
+                   {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}, {"RGNN", Z("r")}})}),
+              std::vector<Expected>{});
+}
+
+TEST(DirtyRecordsTest, TopicsStayWhileAResponseAfterThemStays) {
+    const std::vector<std::string> master{Dial("Greeting"), Info("1", "hi"), Info("2", "bye"), kDoor, Dial("Empty")};
+    struct Case {
+        const char* what;
+        std::vector<std::string> plugin;
+        std::vector<Expected> dirt;
+    } cases[] = {
+        {"all responses identical", {Dial("Greeting"), Info("1", "hi"), Info("2", "bye")},
+         {{1, kIdentical, 0}, {2, kIdentical, 0}, {3, kIdentical, 0}}},
+        {"one response changed", {Dial("Greeting"), Info("1", "hi"), Info("2", "changed")}, {{2, kIdentical, 0}}},
+        {"a new response", {Dial("Greeting"), Info("3", "new")}, {}},
+        {"the run ends at the next record that is not an INFO",
+         {Dial("Greeting"), Info("1", "hi"), kDoor, Info("2", "changed")},
+         {{1, kIdentical, 0}, {2, kIdentical, 0}, {3, kIdentical, 0}}},
+        {"a topic without responses", {Dial("Empty")}, {{1, kIdentical, 0}}},
+        {"a kept topic, then a clean one", {Dial("Greeting"), Info("9", "x"), Dial("Empty")}, {{3, kIdentical, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Dirt({master}, c.plugin), c.dirt) << c.what;
+}
+
+TEST(DirtyRecordsTest, OneReasonPerRecordAndOnlyTheChosenKinds) {
+    const std::string junkCell = Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}});
+    const std::vector<std::string> master{kEvilString, kMasterCell, kNpc};
+    const std::vector<std::string> plugin{kEvilString, junkCell, kNpc, kMasterCell};
+    // The evil GMST is identical too; the master's own cell is identical before it is junk.
+    EXPECT_EQ(Dirt({master}, plugin),
+              (std::vector<Expected>{{1, kEvil, -1}, {2, kJunk, 0}, {3, kIdentical, 0}, {4, kIdentical, 0}}));
+    EXPECT_EQ(Dirt({master}, plugin, {.identical = false, .evilGmsts = true, .junkCells = true}),
+              (std::vector<Expected>{{1, kEvil, -1}, {2, kJunk, 0}}));
+    EXPECT_EQ(Dirt({master}, plugin, {.identical = true, .evilGmsts = false, .junkCells = false}),
+              (std::vector<Expected>{{1, kIdentical, 0}, {3, kIdentical, 0}, {4, kIdentical, 0}}));
+    EXPECT_EQ(Dirt({master}, plugin, {.identical = false, .evilGmsts = false, .junkCells = false}), std::vector<Expected>{});
+}
+
+TEST(DirtyRecordsTest, DamagedFilesAreNamed) {
+    TempFolder folder;
+    WriteFile(folder / "Master.esm", PluginFile({kNpc}).substr(0, 340));
+    WriteFile(folder / "Plugin.esp", PluginFile({kNpc}) + "NPC_\x40");
+    try {
+        MasterIndex index(MastersFromFiles({folder / "Master.esm"}));
+        FAIL() << "a damaged master was indexed";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Master.esm"), std::string::npos) << e.what();
+    }
+    MasterIndex none(MastersFromFiles({}));
+    try {
+        FindDirtyRecords(File(folder / "Plugin.esp", File::Mode::Read), none);
+        FAIL() << "a damaged plugin was read";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Plugin.esp"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace qm::cleaning
