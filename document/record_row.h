@@ -35,6 +35,8 @@ struct RecordRow {
     bool marked = false;
 
     std::string_view tag() const { return {tagBytes.data(), tagBytes.size()}; }
+    // A plugin header record ("TES3"): saved with every plugin, never marked.
+    bool isHeader() const { return tag() == "TES3"; }
     // The caption: the display type of the tag.
     std::string_view type() const {
         return typeIndex == kUnknownType ? tag() : TypeName(typeIndex);

@@ -40,7 +40,8 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
 }
 
 bool RecordListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != 0)
+    if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != 0 ||
+        !CanMark(index.row()))
         return false;
     SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
     return true;
@@ -61,7 +62,7 @@ Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0)
+    if (index.column() == 0 && CanMark(index.row()))
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
@@ -70,8 +71,12 @@ bool RecordListModel::IsChecked(int row) const {
     return row >= 0 && row < rowCount() && Row(row).marked;
 }
 
+bool RecordListModel::CanMark(int row) const { return row >= 0 && row < rowCount() && !Row(row).isHeader(); }
+
 void RecordListModel::SetChecked(int row, bool checked) {
-    if (row < 0 || row >= rowCount())
+    // Every way of marking ends here, so a header row is never marked, deleted
+    // or saved into a module.
+    if (!CanMark(row))
         return;
     RecordRow& r = rows_[static_cast<size_t>(row)];
     if (r.marked == checked)

@@ -26,6 +26,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // False for a plugin header row, wherever it stands: its mark never changes.
+    bool CanMark(int row) const;
     bool IsChecked(int row) const override;
     void SetChecked(int row, bool checked) override;
     int64_t RowKey(int row) const override;

@@ -38,7 +38,7 @@ void TForm1::listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x,
     if (button != Qt::RightButton)
         return;
     const int row = list->GetItemAt(QPoint(x, y));
-    if (row < 0 || records_->Row(row).sequence == 0)
+    if (row < 0 || !records_->CanMark(row))
         return;
     list->SetChecked(row, !list->IsChecked(row));
 }
@@ -48,7 +48,7 @@ void TForm1::listKeyDown(int& key, Qt::KeyboardModifiers) {
         // The focused row is left to the list, which inverts its mark itself.
         const int focused = list->ItemFocused();
         for (int row : list->SelectedRows())
-            if (row != focused && records_->Row(row).sequence != 0)
+            if (row != focused && records_->CanMark(row))
                 list->SetChecked(row, !list->IsChecked(row));
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter)

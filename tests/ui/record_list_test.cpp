@@ -64,15 +64,15 @@ void RecordListTest::spaceTogglesSelectedRowsAndLeavesTheFocusedOneToTheList() {
     QCOMPARE(marks, (std::vector<bool>{false, true, false, true, true, true, false, false}));
     QCOMPARE(w.List()->SelCount(), 5);  // Space does not change the selection
 
-    // The header record is skipped by the handler, but the list inverts the
-    // focused row's mark whatever its sequence number.
+    // The header record keeps its mark, whether the handler or the list
+    // (for the focused row) would invert it.
     w.Select({0, 6}, 6);
     QTest::keyClick(w.List(), Qt::Key_Space);
     QVERIFY(!w.Row(0).marked);
     QVERIFY(w.Row(6).marked);
     w.Select({0, 6}, 0);
     QTest::keyClick(w.List(), Qt::Key_Space);
-    QVERIFY(w.Row(0).marked);
+    QVERIFY(!w.Row(0).marked);
     QVERIFY(!w.Row(6).marked);
 }
 
