@@ -12,5 +12,6 @@ void AddExtractCommand(CLI::App& app);
 void AddInsertCommand(CLI::App& app);
 void AddMergeCommand(CLI::App& app);
 void AddHeaderCommand(CLI::App& app);
+void AddDirtyCommand(CLI::App& app);
 
 }  // namespace qm::cli

@@ -37,6 +37,8 @@ Examples:
   quillmarsh-cli insert Other.esp Houses.esd -o Other+Houses.esp
   quillmarsh-cli merge Base.esp Addon.esp -o Merged.esp
   quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
+  quillmarsh-cli dirty MyMod.esp
+  quillmarsh-cli clean MyMod.esp --dirty
 
 Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
@@ -47,6 +49,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddInsertCommand(app);
     qm::cli::AddMergeCommand(app);
     qm::cli::AddHeaderCommand(app);
+    qm::cli::AddDirtyCommand(app);
 }
 
 }  // namespace

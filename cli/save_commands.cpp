@@ -7,6 +7,7 @@
 #include "cli/input_plugin.h"
 #include "cli/kept_until_exit.h"
 #include "cli/output_file.h"
+#include "cli/plugin_masters.h"
 #include "cli/record_selection.h"
 #include "cli/standard_output.h"
 #include "document/document.h"
@@ -20,10 +21,14 @@ struct SaveOptions {
     std::string file;
     std::string sequences;
     OutputOptions output;
+    bool dirty = false;  // clean: also leave out the dirty records
+    std::vector<std::string> masters;
 };
 
 void RunClean(const SaveOptions& options) {
-    const SequenceList deleted = SequenceList::Parse(options.sequences);
+    if (!options.dirty && options.sequences.empty())
+        throw UsageError("clean: give --delete SEQS, --dirty or both");
+    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
     const std::filesystem::path out =
         options.output.path.empty() ? ProposePluginName(options.file) : std::filesystem::path(options.output.path);
     RefuseExistingOutput(out, options.output.force);
@@ -32,6 +37,11 @@ void RunClean(const SaveOptions& options) {
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, options.file);
     MarkListedRows(doc.Rows(), deleted, options.file);
+    if (options.dirty) {
+        // The scan's rows are in file order: row i holds sequence number i.
+        for (const auto& record : FindDirt(options.file, options.masters).records)
+            doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
+    }
     doc.DeleteMarked();
     WriteOutput([&](const std::string& tempName) { SavePlugin(doc, out, tempName); });
     PrintLine("Saved " + out.filename().string());
@@ -56,11 +66,14 @@ void AddCleanCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("clean", "Save a plugin without some of its records");
     command->add_option("FILE", options->file, "The plugin to clean (read only)")->type_name("")->required();
     command->add_option("--delete", options->sequences, "Sequence numbers of the records to leave out, like 3,5,10-20")
-        ->type_name("SEQS")
-        ->required();
+        ->type_name("SEQS");
+    command->add_flag("--dirty", options->dirty, "Leave out the dirty records too, as `dirty` lists them");
+    AddMasterOption(*command, options->masters);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
-    command->footer(R"(Writes every record of FILE except the listed ones, in file order, byte for
-byte; the header record is copied unchanged like any other. Sequence numbers
+    command->footer(R"(Writes every record of FILE except the listed ones (--delete) and, with
+--dirty, except the dirty ones that `dirty` lists (against FILE's masters, or
+the --master files), in file order, byte for byte. The header record is
+copied like any other, with its record count made true. Sequence numbers
 are those `list` shows. OUT defaults to "Clean " followed by FILE's name, in
 FILE's folder; when FILE's name already begins with "clean" (any letter
 case), the default is FILE itself, which then needs --force.
@@ -73,6 +86,8 @@ Examples:
       writes "Clean MyMod.esp" beside MyMod.esp
   quillmarsh-cli clean MyMod.esp --delete 7 -o MyMod.esp --force
       replaces MyMod.esp itself
+  quillmarsh-cli clean MyMod.esp --dirty
+      writes "Clean MyMod.esp" without the dirty records
 )");
     command->callback([options] { RunClean(*options); });
 }

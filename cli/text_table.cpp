@@ -27,6 +27,9 @@ void TextTable::AppendCell(std::string& out, size_t index, std::string_view text
         out.append(padding, ' ');
     out.append(text);
     if (last) {
+        // An empty last cell leaves the padding after the one before it.
+        while (text.empty() && !out.empty() && out.back() == ' ')
+            out.pop_back();
         out.push_back('\n');
         return;
     }

@@ -1,0 +1,125 @@
+// dirty FILE: the records that the construction kit left behind, found
+// against FILE's masters, in file order with their reasons.
+#include <memory>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/plugin_masters.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
+#include "cli/text_table.h"
+#include "document/record_types.h"
+
+namespace qm::cli {
+namespace {
+
+struct DirtyOptions {
+    std::string file;
+    std::vector<std::string> masters;
+    bool json = false;
+};
+
+enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
+
+std::string_view MasterName(const DirtFound& found, const cleaning::DirtyRecord& record) {
+    return record.master < 0 ? std::string_view() : found.masters[static_cast<size_t>(record.master)].name;
+}
+
+void WriteTable(const DirtFound& found, StandardOutput& out) {
+    TextTable table{{"Seq", Align::Right}, {"Type"}, {"ID"}, {"Reason"}, {"Master"}};
+    char digits[24];
+    for (const auto& record : found.records) {
+        table.Fit(kSeq, DecimalText(record.sequence, digits).size());
+        table.Fit(kType, TerminalWidth(ToItem(record.tag())));
+        table.Fit(kId, TerminalWidth(record.id));
+        table.Fit(kReason, cleaning::ReasonName(record.reason).size());
+        table.Fit(kMaster, TerminalWidth(MasterName(found, record)));
+    }
+    if (found.records.empty())
+        return;
+    table.AppendTitles(out.text());
+    std::string cell;
+    auto appendText = [&](size_t column, std::string_view raw) {
+        cell.clear();
+        const size_t width = AppendTerminalText(cell, raw);
+        table.AppendCell(out.text(), column, cell, width);
+    };
+    for (const auto& record : found.records) {
+        const std::string_view seq = DecimalText(record.sequence, digits);
+        table.AppendCell(out.text(), kSeq, seq, seq.size());
+        appendText(kType, ToItem(record.tag()));
+        appendText(kId, record.id);
+        appendText(kReason, cleaning::ReasonName(record.reason));
+        appendText(kMaster, MasterName(found, record));
+        out.LineDone();
+    }
+}
+
+void WriteJson(const DirtFound& found, StandardOutput& out) {
+    char digits[24];
+    for (const auto& record : found.records) {
+        std::string& line = out.text();
+        line.append("{\"seq\":").append(DecimalText(record.sequence, digits));
+        line.append(",\"tag\":");
+        AppendJsonString(line, record.tag());
+        line.append(",\"type\":");
+        AppendJsonString(line, ToItem(record.tag()));
+        line.append(",\"id\":");
+        AppendJsonString(line, record.id);
+        line.append(",\"reason\":");
+        AppendJsonString(line, cleaning::ReasonName(record.reason));
+        if (record.master >= 0) {
+            line.append(",\"master\":");
+            AppendJsonString(line, MasterName(found, record));
+        }
+        line.append("}\n");
+        out.LineDone();
+    }
+}
+
+void RunDirty(const DirtyOptions& options) {
+    const DirtFound found = FindDirt(options.file, options.masters);
+    StandardOutput out;
+    if (options.json)
+        WriteJson(found, out);
+    else
+        WriteTable(found, out);
+    out.Flush();
+}
+
+}  // namespace
+
+void AddDirtyCommand(CLI::App& app) {
+    auto options = std::make_shared<DirtyOptions>();
+    CLI::App* command = app.add_subcommand("dirty", "List the dirty records of a plugin");
+    command->add_option("FILE", options->file, "The plugin to check (read only)")->type_name("")->required();
+    AddMasterOption(*command, options->masters);
+    command->add_flag("--json", options->json, "One JSON object per line");
+    command->footer(R"(Lists, in file order, the records that the construction kit leaves behind:
+
+  identical  the same record (tag and key) as in the last master that has it,
+             with the same flags and data; earlier masters are never compared
+  evil-gmst  one of the 72 game settings written with its default value when
+             a plugin was saved without the expansions loaded
+  junk-cell  an exterior cell holding only NAME, DATA and RGNN, each as in
+             the last master that has the cell
+
+A topic identical to its master is kept while a response after it is kept.
+The masters are those FILE's header lists, found in FILE's folder whatever
+their letter case; --master replaces that list. A master that cannot be
+found is named in a warning on standard error, and the others are used.
+
+Columns: sequence number (as `list` shows it), type, ID, reason, master
+compared with. --json: one object per line with "seq", "tag", "type", "id",
+"reason" and "master" (the master's file name; absent for evil GMSTs).
+
+Examples:
+  quillmarsh-cli dirty MyMod.esp
+  quillmarsh-cli dirty MyMod.esp --master Morrowind.esm --master Tribunal.esm --json
+  quillmarsh-cli clean MyMod.esp --dirty            # removes them
+)");
+    command->callback([options] { RunDirty(*options); });
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,110 @@
+// dirty and clean --dirty: the dirty records against the masters found
+// beside the plugin or given with --master, and a plugin written without them.
+#include <gtest/gtest.h>
+
+#include "cli/cli_runner.h"
+#include "cli/json_line.h"
+#include "support/cleaning_fixtures.h"
+
+namespace qm::test {
+namespace {
+
+class DirtyCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(folder_ / "Base.esm", PluginFile({kNpc, kDoor}));
+        WriteFile(folder_ / "Patch.esm", PluginFile({kNpcChanged}));
+        plugin_ = (folder_ / "My Mod.esp").string();
+        // Listed in other letter case than on disk, and one master is missing.
+        WriteFile(plugin_, PluginFile({kNpc, kGmst, kDoorChanged, kDoor}, {"base.ESM", "Gone.esm"}));
+    }
+    std::string In(const std::string& name) const { return (folder_ / name).string(); }
+
+    const std::string kNpc = Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Guard")}});
+    const std::string kNpcChanged = Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Captain")}});
+    const std::string kDoor = Record("DOOR", {{"NAME", Z("door")}});
+    const std::string kDoorChanged = Record("DOOR", {{"NAME", Z("door")}, {"FNAM", Z("Door")}});
+    const std::string kGmst = Record("GMST", {{"NAME", "sCompanionShare"}, {"STRV", "Companion Share"}});
+    TempFolder folder_;
+    std::string plugin_;
+};
+
+TEST_F(DirtyCommandTest, ListsTheDirtInFileOrderAndWarnsAboutMissingMasters) {
+    const CliRun run = RunCli({"dirty", plugin_});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Seq  Type  ID               Reason     Master\n"
+              "  1  NPC   guard            identical  base.ESM\n"
+              "  2  GMST  sCompanionShare  evil-gmst\n"
+              "  4  Door  door             identical  base.ESM\n");
+    EXPECT_NE(run.err.find("warning: master Gone.esm not found"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("base.ESM"), std::string::npos) << run.err;
+}
+
+TEST_F(DirtyCommandTest, JsonNamesTheMasterExceptForEvilGmsts) {
+    const CliRun run = RunCli({"dirty", plugin_, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto objects = ReadJsonLines(run.out);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0].keys, (std::vector<std::string>{"seq", "tag", "type", "id", "reason", "master"}));
+    EXPECT_EQ(objects[0].numbers.at("seq"), 1);
+    EXPECT_EQ(objects[0].strings.at("tag"), "NPC_");
+    EXPECT_EQ(objects[0].strings.at("type"), "NPC");
+    EXPECT_EQ(objects[0].strings.at("id"), Z("guard"));
+    EXPECT_EQ(objects[0].strings.at("reason"), "identical");
+    EXPECT_EQ(objects[0].strings.at("master"), "base.ESM");
+    EXPECT_EQ(objects[1].keys, (std::vector<std::string>{"seq", "tag", "type", "id", "reason"}));
+    EXPECT_EQ(objects[1].strings.at("reason"), "evil-gmst");
+}
+
+TEST_F(DirtyCommandTest, GivenMastersReplaceTheListInLoadOrder) {
+    // The later master changed the NPC: the plugin's copy of the old one stays.
+    CliRun run = RunCli({"dirty", plugin_, "--json", "--master", In("Base.esm"), "--master", In("Patch.esm")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto objects = ReadJsonLines(run.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].numbers.at("seq"), 2);
+    EXPECT_EQ(objects[1].numbers.at("seq"), 4);
+    EXPECT_EQ(objects[1].strings.at("master"), "Base.esm");
+
+    run = RunCli({"dirty", plugin_, "--master", In("nowhere.esm")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("nowhere.esm"), std::string::npos) << run.err;
+}
+
+TEST_F(DirtyCommandTest, FailuresNameTheFile) {
+    WriteFile(In("Broken.esm"), PluginFile({kNpc}).substr(0, 350));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string named;
+    } cases[] = {
+        {{"dirty", plugin_, "--master", In("Broken.esm")}, 1, "Broken.esm"},
+        {{"dirty", In("missing.esp")}, 1, "missing.esp"},
+        {{"dirty", In("Broken.esm")}, 1, "Broken.esm"},
+        {{"clean", plugin_}, 2, "--dirty"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[1];
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(DirtyCommandTest, CleanLeavesOutTheDirtAndTheListedRecords) {
+    const CliRun run = RunCli({"clean", plugin_, "--dirty", "--delete", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\n");
+    const std::string cleaned = ReadFile(In("Clean My Mod.esp"));
+    const std::string header = PluginFile({}, {"base.ESM", "Gone.esm"});
+    EXPECT_EQ(cleaned.size(), header.size());
+    EXPECT_EQ(cleaned.substr(0, 4), "TES3");
+
+    const CliRun dirtOnly = RunCli({"clean", plugin_, "--dirty", "-o", In("out.esp")});
+    ASSERT_EQ(dirtOnly.status, 0) << dirtOnly.err;
+    EXPECT_EQ(ReadFile(In("out.esp")).substr(header.size()), kDoorChanged);
+}
+
+}  // namespace
+}  // namespace qm::test
