@@ -1,5 +1,7 @@
 #include "document/document.h"
 
+#include <algorithm>
+
 #include "document/working_copy.h"
 
 namespace qm {
@@ -60,12 +62,22 @@ bool Document::ListSubrecords(size_t index) {
     if (!stream_ || index >= Rows().size())
         return false;
     const RecordRow& row = Rows()[index];
+    listedSequence_ = row.sequence;
     lastListing_ = qm::ListSubrecords(*stream_, row.offset, row.length);
     subrecords_ = std::move(lastListing_.rows);
     lastListing_.rows.clear();
     if (lastListing_.failed)
         Release();
     return true;
+}
+
+void Document::DeleteMarked() {
+    const bool listedGoes = std::any_of(Rows().begin(), Rows().end(), [this](const RecordRow& row) {
+        return row.marked && row.sequence == listedSequence_;
+    });
+    if (listedGoes)
+        subrecords_.clear();
+    DeleteMarkedRows(Rows());
 }
 
 }  // namespace qm

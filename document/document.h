@@ -50,7 +50,8 @@ public:
     // Whether the last listing stopped at a read error, and where.
     const SubrecordListing& LastListing() const { return lastListing_; }
 
-    void DeleteMarked() { DeleteMarkedRows(Rows()); }
+    // Removes the marked rows; the subrecord rows go too when their record's row does.
+    void DeleteMarked();
     void Sort(int field, bool ascending) { SortRows(Rows(), field, ascending); }
 
 private:
@@ -62,6 +63,7 @@ private:
     std::optional<WorkingStream> stream_;
     ScanResult lastScan_;
     std::vector<SubrecordRow> subrecords_;
+    int64_t listedSequence_ = -1;  // the record whose subrecords are listed
     SubrecordListing lastListing_;
 };
 

@@ -68,6 +68,6 @@ bool QtDialogs::Confirm(const ShownMessage& message, QWidget* parent) {
 
 int QtDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }
 
-void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool QtDialogs::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace qm::ui

@@ -51,8 +51,8 @@ public:
     virtual bool Confirm(const ShownMessage& message, QWidget* parent) = 0;
     // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).
     virtual int RunModal(QDialog& dialog) = 0;
-    // Hands a document to the system shell; the result is not reported.
-    virtual void OpenUrl(const QUrl& url) = 0;
+    // Hands a document to the system shell; false when no program could open it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 // The seam in use: the installed one, else the real Qt dialogs.
@@ -67,7 +67,7 @@ public:
     void ShowMessage(const ShownMessage& message, QWidget* parent) override;
     bool Confirm(const ShownMessage& message, QWidget* parent) override;
     int RunModal(QDialog& dialog) override;
-    void OpenUrl(const QUrl& url) override;
+    bool OpenUrl(const QUrl& url) override;
 };
 
 }  // namespace qm::ui

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "ui/ext_header_view.h"
@@ -154,6 +155,11 @@ void TdfsExtListView::SetChecked(int row, bool checked) {
 
 QRect TdfsExtListView::RowRect(int row) const {
     return QRect(columnViewportPosition(0), rowViewportPosition(row), header_->length(), rowHeight(row));
+}
+
+void TdfsExtListView::ScrollToStart() {
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
 void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepSelection) {

@@ -70,6 +70,9 @@ public:
     // The rectangle of a row in viewport coordinates.
     QRect RowRect(int row) const;
 
+    // Shows the first row and the first column, as for a new document.
+    void ScrollToStart();
+
     // Changes the model's rows inside one reset. With keepSelection the
     // selected and current rows are found again by their keys afterwards.
     void ChangeRows(const std::function<void()>& change, bool keepSelection);

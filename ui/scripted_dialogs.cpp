@@ -70,6 +70,9 @@ int ScriptedDialogs::RunModal(QDialog& dialog) {
     return script(dialog);
 }
 
-void ScriptedDialogs::OpenUrl(const QUrl& url) { openedUrls.push_back(url); }
+bool ScriptedDialogs::OpenUrl(const QUrl& url) {
+    openedUrls.push_back(url);
+    return shellOpens;
+}
 
 }  // namespace qm::ui

@@ -31,6 +31,7 @@ public:
     std::vector<ShownMessage> messages;  // information, confirmation and error, in order
     std::vector<QDialog*> modalDialogs;
     std::vector<QUrl> openedUrls;
+    bool shellOpens = true;  // what OpenUrl answers: whether a program took the document
     // Dialogs and questions that came without a queued answer: they cancel, say No
     // or are rejected, and are counted here so that a test can fail on them.
     int unanswered = 0;
@@ -44,7 +45,7 @@ public:
     void ShowMessage(const ShownMessage& message, QWidget* parent) override;
     bool Confirm(const ShownMessage& message, QWidget* parent) override;
     int RunModal(QDialog& dialog) override;
-    void OpenUrl(const QUrl& url) override;
+    bool OpenUrl(const QUrl& url) override;
 
 private:
     struct FileAnswer {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/file_system.h"
 #include "ui/app_title.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
@@ -27,6 +28,7 @@ void TForm1::LoadMod1Click() {
     // the commands; those that need the stream then do nothing.
     setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
     TurnOn(true);
+    list->ScrollToStart();
 }
 
 void TForm1::Close1Click() {
@@ -37,14 +39,22 @@ void TForm1::Close1Click() {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Delete1Click() {
-    // Only rows go; the working copy keeps every record.
-    list->ChangeRows([this] { doc_.DeleteMarked(); }, /*keepSelection=*/true);
+    // Only rows go; the working copy keeps every record. The raw data of a
+    // record whose row went goes with it.
+    changeRows([this] { doc_.DeleteMarked(); }, /*keepSelection=*/true);
 }
 
 void TForm1::cbColorClick() { list->viewport()->update(); }
 
 void TForm1::Howtouse1Click() {
-    Dialogs().OpenUrl(QUrl::fromLocalFile(FromPath(programFolder_ / "readme.txt")));
+    const std::filesystem::path readme = programFolder_ / "readme.txt";
+    if (!FileExists(readme)) {
+        ShowMessage("The help file \"" + FromPath(readme) + "\" is missing.", this);
+        return;
+    }
+    if (!Dialogs().OpenUrl(QUrl::fromLocalFile(FromPath(readme))))
+        ShowMessage("No program could open the help file \"" + FromPath(readme) +
+                        "\". Open it with a text editor.", this);
 }
 
 void TForm1::About2Click() { Dialogs().RunModal(*Form4()); }

@@ -117,6 +117,7 @@ void TForm1::Merge1Click() {
     // leaves the open document as it was.
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
+    list->ScrollToStart();
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!", this);
 }
 

@@ -263,7 +263,9 @@ void MainWindowTest::listingStopsAtAReadErrorAndThenDoesNothing() {
 
 void MainWindowTest::howToUseOpensTheReadmeBesideTheProgram() {
     EditorWindow w;
+    w.Write("readme.txt", "How to use");
     w.form->Howtouse1->trigger();
+    QVERIFY(w.dialogs.messages.empty());
     QCOMPARE(w.dialogs.openedUrls.size(), size_t{1});
     QCOMPARE(w.dialogs.openedUrls[0], QUrl::fromLocalFile(ui::FromPath(w.folder / "readme.txt")));
 }
