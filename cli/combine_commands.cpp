@@ -7,7 +7,7 @@
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
 #include "fileops/merge.h"
-#include "platform/atomic_writer.h"
+#include "fileops/plugin_output.h"
 #include "platform/file_system.h"
 
 namespace qm::cli {
@@ -29,7 +29,7 @@ void RunInsert(const CombineOptions& options) {
     const int64_t pluginSize = plugin.size();
     const int64_t moduleSize = module.size();
     WriteOutput([&](const std::string& tempName) {
-        WriteAtomically(options.output.path, tempName, [&](File& out) {
+        WriteOutputFile(options.output.path, tempName, [&](File& out) {
             CopyBytesInKernel(plugin, 0, out, 0, pluginSize);
             CopyBytesInKernel(module, 0, out, pluginSize, moduleSize);
         });
@@ -58,7 +58,8 @@ void AddInsertCommand(CLI::App& app) {
     AddOutputOptions(*command, options->output, /*outputRequired=*/true);
     command->footer(R"(Writes all of FILE followed by all of MODULE, byte for byte. Nothing is
 parsed or checked: a module holds whole records; a plugin given as MODULE is
-appended with its header record. The header's record count is not updated.
+appended with its header record. When FILE begins with a plugin header, its
+record count is set to the number of records that follow it in OUT.
 
 Examples:
   quillmarsh-cli insert MyMod.esp Houses.esd -o MyMod+Houses.esp
@@ -76,7 +77,8 @@ void AddMergeCommand(CLI::App& app) {
     command->footer(R"(Writes all of PRIMARY, then SECONDARY without its header record: when
 SECONDARY begins with "TES3", its first 16 bytes plus the size in its record
 header are left out; otherwise all of it follows. The merged header is
-PRIMARY's, unchanged (its record count and masters are not updated).
+PRIMARY's, with its record count set to the records that follow it in OUT
+(its masters are not changed).
 
 Examples:
   quillmarsh-cli merge Base.esp Addon.esp -o Merged.esp

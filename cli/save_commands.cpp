@@ -102,7 +102,8 @@ void AddExtractCommand(CLI::App& app) {
     AddOutputOptions(*command, options->output, /*outputRequired=*/true);
     command->footer(R"(Writes the listed records of FILE, in file order whatever the order of the
 list, byte for byte, as a module: no header record is added (list 0 to
-include FILE's own header record). FILE must be whole.
+include FILE's own header record, whose record count is then set to the
+records that follow it). FILE must be whole.
 
 Examples:
   quillmarsh-cli extract MyMod.esp 12-40 -o Houses.esd

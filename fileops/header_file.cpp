@@ -1,6 +1,6 @@
 #include "fileops/header_file.h"
 
-#include "platform/atomic_writer.h"
+#include "fileops/plugin_output.h"
 
 namespace qm {
 namespace {
@@ -24,7 +24,7 @@ void WriteHeaderFieldsOfFile(const std::filesystem::path& source, const std::fil
                              const std::optional<std::string>& author, const std::optional<std::string>& description,
                              const std::string& tempName) {
     WorkingStream in = OpenWithHeader(source);
-    WriteAtomically(destination, tempName, [&](File& out) {
+    WriteOutputFile(destination, tempName, [&](File& out) {
         CopyWholeFile(in.file(), out);
         if (author)
             WriteZeroFilled(out, kAuthorOffset, kAuthorWidth, *author);

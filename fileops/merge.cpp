@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "document/working_copy.h"
-#include "platform/atomic_writer.h"
+#include "fileops/plugin_output.h"
 #include "platform/file_system.h"
 
 namespace qm {
@@ -30,7 +30,7 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
     // whole into the temporary file before it replaces the destination.
     File first(primary, File::Mode::Read);
     File second(secondary, File::Mode::Read);
-    WriteAtomically(destination, tempName, [&](File& out) {
+    WriteOutputFile(destination, tempName, [&](File& out) {
         const int64_t firstSize = first.size();
         CopyBytesInKernel(first, 0, out, 0, firstSize);
         const int64_t skip = HeaderRecordLength(second);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/atomic_writer.h"
+#include "fileops/plugin_output.h"
 
 namespace qm {
 namespace {
@@ -127,7 +127,7 @@ int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File&
 
 void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
                        const std::filesystem::path& destination, const std::string& tempName) {
-    WriteAtomically(destination, tempName, [&](File& temp) { WriteRanges(source, ranges, temp); });
+    WriteOutputFile(destination, tempName, [&](File& temp) { WriteRanges(source, ranges, temp); });
 }
 
 }  // namespace qm

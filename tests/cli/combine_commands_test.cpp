@@ -32,15 +32,15 @@ TEST_F(CombineCommandsTest, InsertWritesTheFileFollowedByAllOfTheModule) {
     const CliRun run = RunCli({"insert", plugin, module, "-o", Path("out.esp")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Inserted Houses.esd (" + std::to_string(addonRecords_.size()) + ")\n");
-    EXPECT_EQ(ReadFile(Path("out.esp")), primary_ + addonRecords_);
+    EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_ + addonRecords_));
 
     // A whole plugin as the module keeps its header; an empty module adds nothing.
     const std::string whole = Write("Addon.esp", addonHeader_ + addonRecords_);
     EXPECT_EQ(RunCli({"insert", plugin, whole, "-o", Path("out.esp"), "--force"}).status, 0);
-    EXPECT_EQ(ReadFile(Path("out.esp")), primary_ + addonHeader_ + addonRecords_);
+    EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_ + addonHeader_ + addonRecords_));
     const CliRun empty = RunCli({"insert", plugin, Write("empty.esd", ""), "-o", Path("out.esp"), "--force"});
     EXPECT_EQ(empty.out, "Inserted empty.esd (0)\n");
-    EXPECT_EQ(ReadFile(Path("out.esp")), primary_);
+    EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_));
 }
 
 TEST_F(CombineCommandsTest, MergeLeavesOutTheSecondarysHeaderRecordByItsSize) {
@@ -61,7 +61,7 @@ TEST_F(CombineCommandsTest, MergeLeavesOutTheSecondarysHeaderRecordByItsSize) {
         const CliRun run = RunCli({"merge", primary, secondary, "-o", Path("Merged.esp"), "--force"});
         EXPECT_EQ(run.status, 0) << c.what << run.err;
         EXPECT_EQ(run.out, "Base.esp + Addon.esp = Merged.esp!\n");
-        EXPECT_EQ(ReadFile(Path("Merged.esp")), primary_ + c.appended) << c.what;
+        EXPECT_EQ(ReadFile(Path("Merged.esp")), WithTrueRecordCount(primary_ + c.appended)) << c.what;
     }
 }
 
@@ -69,9 +69,10 @@ TEST_F(CombineCommandsTest, OutMayNameEitherInput) {
     const std::string primary = Write("Base.esp", primary_);
     const std::string secondary = Write("Addon.esp", addonHeader_ + addonRecords_);
     EXPECT_EQ(RunCli({"merge", primary, secondary, "-o", secondary, "--force"}).status, 0);
-    EXPECT_EQ(ReadFile(secondary), primary_ + addonRecords_);
+    EXPECT_EQ(ReadFile(secondary), WithTrueRecordCount(primary_ + addonRecords_));
     EXPECT_EQ(RunCli({"insert", primary, secondary, "-o", primary, "--force"}).status, 0);
-    EXPECT_EQ(ReadFile(primary), primary_ + primary_ + addonRecords_);
+    // The merge made the second file's count true; the insert copies it as it stands.
+    EXPECT_EQ(ReadFile(primary), WithTrueRecordCount(primary_ + WithTrueRecordCount(primary_ + addonRecords_)));
     EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"Addon.esp", "Base.esp"}));
 }
 

@@ -66,11 +66,11 @@ TEST(CorpusCliTest, ExtractingEverythingGivesTheFileBackAndCleaningTheLastRecord
         const std::string last = std::to_string(scan.rows.size() - 1);
         const CliRun all = RunCli({"extract", plugin.string(), "0-" + last, "-o", (out / "all.esd").string(), "--force"});
         EXPECT_EQ(all.status, 0) << plugin << all.err;
-        EXPECT_EQ(ReadFile(out / "all.esd"), bytes) << plugin;
+        EXPECT_EQ(ReadFile(out / "all.esd"), WithTrueRecordCount(bytes)) << plugin;
 
         const CliRun clean = RunCli({"clean", plugin.string(), "--delete", last, "-o", (out / "clean.esp").string(), "--force"});
         EXPECT_EQ(clean.status, 0) << plugin << clean.err;
-        EXPECT_EQ(ReadFile(out / "clean.esp"), bytes.substr(0, static_cast<size_t>(scan.rows.back().offset))) << plugin;
+        EXPECT_EQ(ReadFile(out / "clean.esp"), WithTrueRecordCount(bytes.substr(0, static_cast<size_t>(scan.rows.back().offset)))) << plugin;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(CorpusCliTest, MergingTwoRealPluginsDropsTheSecondHeaderRecord) {
                                    (out / "merged.esp").string(), "--force"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadFile(out / "merged.esp"),
-                  ReadFile(plugins[i]) + ReadFile(plugins[i + 1]).substr(static_cast<size_t>(second.rows[0].length)));
+                  WithTrueRecordCount(ReadFile(plugins[i]) + ReadFile(plugins[i + 1]).substr(static_cast<size_t>(second.rows[0].length))));
         ++merged;
     }
     EXPECT_GT(merged, 0);

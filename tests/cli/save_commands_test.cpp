@@ -21,11 +21,12 @@ protected:
         WriteFile(input_, All());
     }
     std::string All() const { return records_[0] + records_[1] + records_[2] + records_[3] + records_[4]; }
+    // The listed records as written: with the header's record count made true.
     std::string Records(std::initializer_list<int> which) const {
         std::string bytes;
         for (int i : which)
             bytes += records_[static_cast<size_t>(i)];
-        return bytes;
+        return WithTrueRecordCount(bytes);
     }
     std::string Out(const std::string& name = "out.esp") const { return (folder_ / name).string(); }
 
@@ -50,7 +51,7 @@ TEST_F(SaveCommandsTest, ExtractWritesTheListedRecordsInFileOrder) {
     } cases[] = {
         {"4,0,2", Records({0, 2, 4})},  // the header goes in only when listed
         {"3-4,3", Records({3, 4})},
-        {"0-4", All()},
+        {"0-4", WithTrueRecordCount(All())},
     };
     for (const auto& c : cases) {
         const CliRun run = RunCli({"extract", input_, c.seqs, "-o", Out("part.esd"), "--force"});
@@ -149,7 +150,7 @@ TEST_F(SaveCommandsTest, ARecordRunningPastTheEndCanBeLeftOutButNotCopied) {
     const std::string cut = Record("MISC", std::string(8, 'm')).substr(0, 16);
     WriteFile(input_, All() + cut);
     EXPECT_EQ(RunCli({"clean", input_, "--delete", "5", "-o", Out()}).status, 0);
-    EXPECT_EQ(ReadFile(Out()), All());
+    EXPECT_EQ(ReadFile(Out()), WithTrueRecordCount(All()));
 
     const CliRun copy = RunCli({"extract", input_, "4-5", "-o", Out("part.esd")});
     EXPECT_EQ(copy.status, 1);
@@ -199,11 +200,11 @@ TEST_F(SaveCommandsTest, SeveralRunsCanWriteIntoOneFolderAtOnce) {
         for (int r = 0; r < 5; ++r)
             if (r != 1 + i % 4)
                 cleaned += records_[static_cast<size_t>(r)];
-        EXPECT_EQ(ReadFile(Out("c" + std::to_string(i))), cleaned) << i;
-        EXPECT_EQ(ReadFile(Out("e" + std::to_string(i))), records_[static_cast<size_t>(i % 5)]) << i;
+        EXPECT_EQ(ReadFile(Out("c" + std::to_string(i))), WithTrueRecordCount(cleaned)) << i;
+        EXPECT_EQ(ReadFile(Out("e" + std::to_string(i))), WithTrueRecordCount(records_[static_cast<size_t>(i % 5)])) << i;
     }
-    EXPECT_EQ(ReadFile(Out("m")), All() + Records({1, 2, 3, 4}));
-    EXPECT_EQ(ReadFile(Out("i")), All() + All());
+    EXPECT_EQ(ReadFile(Out("m")), WithTrueRecordCount(All() + Records({1, 2, 3, 4})));
+    EXPECT_EQ(ReadFile(Out("i")), WithTrueRecordCount(All() + All()));
     for (const auto& name : decoys)
         EXPECT_EQ(ReadFile(Out(name)), "not yours") << name;
     // The input, the decoys and fifteen results: no temporary file is left.

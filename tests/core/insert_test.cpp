@@ -46,7 +46,7 @@ TEST_F(InsertTest, AppendsRecordsWithFollowingSequenceAndBringsBackDeletedRows) 
     EXPECT_EQ(ReadFile(data / "part.esd"), module);
 
     SavePlugin(doc, data / "out.esp");
-    EXPECT_EQ(ReadFile(data / "out.esp"), plugin + module);
+    EXPECT_EQ(ReadFile(data / "out.esp"), test::WithTrueRecordCount(plugin + module));
 }
 
 TEST_F(InsertTest, EmptyModuleAddsNothing) {

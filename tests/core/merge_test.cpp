@@ -61,7 +61,7 @@ protected:
     std::string primary = HeaderRecord("a", "first", {"Morrowind.esm"}, 1) + kPrimaryBody;
     std::string secondaryHeader = HeaderRecord("b", "second", {"Morrowind.esm", "Tribunal.esm", "Bloodmoon.esm"}, 2);
     std::string secondary = secondaryHeader + kSecondaryBody;
-    std::string merged = primary + kSecondaryBody;
+    std::string merged = test::WithTrueRecordCount(primary + kSecondaryBody);
 
     void SetUp() override {
         WriteFile(data / "first.esp", primary);
@@ -81,11 +81,11 @@ TEST_F(MergeTest, PrimaryWholeThenSecondaryWithoutHeader) {
 TEST_F(MergeTest, SecondaryWithoutHeaderOrOnlyAHeader) {
     WriteFile(data / "body.esd", kSecondaryBody);
     MergeFiles(data / "first.esp", data / "body.esd", data / "merged.esp");
-    EXPECT_EQ(ReadFile(data / "merged.esp"), primary + kSecondaryBody);
+    EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(primary + kSecondaryBody));
 
     WriteFile(data / "cut.esp", secondaryHeader.substr(0, 100));
     MergeFiles(data / "first.esp", data / "cut.esp", data / "merged.esp");
-    EXPECT_EQ(ReadFile(data / "merged.esp"), primary);
+    EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(primary));
 }
 
 TEST_F(MergeTest, DestinationNamingASourceLosesNothing) {
@@ -97,7 +97,7 @@ TEST_F(MergeTest, DestinationNamingASourceLosesNothing) {
     // Merging a plugin with itself.
     WriteFile(data / "first.esp", primary);
     MergeFiles(data / "first.esp", data / "first.esp", data / "first.esp");
-    EXPECT_EQ(ReadFile(data / "first.esp"), primary + kPrimaryBody);
+    EXPECT_EQ(ReadFile(data / "first.esp"), test::WithTrueRecordCount(primary + kPrimaryBody));
 }
 
 TEST_F(MergeTest, MissingSourceIsFoundBeforeAndFailsWithoutTouchingTheDestination) {
@@ -148,7 +148,7 @@ TEST_F(MergeDocumentTest, DestinationBecomesTheLockedWorkingStream) {
 TEST_F(MergeDocumentTest, OverTheOpenMergeDestination) {
     MergeIntoDocument(doc, data / "first.esp", data / "second.esp", data / "merged.esp");
     MergeIntoDocument(doc, data / "merged.esp", data / "second.esp", data / "merged.esp");
-    EXPECT_EQ(ReadFile(data / "merged.esp"), merged + kSecondaryBody);
+    EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(merged + kSecondaryBody));
     EXPECT_EQ(doc.Rows().size(), 6u);
 }
 

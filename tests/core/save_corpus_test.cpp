@@ -34,7 +34,7 @@ TEST(SaveCorpusTest, SavedPluginIsTheOriginalMinusDeletedRecords) {
         doc.DeleteMarked();
         doc.Sort(kFieldId, false);
         SavePlugin(doc, out / "Clean.esp");
-        EXPECT_EQ(test::ReadFile(out / "Clean.esp"), expected) << entry.path();
+        EXPECT_EQ(test::ReadFile(out / "Clean.esp"), test::WithTrueRecordCount(expected)) << entry.path();
         ++saved;
     }
     EXPECT_GT(saved, 0);

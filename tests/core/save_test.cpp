@@ -77,7 +77,7 @@ TEST_F(SaveTest, PluginHoldsRemainingRowsInFileOrderWhateverTheListOrder) {
     doc.DeleteMarked();
     doc.Sort(kFieldCaption, false);
     SavePlugin(doc, data / "Clean mod.esp");
-    EXPECT_EQ(ReadFile(data / "Clean mod.esp"), Records({0, 1, 3}));
+    EXPECT_EQ(ReadFile(data / "Clean mod.esp"), test::WithTrueRecordCount(Records({0, 1, 3})));
     EXPECT_EQ(Sequences(), (std::vector<int64_t>{0, 1, 3}));
     // The working copy keeps the deleted records; the user's file is untouched.
     EXPECT_EQ(ReadFile(data / "mod.esp"), Records({0, 1, 2, 3, 4}));
@@ -109,7 +109,7 @@ TEST_F(SaveTest, ModuleHoldsMarkedRowsInSequenceOrderAndKeepsMarks) {
     RowWithSequence(0).marked = true;
     EXPECT_TRUE(AnyMarked(doc));
     SaveModule(doc, data / "untitled.esd");
-    EXPECT_EQ(ReadFile(data / "untitled.esd"), Records({0, 1, 4}));
+    EXPECT_EQ(ReadFile(data / "untitled.esd"), test::WithTrueRecordCount(Records({0, 1, 4})));
     EXPECT_EQ(Sequences(), (std::vector<int64_t>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(RowWithSequence(4).marked);
     EXPECT_FALSE(std::filesystem::exists(data / "datatemp.tmp"));

@@ -55,6 +55,29 @@ inline std::string HeaderRecord(const std::string& author, const std::string& de
     return Record("TES3", subs);
 }
 
+inline uint32_t ReadLe32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    return v;
+}
+
+// The bytes as the program writes them: a file that begins with a plugin
+// header ("TES3" whose first subrecord is HEDR of at least 300 bytes) gets
+// the number of records after that header in HEDR's record count.
+inline std::string WithTrueRecordCount(std::string bytes) {
+    if (bytes.size() < 324 || bytes.compare(0, 4, "TES3") != 0 || bytes.compare(16, 4, "HEDR") != 0)
+        return bytes;
+    const uint64_t recordSize = ReadLe32(bytes, 4), hedrSize = ReadLe32(bytes, 20);
+    if (hedrSize < 300 || recordSize < 8 + hedrSize || 16 + recordSize > bytes.size())
+        return bytes;
+    uint32_t count = 0;
+    for (uint64_t o = 16 + recordSize; o < bytes.size() && bytes.size() - o >= 8; o += 16 + uint64_t{ReadLe32(bytes, o + 4)})
+        ++count;
+    bytes.replace(320, 4, Le32(count));
+    return bytes;
+}
+
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

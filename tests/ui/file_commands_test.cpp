@@ -93,7 +93,7 @@ void FileCommandsTest::pluginSaveWritesTheRowsInFileOrder() {
     w.form->SaveMod1->trigger();
     QCOMPARE(w.dialogs.Texts(), QStringList({"Saved Clean mod.esp"}));
     QCOMPARE(w.dialogs.messages[0].kind, MessageKind::Information);
-    QCOMPARE(ReadFile(out), RecordBytes(plugin, *w.form, {0, 1, 3, 4, 6, 7}));
+    QCOMPARE(ReadFile(out), qm::test::WithTrueRecordCount(RecordBytes(plugin, *w.form, {0, 1, 3, 4, 6, 7})));
     QVERIFY(!FileExists(w.folder / "temp.tmp"));
 
     // The list shows file order and counts as sorted by a column without header.
@@ -280,7 +280,7 @@ void FileCommandsTest::mergeThroughTheMergeDialog() {
     fillIn(Q(a), Q(b), Q(c));
     w.form->Merge1->trigger();
     QCOMPARE(w.dialogs.Texts(), QStringList({"a.esp + b.esp = c.esp!"}));
-    QCOMPARE(ReadFile(c), primary + secondRecords);
+    QCOMPARE(ReadFile(c), qm::test::WithTrueRecordCount(primary + secondRecords));
     QCOMPARE(w.RowCount(), 10);
     QCOMPARE(w.Column(1).mid(8), QStringList({"Gate", "Vivec"}));
     QVERIFY(w.form->Doc().HasStream());
@@ -319,7 +319,7 @@ void FileCommandsTest::mergeIntoOneOfItsSources() {
     w.dialogs.QueueAnswer(true);
     w.form->Merge1->trigger();
     QCOMPARE(w.dialogs.Texts(), QStringList({"Overwrite a.esp?", "a.esp + b.esp = a.esp!"}));
-    QCOMPARE(ReadFile(a), primary + secondRecords);
+    QCOMPARE(ReadFile(a), qm::test::WithTrueRecordCount(primary + secondRecords));
     QCOMPARE(w.RowCount(), 9);
     // The document is now the destination itself; F and the caption stay.
     QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [a.esp]"));

@@ -1,0 +1,19 @@
+#include "fileops/plugin_output.h"
+
+#include "document/plugin_header.h"
+#include "platform/atomic_writer.h"
+
+namespace qm {
+
+void WriteOutputFile(const std::filesystem::path& destination, const std::string& tempName,
+                     const std::function<void(File&)>& write) {
+    WriteAtomically(destination, tempName, [&](File& out) {
+        write(out);
+        // Records copied whole from several places (rows left out, a second
+        // plugin appended) leave the copied count wrong; the count is made
+        // from what was written.
+        WriteTrueRecordCount(out);
+    });
+}
+
+}  // namespace qm

@@ -1,0 +1,18 @@
+#pragma once
+// Every file the program writes goes through here: built in a temporary
+// file beside the destination (see WriteAtomically), and, when it begins
+// with a plugin header, given the true number of records in that header's
+// record count before it replaces the destination. Files without a plugin
+// header (modules) are written exactly as built.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/file.h"
+
+namespace qm {
+
+void WriteOutputFile(const std::filesystem::path& destination, const std::string& tempName,
+                     const std::function<void(File&)>& write);
+
+}  // namespace qm
