@@ -1,5 +1,6 @@
 // header FILE: shows the author and description of a plugin's header, or
 // writes a copy with them changed, as the Edit Header dialog does.
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -9,7 +10,12 @@
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
+#include "cleaning/cleaning_messages.h"
+#include "cleaning/header_sync.h"
+#include "cli/input_plugin.h"
+#include "cli/plugin_masters.h"
 #include "fileops/header_file.h"
+#include "fileops/plugin_output.h"
 
 namespace qm::cli {
 namespace {
@@ -19,6 +25,8 @@ struct HeaderOptions {
     std::string author;
     std::string description;
     bool json = false;
+    bool sync = false;
+    std::vector<std::string> masters;
     OutputOptions output;
     CLI::Option* authorOption = nullptr;
     CLI::Option* descriptionOption = nullptr;
@@ -69,7 +77,44 @@ void WriteHeader(const HeaderOptions& options) {
     PrintLine("Saved " + std::filesystem::path(options.output.path).filename().string());
 }
 
+// A copy of FILE with its masters' sizes and its record count made true.
+void SyncHeader(const HeaderOptions& options) {
+    RefuseExistingOutput(options.output.path, options.output.force);
+    // Sizes are those of the masters beside FILE (or given), not beside OUT.
+    const std::vector<cleaning::MasterFile> masters =
+        options.masters.empty() ? cleaning::FindMastersOf(options.file)
+                                : cleaning::MastersFromFiles({options.masters.begin(), options.masters.end()});
+    const File in = OpenInput(options.file);
+    cleaning::HeaderSync sync;
+    WriteOutput([&](const std::string& tempName) {
+        WriteOutputFile(options.output.path, tempName, [&](File& out) {
+            CopyWholeFile(in, out);
+            sync = cleaning::SynchronizeHeader(out, masters);
+            if (!sync.hasHeader)
+                throw FileError("\"" + options.file + "\" has no plugin header");
+        });
+    });
+    for (const std::string& name : sync.missing)
+        std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found; its size was left as it was\n", name.c_str());
+    sync.missing.clear();
+    PrintLine(cleaning::SyncMessage(sync));
+    PrintLine("Saved " + std::filesystem::path(options.output.path).filename().string());
+}
+
 void RunHeader(const HeaderOptions& options) {
+    if (options.sync) {
+        if (options.output.path.empty())
+            throw UsageError("header: --sync needs -o OUT for the synchronized copy");
+        if (options.authorOption->count() > 0 || options.descriptionOption->count() > 0)
+            throw UsageError("header: --sync goes alone; change the author or description in a second run");
+        try {
+            return SyncHeader(options);
+        } catch (const FileError& e) {
+            throw CommandFailure(e.what());
+        }
+    }
+    if (!options.masters.empty())
+        throw UsageError("header: --master goes with --sync");
     const bool changing = options.authorOption->count() > 0 || options.descriptionOption->count() > 0;
     const bool writing = !options.output.path.empty();
     if (changing && !writing)
@@ -98,6 +143,10 @@ void AddHeaderCommand(CLI::App& app) {
         command->add_option("--description", options->description, "New description (at most 256 bytes are kept)")
             ->type_name("TEXT");
     auto* json = command->add_flag("--json", options->json, "Show both fields as one JSON object");
+    auto* sync = command->add_flag("--sync", options->sync,
+                                   "Write a copy with the masters' sizes and the record count made true");
+    AddMasterOption(*command, options->masters);
+    json->excludes(sync);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
     json->excludes(options->authorOption)->excludes(options->descriptionOption);
     command->footer(R"(Without --author or --description, shows the "Created by" and
@@ -112,6 +161,13 @@ keeps its bytes. TEXT is taken as UTF-8 and stored one byte per character, so
 only characters up to U+00FF can be stored. Line breaks in the description
 are stored as CR LF.
 
+With --sync and -o OUT, writes a copy of FILE whose header holds each
+master's current file size (in the DATA after its MAST) and the number of
+records after the header (HEDR's record count), as the editor's "Synchronize
+header" does. The masters are found in FILE's folder by name, whatever
+their letter case, or among the --master files. A master that is not found
+keeps its old size and is named in a warning.
+
 FILE must begin with a "TES3" header record whose HEDR subrecord holds both
 fields; anything else fails with status 1.
 
@@ -119,6 +175,7 @@ Examples:
   quillmarsh-cli header MyMod.esp
   quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
   quillmarsh-cli header MyMod.esp --description $'Line one\nLine two' -o New.esp
+  quillmarsh-cli header MyMod.esp --sync -o MyMod.esp --force
 )");
     command->callback([options] { RunHeader(*options); });
 }

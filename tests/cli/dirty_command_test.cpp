@@ -108,3 +108,38 @@ TEST_F(DirtyCommandTest, CleanLeavesOutTheDirtAndTheListedRecords) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(DirtyCommandTest, HeaderSyncWritesMasterSizesAndTheRecordCount) {
+    const CliRun run = RunCli({"header", plugin_, "--sync", "-o", In("synced.esp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string base = std::to_string(ReadFile(In("Base.esm")).size());
+    EXPECT_EQ(run.out, "Synchronized the header:\nbase.ESM: size " + base + " (was 0)\nRecord count: 4 (was 0)\nSaved synced.esp\n");
+    EXPECT_NE(run.err.find("warning: master Gone.esm not found"), std::string::npos) << run.err;
+    const std::string synced = ReadFile(In("synced.esp"));
+    EXPECT_EQ(ReadLe32(synced, 320), 4u);
+    EXPECT_EQ(synced.substr(324 + 8 + 9 + 8, 8), Le32(static_cast<uint32_t>(std::stoul(base))) + Le32(0));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"header", plugin_, "--sync"}, 2},
+        {{"header", plugin_, "--sync", "--author", "x", "-o", In("x.esp")}, 2},
+        {{"header", plugin_, "--master", In("Base.esm")}, 2},
+        {{"header", In("Base.esm") + ".missing", "--sync", "-o", In("x.esp")}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunCli(c.args).status, c.status) << c.args.size();
+    // Modules have no header to synchronize; nothing is written.
+    WriteFile(In("part.esd"), kNpc);
+    const CliRun module = RunCli({"header", In("part.esd"), "--sync", "-o", In("x.esp")});
+    EXPECT_EQ(module.status, 1);
+    EXPECT_NE(module.err.find("part.esd"), std::string::npos) << module.err;
+    EXPECT_FALSE(std::filesystem::exists(In("x.esp")));
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,86 @@
+#include "cleaning/cleaning_messages.h"
+
+namespace qm::cleaning {
+namespace {
+
+std::string Counted(int64_t n, const std::string& one, const std::string& many) {
+    return GroupedNumber(n) + " " + (n == 1 ? one : many);
+}
+
+std::string MissingNote(const std::vector<std::string>& names, const std::string& forOne, const std::string& forMany) {
+    if (names.empty())
+        return "";
+    std::string note = names.size() == 1 ? "\nMaster not found: " : "\nMasters not found: ";
+    for (size_t i = 0; i < names.size(); ++i)
+        note += (i ? ", " : "") + names[i];
+    return note + " (" + (names.size() == 1 ? forOne : forMany) + ")";
+}
+
+std::vector<std::string> MissingNames(const std::vector<MasterFile>& masters) {
+    std::vector<std::string> names;
+    for (const MasterFile& m : masters)
+        if (!m.found())
+            names.push_back(m.name);
+    return names;
+}
+
+}  // namespace
+
+std::string GroupedNumber(int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile>& masters) {
+    std::string text;
+    if (counts.total() == 0) {
+        text = "No dirty records found";
+    } else {
+        text = "Marked " + Counted(counts.total(), "record", "records") + ":";
+        std::string sep = " ";
+        if (counts.identical) {
+            text += sep + Counted(counts.identical, "identical to a master", "identical to a master");
+            sep = ", ";
+        }
+        if (counts.evilGmsts) {
+            text += sep + Counted(counts.evilGmsts, "evil GMST", "evil GMSTs");
+            sep = ", ";
+        }
+        if (counts.junkCells)
+            text += sep + Counted(counts.junkCells, "junk cell", "junk cells");
+    }
+    return text + MissingNote(MissingNames(masters), "records were not compared with it",
+                              "records were not compared with them");
+}
+
+std::string SyncMessage(const HeaderSync& sync) {
+    std::string text;
+    if (!sync.changed()) {
+        text = "The header was already up to date";
+    } else {
+        text = "Synchronized the header:";
+        for (const SizeChange& change : sync.sizes)
+            text += "\n" + change.master + ": size " + GroupedNumber(static_cast<int64_t>(change.now)) + " (was " +
+                    GroupedNumber(static_cast<int64_t>(change.was)) + ")";
+        if (sync.countChanged)
+            text += "\nRecord count: " + GroupedNumber(sync.countNow) + " (was " + GroupedNumber(sync.countWas) + ")";
+    }
+    return text + MissingNote(sync.missing, "its size was left as it was", "their sizes were left as they were");
+}
+
+std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>& masters) {
+    const std::string master = record.master >= 0 ? masters[static_cast<size_t>(record.master)].name : "";
+    switch (record.reason) {
+    case DirtyReason::Identical:
+        return "Identical to " + master;
+    case DirtyReason::EvilGmst:
+        return "Evil GMST (written with its default value)";
+    case DirtyReason::JunkCell:
+        return "Junk cell (nothing but its name, data and region from " + master + ")";
+    }
+    return "";
+}
+
+}  // namespace qm::cleaning

@@ -1,0 +1,28 @@
+#pragma once
+// What the cleaning commands tell the user, in the same words in the
+// editor and on the command line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cleaning/dirty_records.h"
+#include "cleaning/header_sync.h"
+
+namespace qm::cleaning {
+
+// 1234567 as "1,234,567".
+std::string GroupedNumber(int64_t value);
+
+// "Marked 1,234 records: 1,200 identical to a master, 30 evil GMSTs, 4 junk
+// cells", or "No dirty records found"; then the missing masters, if any.
+std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile>& masters);
+
+// The changes a header synchronization made, one per line, and the masters
+// it could not find.
+std::string SyncMessage(const HeaderSync& sync);
+
+// A dirty record's reason for a person: "identical to Morrowind.esm",
+// "evil GMST", "junk cell (as in Morrowind.esm)".
+std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>& masters);
+
+}  // namespace qm::cleaning
