@@ -28,8 +28,8 @@ void RunInsert(const CombineOptions& options) {
     const File module = OpenInput(options.second);
     const int64_t pluginSize = plugin.size();
     const int64_t moduleSize = module.size();
-    WriteOutput([&](const std::string& tempName) {
-        WriteOutputFile(options.output.path, tempName, [&](File& out) {
+    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
+        WriteOutputFile(options.output.path, writeOptions, [&](File& out) {
             CopyBytesInKernel(plugin, 0, out, 0, pluginSize);
             CopyBytesInKernel(module, 0, out, pluginSize, moduleSize);
         });
@@ -42,8 +42,8 @@ void RunMerge(const CombineOptions& options) {
         throw CommandFailure("Can't find source: " +
                              (FileExists(options.first) ? options.second : options.first));
     RefuseExistingOutput(options.output.path, options.output.force);
-    WriteOutput([&](const std::string& tempName) {
-        MergeFiles(options.first, options.second, options.output.path, tempName);
+    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
+        MergeFiles(options.first, options.second, options.output.path, writeOptions);
     });
     PrintLine(NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
 }

@@ -71,8 +71,8 @@ void WriteHeader(const HeaderOptions& options) {
     if (options.descriptionOption->count() > 0)
         description = WithMemoLineBreaks(Latin1FromUtf8(options.description, "--description"));
     RefuseExistingOutput(options.output.path, options.output.force);
-    WriteOutput([&](const std::string& tempName) {
-        WriteHeaderFieldsOfFile(options.file, options.output.path, author, description, tempName);
+    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
+        WriteHeaderFieldsOfFile(options.file, options.output.path, author, description, writeOptions);
     });
     PrintLine("Saved " + std::filesystem::path(options.output.path).filename().string());
 }
@@ -86,8 +86,8 @@ void SyncHeader(const HeaderOptions& options) {
                                 : cleaning::MastersFromFiles({options.masters.begin(), options.masters.end()});
     const File in = OpenInput(options.file);
     cleaning::HeaderSync sync;
-    WriteOutput([&](const std::string& tempName) {
-        WriteOutputFile(options.output.path, tempName, [&](File& out) {
+    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
+        WriteOutputFile(options.output.path, writeOptions, [&](File& out) {
             CopyWholeFile(in, out);
             sync = cleaning::SynchronizeHeader(out, masters);
             if (!sync.hasHeader)

@@ -9,6 +9,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "platform/file_errors.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails like a full disk, and the
     // temporary file is removed, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl-C or a closed terminal during a write must not leave a temporary
+    // file as large as OUT behind.
+    qm::RemoveTemporaryFilesOnInterrupt();
     if (argc < 2) {
         std::fputs(app.help().c_str(), stderr);
         return kExitUsage;

@@ -1,9 +1,5 @@
 #include "cli/output_file.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include "cli/cli_errors.h"
 #include "platform/file_system.h"
 
@@ -24,17 +20,11 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
         throw CommandFailure(out.string() + ": exists; give --force to replace it");
 }
 
-std::string UniqueTempName() {
-    std::random_device entropy;
-    std::uniform_int_distribution<uint32_t> any;
-    char suffix[9];
-    std::snprintf(suffix, sizeof suffix, "%08x", any(entropy));
-    return ".quillmarsh-cli-" + std::to_string(::getpid()) + "-" + suffix + ".tmp";
-}
-
-void WriteOutput(const std::function<void(const std::string& tempName)>& write) {
+void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write) {
     try {
-        write(UniqueTempName());
+        write(AtomicWriteOptions(".quillmarsh-cli.tmp", /*replace=*/force));
+    } catch (const DestinationExistsError& e) {
+        throw CommandFailure(std::string(e.what()) + "; give --force to replace it");
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }

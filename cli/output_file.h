@@ -1,13 +1,14 @@
 #pragma once
 // Where a writing command puts its result: OUT, refused when it exists
 // unless --force, written through a temporary file beside it whose name no
-// other run uses, so that several runs can write into one folder at once.
+// other file has, so that several runs can write into one folder at once.
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "platform/atomic_writer.h"
 #include "platform/file.h"
 
 namespace qm::cli {
@@ -24,12 +25,10 @@ void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequ
 // call it before reading their inputs, so a refused run does no work.
 void RefuseExistingOutput(const std::filesystem::path& out, bool force);
 
-// A temporary file name for this run: hidden, and carrying the process id
-// and a random part.
-std::string UniqueTempName();
-
-// Runs the core's file writers with that name and turns their errors into
-// CommandFailure. On failure OUT is as it was and the temporary file is gone.
-void WriteOutput(const std::function<void(const std::string& tempName)>& write);
+// Runs the core's file writers with a hidden temporary name of this tool's
+// own and turns their errors into CommandFailure. Without --force, OUT is
+// never replaced: when another program created it meanwhile, the run fails.
+// On failure OUT is as it was and the temporary file is gone.
+void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write);
 
 }  // namespace qm::cli

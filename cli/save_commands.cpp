@@ -43,7 +43,8 @@ void RunClean(const SaveOptions& options) {
             doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
     }
     doc.DeleteMarked();
-    WriteOutput([&](const std::string& tempName) { SavePlugin(doc, out, tempName); });
+    WriteOutput(options.output.force,
+                [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); });
     PrintLine("Saved " + out.filename().string());
 }
 
@@ -55,7 +56,8 @@ void RunExtract(const SaveOptions& options) {
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, options.file);
     MarkListedRows(doc.Rows(), kept, options.file);
-    WriteOutput([&](const std::string& tempName) { SaveModule(doc, out, tempName); });
+    WriteOutput(options.output.force,
+                [&](const AtomicWriteOptions& writeOptions) { SaveModule(doc, out, writeOptions); });
     PrintLine("Saved " + out.filename().string());
 }
 

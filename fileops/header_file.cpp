@@ -22,9 +22,9 @@ HeaderFields ReadHeaderFieldsOfFile(const std::filesystem::path& plugin) {
 
 void WriteHeaderFieldsOfFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                              const std::optional<std::string>& author, const std::optional<std::string>& description,
-                             const std::string& tempName) {
+                             const AtomicWriteOptions& writeOptions) {
     WorkingStream in = OpenWithHeader(source);
-    WriteOutputFile(destination, tempName, [&](File& out) {
+    WriteOutputFile(destination, writeOptions, [&](File& out) {
         CopyWholeFile(in.file(), out);
         if (author)
             WriteZeroFilled(out, kAuthorOffset, kAuthorWidth, *author);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/header_fields.h"
+#include "platform/atomic_writer.h"
 
 namespace qm {
 
@@ -16,10 +17,10 @@ HeaderFields ReadHeaderFieldsOfFile(const std::filesystem::path& plugin);
 // Writes a copy of `source` to `destination` (which may be `source` itself)
 // with the given fields replaced: each zero-filled and cut at its width; a
 // field left empty (nullopt) keeps its bytes. Goes through a temporary file
-// `tempName` beside the destination. Refuses, with FileError, a file without a
-// plugin header.
+// beside the destination (see AtomicWriter). Refuses, with FileError, a file
+// without a plugin header.
 void WriteHeaderFieldsOfFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                              const std::optional<std::string>& author, const std::optional<std::string>& description,
-                             const std::string& tempName);
+                             const AtomicWriteOptions& writeOptions);
 
 }  // namespace qm

@@ -25,12 +25,12 @@ int64_t HeaderRecordLength(const File& secondary) {
 }
 
 void MergeFiles(const std::filesystem::path& primary, const std::filesystem::path& secondary,
-                const std::filesystem::path& destination, const std::string& tempName) {
+                const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
     // Both sources are opened before the destination is touched, and read
     // whole into the temporary file before it replaces the destination.
     File first(primary, File::Mode::Read);
     File second(secondary, File::Mode::Read);
-    WriteOutputFile(destination, tempName, [&](File& out) {
+    WriteOutputFile(destination, writeOptions, [&](File& out) {
         const int64_t firstSize = first.size();
         CopyBytesInKernel(first, 0, out, 0, firstSize);
         const int64_t skip = HeaderRecordLength(second);
@@ -39,8 +39,8 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
 }
 
 void MergeIntoDocument(Document& doc, const std::filesystem::path& primary, const std::filesystem::path& secondary,
-                       const std::filesystem::path& destination, const std::string& tempName) {
-    MergeFiles(primary, secondary, destination, tempName);
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
+    MergeFiles(primary, secondary, destination, writeOptions);
     File merged(destination, File::Mode::ReadWrite, /*exclusive=*/true);
     doc.Adopt(WorkingStream(std::move(merged)));
     doc.Loaditems();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "platform/atomic_writer.h"
 #include "platform/file.h"
 
 namespace qm {
@@ -26,13 +27,13 @@ int64_t HeaderRecordLength(const File& secondary);
 // destination naming a source loses nothing. Throws FileError naming the file
 // that failed; the destination is then unchanged.
 void MergeFiles(const std::filesystem::path& primary, const std::filesystem::path& secondary,
-                const std::filesystem::path& destination, const std::string& tempName = kMergeTempName);
+                const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions = kMergeTempName);
 
 // The editor's merge: builds the destination as MergeFiles does, then makes
 // the destination itself the working stream (locked, read and write) and
 // rescans. The open document is released only once the merged file is in
 // place and open, so a failed merge leaves it as it was.
 void MergeIntoDocument(Document& doc, const std::filesystem::path& primary, const std::filesystem::path& secondary,
-                       const std::filesystem::path& destination, const std::string& tempName = kMergeTempName);
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions = kMergeTempName);
 
 }  // namespace qm

@@ -5,9 +5,9 @@
 
 namespace qm {
 
-void WriteOutputFile(const std::filesystem::path& destination, const std::string& tempName,
+void WriteOutputFile(const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
                      const std::function<void(File&)>& write) {
-    WriteAtomically(destination, tempName, [&](File& out) {
+    WriteAtomically(destination, writeOptions, [&](File& out) {
         write(out);
         // Records copied whole from several places (rows left out, a second
         // plugin appended) leave the copied count wrong; the count is made

@@ -8,11 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/atomic_writer.h"
 #include "platform/file.h"
 
 namespace qm {
 
-void WriteOutputFile(const std::filesystem::path& destination, const std::string& tempName,
+void WriteOutputFile(const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
                      const std::function<void(File&)>& write);
 
 }  // namespace qm

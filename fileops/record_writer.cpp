@@ -126,8 +126,8 @@ int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File&
 }
 
 void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
-                       const std::filesystem::path& destination, const std::string& tempName) {
-    WriteOutputFile(destination, tempName, [&](File& temp) { WriteRanges(source, ranges, temp); });
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
+    WriteOutputFile(destination, writeOptions, [&](File& temp) { WriteRanges(source, ranges, temp); });
 }
 
 }  // namespace qm

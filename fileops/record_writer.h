@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/record_row.h"
+#include "platform/atomic_writer.h"
 #include "platform/file.h"
 
 namespace qm {
@@ -29,9 +30,9 @@ std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool marked
 // when a range reaches past its end, WriteError when the destination fails.
 int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File& destination, int64_t at = 0);
 
-// Writes the ranges to `destination` through a temporary file `tempName`
-// beside it (see AtomicWriter); the destination changes only on success.
+// Writes the ranges to `destination` through a temporary file beside it (see
+// AtomicWriter); the destination changes only on success.
 void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
-                       const std::filesystem::path& destination, const std::string& tempName);
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions);
 
 }  // namespace qm

@@ -12,11 +12,11 @@ void RequireStream(const Document& doc, const std::filesystem::path& destination
         throw FileError("Cannot save \"" + destination.string() + "\": no document is open");
 }
 
-void SaveRows(Document& doc, const std::filesystem::path& destination, const std::string& tempName, bool markedOnly) {
+void SaveRows(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions, bool markedOnly) {
     RequireStream(doc, destination);
     doc.Sort(kFieldSequence, true);
     const std::vector<ByteRange> ranges = RangesOfRows(doc.Rows(), markedOnly);
-    WriteRangesToFile(doc.Stream().file(), ranges, destination, tempName);
+    WriteRangesToFile(doc.Stream().file(), ranges, destination, writeOptions);
 }
 
 }  // namespace
@@ -25,12 +25,12 @@ bool AnyMarked(const Document& doc) {
     return std::any_of(doc.Rows().begin(), doc.Rows().end(), [](const RecordRow& row) { return row.marked; });
 }
 
-void SavePlugin(Document& doc, const std::filesystem::path& destination, const std::string& tempName) {
-    SaveRows(doc, destination, tempName, /*markedOnly=*/false);
+void SavePlugin(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
+    SaveRows(doc, destination, writeOptions, /*markedOnly=*/false);
 }
 
-void SaveModule(Document& doc, const std::filesystem::path& destination, const std::string& tempName) {
-    SaveRows(doc, destination, tempName, /*markedOnly=*/true);
+void SaveModule(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
+    SaveRows(doc, destination, writeOptions, /*markedOnly=*/true);
 }
 
 }  // namespace qm

@@ -1,11 +1,13 @@
 #pragma once
 // Saving the document: all rows as a plugin, the marked rows as a module.
 // Both sort the rows into sequence order first, as the list shows afterwards,
-// and write through a temporary file beside the destination.
+// and write through a temporary file beside the destination, named after
+// these names with a unique part added.
 #include <filesystem>
 #include <string>
 
 #include "document/document.h"
+#include "platform/atomic_writer.h"
 
 namespace qm {
 
@@ -19,10 +21,10 @@ bool AnyMarked(const Document& doc);
 // (the destination named) when the save fails, leaving the destination as it
 // was.
 void SavePlugin(Document& doc, const std::filesystem::path& destination,
-                const std::string& tempName = kPluginTempName);
+                const AtomicWriteOptions& writeOptions = kPluginTempName);
 
 // The marked rows, in sequence order. Same requirements and errors.
 void SaveModule(Document& doc, const std::filesystem::path& destination,
-                const std::string& tempName = kModuleTempName);
+                const AtomicWriteOptions& writeOptions = kModuleTempName);
 
 }  // namespace qm

@@ -1,41 +1,68 @@
 #include "platform/atomic_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
 
 #include "platform/file_system.h"
 
 namespace qm {
 namespace {
 
+std::atomic<BeforeCommitHook> g_beforeCommit{nullptr};
+
 std::string SavePrefix(const std::filesystem::path& destination) {
     return "Cannot save \"" + destination.string() + "\": ";
 }
 
-// Makes the rename itself durable; a folder that refuses fsync is not an error.
-void SyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
+// "temp.tmp" -> "temp-3f9a0c21.tmp": the given name stays recognisable.
+std::filesystem::path UniqueNameIn(const std::filesystem::path& folder, const std::string& pattern) {
+    static std::mt19937 random{std::random_device{}()};
+    static std::mutex randomLock;
+    uint32_t part;
+    {
+        std::lock_guard lock(randomLock);
+        part = static_cast<uint32_t>(random());
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", part);
+    const std::filesystem::path name(pattern);
+    return folder / (name.stem().string() + "-" + hex + name.extension().string());
+}
+
+// Creates a file under a name nothing else uses. The interrupt signals wait
+// until the file is registered for removal, so none can slip in between.
+File CreateUniqueFile(const std::filesystem::path& folder, const std::string& pattern, bool ownerOnly,
+                      std::filesystem::path& path, TemporaryFileMark& mark) {
+    const File::Mode mode = ownerOnly ? File::Mode::CreateNewPrivate : File::Mode::CreateNew;
+    for (int attempt = 0;; ++attempt) {
+        path = UniqueNameIn(folder, pattern);
+        InterruptsHeldBack held;
+        try {
+            File file(path, mode);
+            mark = TemporaryFileMark(std::filesystem::absolute(path));
+            return file;
+        } catch (const OpenError&) {
+            // Another file took this name; anything else fails the same way again.
+            if (attempt >= 16 || !FileExists(path))
+                throw;
+        }
+    }
 }
 
 }  // namespace
 
-std::filesystem::path TempPathBeside(const std::filesystem::path& destination, const std::string& tempName) {
-    std::filesystem::path temp = destination.parent_path() / tempName;
-    // Renaming the temporary file onto itself and then cleaning up would lose
-    // everything written, so a destination with the temporary name gets another.
-    if (destination.filename() == temp.filename() || SameFile(destination, temp))
-        temp = destination.parent_path() / (tempName + ".new");
-    return temp;
-}
+void SetBeforeCommitHook(BeforeCommitHook hook) { g_beforeCommit.store(hook); }
 
-AtomicWriter::AtomicWriter(std::filesystem::path destination, const std::string& tempName)
-    : destination_(std::move(destination)), tempPath_(TempPathBeside(destination_, tempName)) {
+AtomicWriter::AtomicWriter(std::filesystem::path destination, const AtomicWriteOptions& options)
+    : destination_(std::move(destination)), replaceExisting_(options.replaceExisting) {
     try {
-        temp_ = File(tempPath_, File::Mode::CreateRW);
+        target_ = FollowLinks(destination_);
+        // The file being replaced may be private; the new one takes its
+        // permissions over only at the end, so it starts as the owner's alone.
+        const bool replacing = FileExists(target_);
+        temp_ = CreateUniqueFile(target_.parent_path(), options.tempName, replacing, tempPath_, mark_);
     } catch (const FileError& e) {
         throw OpenError(SavePrefix(destination_) + e.what());
     }
@@ -52,27 +79,41 @@ void AtomicWriter::Abandon() noexcept {
     } catch (...) {
         // The file is removed next; its close status no longer matters.
     }
+    InterruptsHeldBack held;
     RemoveFile(tempPath_);
+    mark_.Forget();
 }
 
 void AtomicWriter::Commit() {
     if (done_)
         throw WriteError(SavePrefix(destination_) + "already finished");
+    if (BeforeCommitHook hook = g_beforeCommit.load())
+        hook(tempPath_);
     try {
+        if (replaceExisting_)
+            TakeOverAttributes(temp_, target_);
         temp_.sync();
         temp_.close();
-        ReplaceFile(tempPath_, destination_);
+        InterruptsHeldBack held;
+        if (replaceExisting_)
+            ReplaceFile(tempPath_, target_);
+        else if (!MoveFileNoReplace(tempPath_, target_))
+            throw DestinationExistsError("another program created it while it was being written");
+        mark_.Forget();
+    } catch (const DestinationExistsError& e) {
+        Abandon();
+        throw DestinationExistsError(SavePrefix(destination_) + e.what());
     } catch (const FileError& e) {
         Abandon();
         throw WriteError(SavePrefix(destination_) + e.what());
     }
     done_ = true;
-    SyncFolder(destination_.parent_path());
+    SyncFolder(target_.parent_path());
 }
 
-void WriteAtomically(const std::filesystem::path& destination, const std::string& tempName,
+void WriteAtomically(const std::filesystem::path& destination, const AtomicWriteOptions& options,
                      const std::function<void(File&)>& write) {
-    AtomicWriter writer(destination, tempName);
+    AtomicWriter writer(destination, options);
     try {
         write(writer.file());
     } catch (const ReadError& e) {

@@ -2,21 +2,38 @@
 // Writes a file so that its old contents survive any failure: the bytes go
 // to a temporary file beside the destination, are flushed to the device, and
 // the temporary file is then renamed over the destination in one step.
+//
+// The temporary file gets a name no file in the folder has: the given name
+// with a random part before its extension ("temp.tmp" -> "temp-3f9a0c21.tmp"),
+// created exclusively, so a user's file of any name is never opened, emptied
+// or removed. A replaced destination keeps its permission bits, owner, group
+// and dates; a destination that is a symbolic link is written through: its
+// final target is replaced and the link stays.
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/file.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace qm {
 
+struct AtomicWriteOptions {
+    AtomicWriteOptions(std::string name, bool replace = true) : tempName(std::move(name)), replaceExisting(replace) {}
+    AtomicWriteOptions(const char* name, bool replace = true) : tempName(name), replaceExisting(replace) {}
+
+    // The pattern of the temporary file's name.
+    std::string tempName;
+    // When false, the commit refuses with DestinationExistsError if a file
+    // exists at the destination by then, without replacing it.
+    bool replaceExisting = true;
+};
+
 class AtomicWriter {
 public:
-    // Creates the temporary file `tempName` in the destination's folder. When
-    // the destination itself carries that name, another name is used so the
-    // rename cannot drop the written bytes. Throws OpenError naming the
-    // destination.
-    AtomicWriter(std::filesystem::path destination, const std::string& tempName);
+    // Creates the temporary file in the folder of the destination's final
+    // target. Throws OpenError naming the destination.
+    AtomicWriter(std::filesystem::path destination, const AtomicWriteOptions& options);
     // Removes the temporary file unless Commit() succeeded.
     ~AtomicWriter();
     AtomicWriter(const AtomicWriter&) = delete;
@@ -29,26 +46,33 @@ public:
 
     // Flushes and closes the temporary file and renames it over the
     // destination. On failure the temporary file is removed, the destination
-    // keeps its old contents, and WriteError naming the destination is thrown.
+    // keeps its old contents, and WriteError naming the destination is thrown
+    // (DestinationExistsError when a destination that may not be replaced
+    // appeared).
     void Commit();
     // Drops the temporary file; the destination is not touched.
     void Abandon() noexcept;
 
 private:
     std::filesystem::path destination_;
+    std::filesystem::path target_;  // the destination with its links followed
     std::filesystem::path tempPath_;
+    bool replaceExisting_;
     File temp_;
+    TemporaryFileMark mark_;
     bool done_ = false;
 };
-
-// The temporary path AtomicWriter uses for `destination` and `tempName`.
-std::filesystem::path TempPathBeside(const std::filesystem::path& destination, const std::string& tempName);
 
 // Runs `write` on the temporary file and commits it. Any FileError from
 // `write` or the commit leaves the destination untouched, removes the
 // temporary file, and is rethrown as the same kind of error with a text that
 // names the destination.
-void WriteAtomically(const std::filesystem::path& destination, const std::string& tempName,
+void WriteAtomically(const std::filesystem::path& destination, const AtomicWriteOptions& options,
                      const std::function<void(File&)>& write);
+
+// For tests: called with the temporary file's path once all its bytes are
+// written, just before it is put in place. Null (the default) calls nothing.
+using BeforeCommitHook = void (*)(const std::filesystem::path& tempPath);
+void SetBeforeCommitHook(BeforeCommitHook hook);
 
 }  // namespace qm

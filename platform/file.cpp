@@ -26,8 +26,12 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::CreateRW:
     case Mode::OpenOrCreateRW: flags |= O_RDWR | O_CREAT; break;
+    case Mode::CreateNew:
+    case Mode::CreateNewPrivate: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
-    fd_ = ::open(path.c_str(), flags, 0644);
+    // New files get the usual permissions, less what the umask takes away.
+    const mode_t permissions = mode == Mode::CreateNewPrivate ? 0600 : 0666;
+    fd_ = ::open(path.c_str(), flags, permissions);
     if (fd_ < 0)
         throw OpenError(describe("Cannot open", path, errno));
     struct stat st {};

@@ -18,6 +18,8 @@ public:
         ReadWrite,    // existing file, never created
         CreateRW,     // created or truncated, read and write
         OpenOrCreateRW,  // created if missing, contents kept, read and write
+        CreateNew,    // created, never an existing file or link; read and write; usual permissions
+        CreateNewPrivate,  // as CreateNew, readable and writable by the owner only
     };
 
     File() = default;

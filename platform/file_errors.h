@@ -29,3 +29,13 @@ public:
 };
 
 }  // namespace qm
+
+namespace qm {
+
+// A write that must not replace anything found its destination taken.
+class DestinationExistsError : public WriteError {
+public:
+    using WriteError::WriteError;
+};
+
+}  // namespace qm

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file.h"
 #include "platform/file_errors.h"
 
 namespace qm {
@@ -25,6 +27,93 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         throw WriteError("Cannot replace \"" + to.string() + "\": " + std::strerror(errno));
+}
+
+namespace {
+
+[[noreturn]] void ThrowNotMoved(const std::filesystem::path& to, int err) {
+    throw WriteError("Cannot create \"" + to.string() + "\": " + std::strerror(err));
+}
+
+// Errors that say the file system has no such operation, not that it failed.
+bool Unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM; }
+
+// For file systems without hard links: claim the name with an exclusive
+// create, then rename over that empty placeholder of our own.
+bool MoveOntoClaimedName(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        ThrowNotMoved(to, errno);
+    }
+    ::close(fd);
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(to.c_str());
+        ThrowNotMoved(to, err);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (!Unsupported(errno))
+        ThrowNotMoved(to, errno);
+    // A link fails when the name is taken; the temporary name then goes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (!Unsupported(errno))
+        ThrowNotMoved(to, errno);
+    return MoveOntoClaimedName(from, to);
+}
+
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    // The system's own limit for a chain of links.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(current, ec))
+            return current;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            throw OpenError("Cannot open \"" + path.string() + "\": " + ec.message());
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    throw OpenError("Cannot open \"" + path.string() + "\": " + std::strerror(ELOOP));
+}
+
+bool TakeOverAttributes(File& file, const std::filesystem::path& original) {
+    struct stat st {};
+    if (::stat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = file.nativeHandle();
+    // The owner first: a change of owner clears the set-user-ID bits that the
+    // mode then restores. Most processes may only keep their own user, but
+    // may give the file its old group.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    (void)::fchmod(fd, st.st_mode & 07777);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    (void)::futimens(fd, times);
+    return true;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 bool RemoveFile(const std::filesystem::path& path) {

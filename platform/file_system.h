@@ -4,11 +4,28 @@
 
 namespace qm {
 
+class File;
+
 bool FileExists(const std::filesystem::path& path);
 // True when both paths name the same existing file (links and case resolved by the system).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // Renames `from` over `to` in one step, replacing `to` if it exists. Throws WriteError.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` only when nothing exists at `to`, decided by the
+// file system in the same step. Returns false, with `from` left in place, when
+// something does. Throws WriteError for other failures.
+bool MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The file that `path` finally names: symbolic links are followed, relative
+// ones from their own folder, through chains of links. `path` itself when it is
+// no link, also when nothing exists there. Throws OpenError for a loop of links.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+// Gives `file` what the existing file at `original` carries besides its bytes:
+// its permission bits, its owner and group where the process may set them, and
+// its access and modification times. Returns false, changing nothing, when no
+// regular file is there. Refused changes are skipped: the bytes matter more.
+bool TakeOverAttributes(File& file, const std::filesystem::path& original);
+// Pushes a folder's entries (a rename in it) to the device; best effort.
+void SyncFolder(const std::filesystem::path& folder);
 // Removes a file if present; returns false when it stays.
 bool RemoveFile(const std::filesystem::path& path);
 // The folder of the running executable.

@@ -2,6 +2,12 @@
 // either gets all the new bytes or keeps its old ones.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "platform/atomic_writer.h"
 #include "support/plugin_builder.h"
 
@@ -100,6 +106,125 @@ TEST(AtomicWriterTest, UncommittedWriterRemovesItsTemporaryFile) {
     }
     EXPECT_EQ(ReadFile(folder / "mod.esp"), "old");
     EXPECT_TRUE(OnlyEntryIs(folder, "mod.esp"));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
+
+struct stat StatOf(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void Write(const std::filesystem::path& destination, const std::string& text) {
+    WriteAtomically(destination, "temp.tmp", [&](File& out) { out.writeExact(0, text.data(), text.size()); });
+}
+
+TEST(ReplacedFileTest, KeepsItsPermissionsAndDates) {
+    TempFolder folder;
+    const auto mod = folder / "mod.esp";
+    // The load order of the game follows these dates.
+    const timespec dates[2] = {{1020000000, 123456789}, {1030000000, 987654321}};
+    for (mode_t mode : {0600, 0640, 0664, 0755, 0444}) {
+        WriteFile(mod, "old");
+        ASSERT_EQ(::chmod(mod.c_str(), mode), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, mod.c_str(), dates, 0), 0);
+        Write(mod, "new contents");
+        const struct stat st = StatOf(mod);
+        EXPECT_EQ(ReadFile(mod), "new contents");
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(st.st_mtim.tv_sec, dates[1].tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, dates[1].tv_nsec);
+        std::filesystem::remove(mod);
+    }
+}
+
+TEST(ReplacedFileTest, KeepsItsOwnerAndGroupWhereAllowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged process may give a file another owner";
+    TempFolder folder;
+    const auto mod = folder / "mod.esp";
+    WriteFile(mod, "old");
+    ASSERT_EQ(::chown(mod.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(mod.c_str(), 04750), 0);  // a changed owner must not cost the set-user-ID bit
+    Write(mod, "new");
+    const struct stat st = StatOf(mod);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 04750u);
+}
+
+TEST(ReplacedFileTest, NewFileGetsTheUsualPermissionsAndTheCurrentDate) {
+    TempFolder folder;
+    const mode_t previous = ::umask(027);
+    Write(folder / "new.esp", "new");
+    ::umask(previous);
+    const struct stat st = StatOf(folder / "new.esp");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_GT(st.st_mtim.tv_sec, 1600000000);
+}
+
+TEST(ReplacedFileTest, LinkIsWrittenThroughAndStays) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "store");
+    WriteFile(folder / "store" / "real.esp", "old");
+    ASSERT_EQ(::chmod((folder / "store" / "real.esp").c_str(), 0600), 0);
+    // A chain: an absolute link to a relative one into another folder.
+    std::filesystem::create_symlink("store/real.esp", folder / "relative.esp");
+    std::filesystem::create_symlink(folder / "relative.esp", folder / "mod.esp");
+    Write(folder / "mod.esp", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "mod.esp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "relative.esp"));
+    EXPECT_EQ(ReadFile(folder / "store" / "real.esp"), "new");
+    EXPECT_EQ(StatOf(folder / "store" / "real.esp").st_mode & 07777, 0600u);
+    EXPECT_EQ(NamesIn(folder / "store"), std::vector<std::string>{"real.esp"});
+    EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"mod.esp", "relative.esp", "store"}));
+
+    // A link to nothing yet: the file appears where it points.
+    std::filesystem::create_symlink("store/later.esp", folder / "later.esp");
+    Write(folder / "later.esp", "first");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "later.esp"));
+    EXPECT_EQ(ReadFile(folder / "store" / "later.esp"), "first");
+
+    std::filesystem::create_symlink("loop.esp", folder / "loop.esp");
+    EXPECT_THROW(Write(folder / "loop.esp", "x"), OpenError);
+}
+
+TEST(NoReplaceTest, AFileThatAppearsBeforeTheCommitIsKept) {
+    TempFolder folder;
+    const auto out = folder / "out.esp";
+    const AtomicWriteOptions noReplace("temp.tmp", /*replace=*/false);
+    try {
+        WriteAtomically(out, noReplace, [&](File& temp) {
+            temp.writeExact(0, "ours", 4);
+            WriteFile(out, "theirs");  // another program, meanwhile
+        });
+        FAIL() << "replaced a file it must not replace";
+    } catch (const DestinationExistsError& e) {
+        EXPECT_NE(std::string(e.what()).find(out.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(out), "theirs");
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"out.esp"});
+
+    WriteAtomically(folder / "free.esp", noReplace, [&](File& temp) { temp.writeExact(0, "ours", 4); });
+    EXPECT_EQ(ReadFile(folder / "free.esp"), "ours");
+    EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"free.esp", "out.esp"}));
 }
 
 }  // namespace

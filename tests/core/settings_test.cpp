@@ -3,6 +3,7 @@
 
 #include "settings/data_folder.h"
 #include "settings/save_stuff.h"
+#include "support/before_commit.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -154,10 +155,12 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile) {
     cfg.SetItem("dir", "old");
     cfg.Save();
     const std::string old = ReadFile(cfg.Filename());
-    // Nothing can be created where the new file would be written.
-    std::filesystem::create_directory(folder / "quillmarsh.cfg.tmp");
-    cfg.SetItem("dir", "new");
-    EXPECT_THROW(cfg.Save(), FileError);
+    {
+        // The new file vanishes before it can be put in place.
+        test::BeforeCommit lose([](const std::filesystem::path& temp) { std::filesystem::remove(temp); });
+        cfg.SetItem("dir", "new");
+        EXPECT_THROW(cfg.Save(), FileError);
+    }
     EXPECT_EQ(ReadFile(cfg.Filename()), old);
 
     TSavestuff elsewhere;
