@@ -16,12 +16,14 @@ bool Document::Open(const std::filesystem::path& chosen) {
     if (!opened)
         return false;
     stream_.emplace(std::move(opened->stream));
+    userFile_ = chosen;
     setScan(std::move(opened->scan));
     return true;
 }
 
 void Document::Close() {
     Release();
+    userFile_.clear();
     lastScan_ = ScanResult{};
     subrecords_.clear();
 }
@@ -39,6 +41,7 @@ void Document::Release() noexcept {
 
 void Document::Adopt(WorkingStream stream) {
     Release();
+    userFile_ = stream.file().path();
     stream_.emplace(std::move(stream));
 }
 

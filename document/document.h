@@ -33,6 +33,9 @@ public:
     // Requires HasStream().
     WorkingStream& Stream() { return *stream_; }
     const std::filesystem::path& WorkFile() const { return workFile_; }
+    // The file the user opened or merged into, which the working stream stands
+    // for; messages name it, never the working copy. Empty when none.
+    const std::filesystem::path& UserFile() const { return userFile_; }
 
     // Rebuilds the rows from the working stream and clears the subrecord rows.
     // A read error releases the stream and keeps the rows read before it.
@@ -60,6 +63,7 @@ private:
 
     std::filesystem::path programFolder_;
     std::filesystem::path workFile_;
+    std::filesystem::path userFile_;
     std::optional<WorkingStream> stream_;
     ScanResult lastScan_;
     std::vector<SubrecordRow> subrecords_;

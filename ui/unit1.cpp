@@ -125,7 +125,9 @@ void TForm1::buildLayout() {
 
 QAction* TForm1::addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)()) {
     QAction* action = menu->addAction(text);
-    connect(action, &QAction::triggered, this, [this, handler] { RunReported([this, handler] { (this->*handler)(); }, this); });
+    connect(action, &QAction::triggered, this, [this, handler] {
+        RunReported([this, handler] { RunNamingUserFile(doc_, [this, handler] { (this->*handler)(); }); }, this);
+    });
     return action;
 }
 

@@ -11,6 +11,7 @@
 #include "settings/save_stuff.h"
 #include "ui/ext_list_view.h"
 #include "ui/file_dialog.h"
+#include "ui/read_failures.h"
 
 class QAction;
 class QLabel;
@@ -126,12 +127,19 @@ private:
     void sortBySequence();
     // Asks before a save replaces an existing file; true when it may go on.
     bool mayOverwrite(const QString& destination);
+    // True when the working stream is open; otherwise tells the user why
+    // `command` cannot run.
+    bool requireStream(const QString& command);
+    // Tells the user when the last scan or subrecord listing stopped at a read error.
+    void reportScan();
+    void reportListing();
 
     std::filesystem::path programFolder_;
     std::filesystem::path dataFolder_;
     Document doc_;
     RecordListModel* records_ = nullptr;
     SubrecordListModel* subrecords_ = nullptr;
+    StreamLoss streamLoss_;
 
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;

@@ -21,18 +21,21 @@ void TForm1::LoadMod1Click() {
     bool opened = false;
     changeRows([&] { opened = doc_.Open(ToPath(O1.FileName)); }, /*keepSelection=*/false);
     if (!opened) {
+        streamLoss_.OpenFailed(QFileInfo(O1.FileName).fileName());
         ShowMessage("Error when loading file..", this);
         return;
     }
     // A scan that stopped at a read error still names the file and enables
-    // the commands; those that need the stream then do nothing.
+    // the commands; those that need the stream then say why they cannot run.
     setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
     TurnOn(true);
     list->ScrollToStart();
+    reportScan();
 }
 
 void TForm1::Close1Click() {
     changeRows([this] { doc_.Close(); }, /*keepSelection=*/false);
+    streamLoss_.Clear();
     TurnOn(false);
 }
 

@@ -51,7 +51,7 @@ bool TForm1::mayOverwrite(const QString& destination) {
 
 void TForm1::SaveMod1Click() {
     // After a failed open, scan or listing there is no stream to copy from.
-    if (!doc_.HasStream())
+    if (!requireStream("Mods > Save as .."))
         return;
     S1.FileName = FromPath(ProposePluginName(ToPath(O1.FileName)));
     if (!S1.Execute(this))
@@ -67,7 +67,7 @@ void TForm1::SaveMod1Click() {
 }
 
 void TForm1::Saveas1Click() {
-    if (!doc_.HasStream())
+    if (!requireStream("Items > Save as.."))
         return;
     if (!AnyMarked(doc_)) {
         ShowMessage("Select the items you want to save", this);
@@ -85,7 +85,7 @@ void TForm1::Saveas1Click() {
 }
 
 void TForm1::Loadinto1Click() {
-    if (!doc_.HasStream())
+    if (!requireStream("Items > Insert .."))
         return;
     o2.FileName = FromPath(ProposeInsertName(ToPath(O1.FileName)));
     if (!o2.Execute(this))
@@ -97,6 +97,7 @@ void TForm1::Loadinto1Click() {
     int64_t size = 0;
     changeRows([&] { size = InsertModule(doc_, ToPath(module)); }, /*keepSelection=*/false);
     ShowMessage("Inserted " + NameOf(module) + " (" + QString::number(size) + ")", this);
+    reportScan();
 }
 
 void TForm1::Merge1Click() {
@@ -119,10 +120,11 @@ void TForm1::Merge1Click() {
                /*keepSelection=*/false);
     list->ScrollToStart();
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!", this);
+    reportScan();
 }
 
 void TForm1::EditHeader1Click() {
-    if (!doc_.HasStream())
+    if (!requireStream("Mods > Edit Header .."))
         return;
     WorkingStream& stream = doc_.Stream();
     // Writing author and description at fixed offsets into anything else
@@ -138,6 +140,33 @@ void TForm1::EditHeader1Click() {
     if (Dialogs().RunModal(*form) != QDialog::Accepted)
         return;
     WriteHeaderFields(stream, form->Edit1->text().toLatin1().toStdString(), form->MemoText().toLatin1().toStdString());
+}
+
+bool TForm1::requireStream(const QString& command) {
+    if (doc_.HasStream())
+        return true;
+    ShowMessage(streamLoss_.Refusal(command), this);
+    return false;
+}
+
+void TForm1::reportScan() {
+    const ScanResult& scan = doc_.LastScan();
+    if (!scan.failed) {
+        streamLoss_.Clear();
+        return;
+    }
+    const QString name = NameOf(FromPath(doc_.UserFile()));
+    streamLoss_.ReadStopped(name, scan.stopOffset);
+    ShowMessage(ScanStoppedText(name, scan.stopOffset, doc_.Rows().size()), this);
+}
+
+void TForm1::reportListing() {
+    const SubrecordListing& listing = doc_.LastListing();
+    if (!listing.failed)
+        return;
+    const QString name = NameOf(FromPath(doc_.UserFile()));
+    streamLoss_.ReadStopped(name, listing.stopOffset);
+    ShowMessage(ListingStoppedText(name, listing.stopOffset, doc_.SubrecordRows().size()), this);
 }
 
 }  // namespace qm::ui

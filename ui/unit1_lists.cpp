@@ -27,11 +27,14 @@ void TForm1::listDblClick() {
     if (list->SelCount() != 1)
         return;
     // Without a working stream (after a failed open, scan or listing) there is nothing to read.
-    if (!doc_.HasStream())
+    if (!requireStream("Raw Data"))
         return;
     const int row = list->Selected();
-    ModelChange change(*subrecords_);
-    doc_.ListSubrecords(static_cast<size_t>(row));
+    {
+        ModelChange change(*subrecords_);
+        doc_.ListSubrecords(static_cast<size_t>(row));
+    }
+    reportListing();
 }
 
 void TForm1::listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {

@@ -46,7 +46,7 @@ private slots:
     void mergeIntoOneOfItsSources();
     void editHeader();
     void editHeaderWithoutAPluginHeader();
-    void streamCommandsDoNothingWithoutAStream();
+    void streamCommandsSayWhyWithoutAStream();
     void settingsAtStartAndExit();
     void unreadableSettingsAreReportedAtStart();
 };
@@ -394,7 +394,7 @@ void FileCommandsTest::editHeaderWithoutAPluginHeader() {
     }
 }
 
-void FileCommandsTest::streamCommandsDoNothingWithoutAStream() {
+void FileCommandsTest::streamCommandsSayWhyWithoutAStream() {
     EditorWindow w;
     w.Open(w.Write("mod.esp", SmallPlugin()));
     w.Records()->SetChecked(2, true);
@@ -406,7 +406,12 @@ void FileCommandsTest::streamCommandsDoNothingWithoutAStream() {
         QVERIFY(command->isEnabled());
         command->trigger();
     }
-    QVERIFY(w.dialogs.messages.empty());
+    QStringList expected;
+    for (const char* command : {"Mods > Save as ..", "Items > Save as..", "Items > Insert ..", "Mods > Edit Header .."})
+        expected << QString("\"%1\" cannot run: opening \"missing.esp\" failed, so no file is open (the records "
+                            "listed are those of the file opened before). Open a file again.")
+                        .arg(command);
+    QCOMPARE(w.dialogs.Texts(), expected);
     QCOMPARE(w.dialogs.fileRequests.size(), requests);
     QVERIFY(w.dialogs.modalDialogs.empty());
 }

@@ -24,7 +24,7 @@ private slots:
     void closeClearsListsButKeepsCaption();
     void subrecordListing();
     void listingNeedsExactlyOneSelectedRow();
-    void listingStopsAtAReadErrorAndThenDoesNothing();
+    void listingStopsAtAReadErrorAndThenSaysWhy();
     void howToUseOpensTheReadmeBesideTheProgram();
     void aboutShowsTheAboutWindow();
     void exitClosesTheWindowAndReleasesTheStream();
@@ -149,13 +149,15 @@ void MainWindowTest::failedOpenKeepsTheDocumentAndStopsStreamCommands() {
         QVERIFY(w.form->SaveMod1->isEnabled() && w.form->Delete1->isEnabled());
     }
 
-    // Without a stream the listing does nothing and nothing fails.
+    // Without a stream the listing says why it cannot run and changes nothing.
     w.dialogs.messages.clear();
     w.Select({4}, 4);
     QTest::keyClick(w.List(), Qt::Key_Return);
     w.DoubleClick(Qt::LeftButton, w.RowCenter(4));
     QCOMPARE(w.form->Subrecords()->index(0, 1).data().toString(), QString("Balmora"));
-    QVERIFY(w.dialogs.messages.empty());
+    const QString why = "\"Raw Data\" cannot run: opening \"tempfile.tmp\" failed, so no file is open (the records "
+                        "listed are those of the file opened before). Open a file again.";
+    QCOMPARE(w.dialogs.Texts(), QStringList({why, why}));
 
     // A good open afterwards works as usual.
     w.Open(w.folder / "first.esp");
@@ -237,7 +239,7 @@ void MainWindowTest::listingNeedsExactlyOneSelectedRow() {
     }
 }
 
-void MainWindowTest::listingStopsAtAReadErrorAndThenDoesNothing() {
+void MainWindowTest::listingStopsAtAReadErrorAndThenSaysWhy() {
     EditorWindow w;
     // The last record claims more data than the file holds; its ID and name
     // come before the cut, so the scan keeps the row, but the listing runs into the end.
@@ -253,12 +255,16 @@ void MainWindowTest::listingStopsAtAReadErrorAndThenDoesNothing() {
     QTest::keyClick(w.List(), Qt::Key_Return);
     QCOMPARE(w.form->Subrecords()->rowCount(), 2);  // the rows read before the error stay
     QVERIFY(!w.form->Doc().HasStream());
-    QVERIFY(w.dialogs.messages.empty());
+    QCOMPARE(w.dialogs.messages.size(), size_t{1});
+    QVERIFY2(w.dialogs.messages[0].text.startsWith("\"cut.esp\" could not be read to its end"),
+             qPrintable(w.dialogs.messages[0].text));
     QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [cut.esp]"));
 
     w.Select({1}, 1);
     QTest::keyClick(w.List(), Qt::Key_Return);
     QCOMPARE(w.form->Subrecords()->index(0, 1).data().toString(), QString("Cut"));
+    QCOMPARE(w.dialogs.messages.size(), size_t{2});
+    QVERIFY(w.dialogs.messages[1].text.startsWith("\"Raw Data\" cannot run: \"cut.esp\" could not be read"));
 }
 
 void MainWindowTest::howToUseOpensTheReadmeBesideTheProgram() {
