@@ -70,6 +70,16 @@ std::string SyncMessage(const HeaderSync& sync) {
     return text + MissingNote(sync.missing, "its size was left as it was", "their sizes were left as they were");
 }
 
+std::string MergeMastersNote(const std::string& primaryName, const std::string& secondaryName,
+                             const std::vector<std::string>& notListed) {
+    if (notListed.empty())
+        return "";
+    std::string note = "\n" + secondaryName + " needs masters that " + primaryName + " does not list: ";
+    for (size_t i = 0; i < notListed.size(); ++i)
+        note += (i ? ", " : "") + notListed[i];
+    return note + "; its references to them will not load";
+}
+
 std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>& masters) {
     const std::string master = record.master >= 0 ? masters[static_cast<size_t>(record.master)].name : "";
     switch (record.reason) {

@@ -21,6 +21,11 @@ std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile
 // it could not find.
 std::string SyncMessage(const HeaderSync& sync);
 
+// After a merge's message: "\nB.esp needs masters that A.esp does not list:
+// X.esm, Y.esm; its references to them will not load", or "" when none.
+std::string MergeMastersNote(const std::string& primaryName, const std::string& secondaryName,
+                             const std::vector<std::string>& notListed);
+
 // A dirty record's reason for a person: "identical to Morrowind.esm",
 // "evil GMST", "junk cell (as in Morrowind.esm)".
 std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>& masters);

@@ -1,5 +1,6 @@
 #include "cleaning/master_files.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "document/record_types.h"
@@ -46,6 +47,27 @@ std::vector<MasterFile> MastersFromFiles(const std::vector<std::filesystem::path
         masters.push_back({file.filename().string(), std::filesystem::is_regular_file(file, error) ? file : std::filesystem::path()});
     }
     return masters;
+}
+
+std::vector<std::string> MastersNotListedBy(const std::filesystem::path& primary, const std::filesystem::path& secondary) {
+    std::optional<PluginHeader> first, second;
+    try {
+        first = ReadPluginHeader(File(primary, File::Mode::Read));
+        second = ReadPluginHeader(File(secondary, File::Mode::Read));
+    } catch (const FileError&) {
+        return {};  // the merge itself reports what cannot be read
+    }
+    std::vector<std::string> notListed;
+    if (!first || !second)
+        return notListed;
+    for (const MasterEntry& wanted : second->masters) {
+        const bool listed = std::any_of(first->masters.begin(), first->masters.end(), [&](const MasterEntry& have) {
+            return EqualIgnoringAsciiCase(have.name, wanted.name);
+        });
+        if (!listed)
+            notListed.push_back(wanted.name);
+    }
+    return notListed;
 }
 
 std::string MissingMasterNames(const std::vector<MasterFile>& masters) {

@@ -31,6 +31,12 @@ std::vector<MasterFile> FindMastersOf(const std::filesystem::path& plugin);
 // Files the user named, in load order; those that do not exist are missing.
 std::vector<MasterFile> MastersFromFiles(const std::vector<std::filesystem::path>& files);
 
+// The masters the secondary plugin's header lists that the primary's does
+// not (compared ignoring ASCII case), in the secondary's order: a merge keeps
+// only the primary's header, so records that refer to them will not load.
+// Empty when either file has no plugin header or cannot be read.
+std::vector<std::string> MastersNotListedBy(const std::filesystem::path& primary, const std::filesystem::path& secondary);
+
 // The names of the missing masters, joined by ", ".
 std::string MissingMasterNames(const std::vector<MasterFile>& masters);
 

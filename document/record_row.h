@@ -33,6 +33,9 @@ struct RecordRow {
     std::array<char, 4> tagBytes{};
     uint8_t typeIndex = kUnknownType;
     bool marked = false;
+    // A note a command attached to the row, such as why it was marked dirty:
+    // 1 + an index into that command's texts, 0 for none. Lives in padding.
+    uint16_t note = 0;
 
     std::string_view tag() const { return {tagBytes.data(), tagBytes.size()}; }
     // A plugin header record ("TES3"): saved with every plugin, never marked.

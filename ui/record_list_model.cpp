@@ -32,6 +32,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         if (index.column() == 0)
             return row.marked ? Qt::Checked : Qt::Unchecked;
         return {};
+    case Qt::ToolTipRole:
+        if (row.note > 0 && row.note <= notes_.size())
+            return notes_[row.note - 1];
+        return {};
     case SequenceRole: return QVariant::fromValue<qint64>(row.sequence);
     case TagRole: return FromRaw(row.tag());
     case MarkedRole: return row.marked;
@@ -83,6 +87,15 @@ void RecordListModel::SetChecked(int row, bool checked) {
         return;
     r.marked = checked;
     emit dataChanged(index(row, 0), index(row, 2), {Qt::CheckStateRole, MarkedRole});
+}
+
+uint16_t RecordListModel::NoteFor(const QString& text) {
+    qsizetype at = notes_.indexOf(text);
+    if (at < 0) {
+        notes_.append(text);
+        at = notes_.size() - 1;
+    }
+    return static_cast<uint16_t>(at + 1);
 }
 
 int64_t RecordListModel::RowKey(int row) const { return Row(row).sequence; }

@@ -3,6 +3,8 @@
 // three visible columns ("Type", "ID", "Name") and the mark as check state.
 #include <vector>
 
+#include <QStringList>
+
 #include "document/record_row.h"
 #include "ui/ext_list_model.h"
 
@@ -35,8 +37,12 @@ public:
 
     const RecordRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
 
+    // The row note (RecordRow::note) for a text, shown as the row's tooltip.
+    uint16_t NoteFor(const QString& text);
+
 private:
     std::vector<RecordRow>& rows_;
+    QStringList notes_;
 };
 
 }  // namespace qm::ui

@@ -143,6 +143,7 @@ void TForm1::buildMenus() {
     Close1 = addCommand(File1, "Close", &TForm1::Close1Click);
     N2 = File1->addSeparator();
     EditHeader1 = addCommand(File1, "Edit Header ..", &TForm1::EditHeader1Click);
+    Synchronize1 = addCommand(File1, "Synchronize header", &TForm1::Synchronize1Click);
     N1 = File1->addSeparator();
     Exit1 = addCommand(File1, "Exit", &TForm1::Exit1Click);
 
@@ -153,6 +154,8 @@ void TForm1::buildMenus() {
     N3 = Marked1->addSeparator();
     Saveas1 = addCommand(Marked1, "Save as..", &TForm1::Saveas1Click);
     Loadinto1 = addCommand(Marked1, "Insert ..", &TForm1::Loadinto1Click);
+    N4 = Marked1->addSeparator();
+    Markdirty1 = addCommand(Marked1, "Mark dirty records ..", &TForm1::Markdirty1Click);
 
     Preferences1 = MainMenu1->addMenu("Preferences");
     Preferences1->setObjectName("Preferences1");
@@ -169,7 +172,7 @@ void TForm1::buildMenus() {
     const std::pair<QAction*, const char*> names[] = {
         {LoadMod1, "LoadMod1"}, {SaveMod1, "SaveMod1"}, {Merge1, "Merge1"},       {Close1, "Close1"},
         {EditHeader1, "EditHeader1"}, {Exit1, "Exit1"}, {Delete1, "Delete1"},     {Saveas1, "Saveas1"},
-        {Loadinto1, "Loadinto1"}, {cbColor, "cbColor"}, {Howtouse1, "Howtouse1"}, {About2, "About2"},
+        {Loadinto1, "Loadinto1"}, {Markdirty1, "Markdirty1"}, {Synchronize1, "Synchronize1"}, {cbColor, "cbColor"}, {Howtouse1, "Howtouse1"}, {About2, "About2"},
     };
     for (const auto& [action, name] : names)
         action->setObjectName(name);
@@ -238,7 +241,7 @@ TForm4* TForm1::Form4() {
 }
 
 void TForm1::TurnOn(bool enabled) {
-    for (QAction* action : {Delete1, SaveMod1, Saveas1, Loadinto1, EditHeader1})
+    for (QAction* action : {Delete1, SaveMod1, Saveas1, Loadinto1, EditHeader1, Markdirty1, Synchronize1})
         action->setEnabled(enabled);
 }
 

@@ -79,6 +79,9 @@ public:
     QAction* N3 = nullptr;
     QAction* Saveas1 = nullptr;
     QAction* Loadinto1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* Markdirty1 = nullptr;    // "Mark dirty records .."
+    QAction* Synchronize1 = nullptr;  // "Synchronize header"
     QAction* cbColor = nullptr;
     QAction* Howtouse1 = nullptr;
     QAction* About2 = nullptr;
@@ -102,6 +105,8 @@ public:
     void Delete1Click();
     void Saveas1Click();
     void Loadinto1Click();
+    void Markdirty1Click();
+    void Synchronize1Click();
     void cbColorClick();
     void Howtouse1Click();
     void About2Click();

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "cleaning/cleaning_messages.h"
+#include "cleaning/master_files.h"
 #include "document/header_fields.h"
 #include "fileops/insert.h"
 #include "fileops/merge.h"
@@ -113,13 +115,21 @@ void TForm1::Merge1Click() {
     }
     if (FileExists(ToPath(destination)) && !ConfirmYesNo("Overwrite " + NameOf(destination) + "?", this))
         return;
+    // Read before the merge: the destination may replace a source.
+    std::vector<std::string> notListed = cleaning::MastersNotListedBy(ToPath(primary), ToPath(secondary));
+    for (std::string& name : notListed)
+        name = FromRaw(name).toStdString();  // the note is built in UTF-8, like the file names
+    const std::string mastersNote =
+        cleaning::MergeMastersNote(NameOf(primary).toStdString(), NameOf(secondary).toStdString(), notListed);
     // The merge is built beside the destination before it replaces it, so a
     // destination that names a source loses nothing, and a failed merge
     // leaves the open document as it was.
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
     list->ScrollToStart();
-    ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!", this);
+    ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!" +
+                    QString::fromStdString(mastersNote),
+                this);
     reportScan();
 }
 

@@ -42,15 +42,15 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(f.Marked1->title(), QString("Items"));
     QCOMPARE(f.Preferences1->title(), QString("Preferences"));
     QCOMPARE(f.About1->title(), QString("Help"));
-    QCOMPARE(ActionTexts(f.File1), QStringList({"Open ..", "Save as ..", "Merge ..", "Close", "-", "Edit Header ..", "-", "Exit"}));
-    QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert .."}));
+    QCOMPARE(ActionTexts(f.File1), QStringList({"Open ..", "Save as ..", "Merge ..", "Close", "-", "Edit Header ..", "Synchronize header", "-", "Exit"}));
+    QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert ..", "-", "Mark dirty records .."}));
     QCOMPARE(ActionTexts(f.Preferences1), QStringList({"Show colors"}));
     QCOMPARE(ActionTexts(f.About1), QStringList({"How to use..", "About"}));
     QCOMPARE(f.Delete1->shortcut(), QKeySequence(Qt::Key_Delete));
 
     for (QAction* on : {f.LoadMod1, f.Merge1, f.Close1, f.Exit1, f.cbColor, f.Howtouse1, f.About2})
         QVERIFY2(on->isEnabled(), qPrintable(on->text()));
-    for (QAction* off : {f.SaveMod1, f.EditHeader1, f.Delete1, f.Saveas1, f.Loadinto1})
+    for (QAction* off : {f.SaveMod1, f.EditHeader1, f.Delete1, f.Saveas1, f.Loadinto1, f.Markdirty1, f.Synchronize1})
         QVERIFY2(!off->isEnabled(), qPrintable(off->text()));
     QVERIFY(f.cbColor->isCheckable() && f.cbColor->isChecked());
 

@@ -1,0 +1,88 @@
+// The main window's cleaning commands: marking the dirty records found
+// against the plugin's masters, and synchronizing the plugin header.
+#include <unordered_map>
+
+#include "cleaning/cleaning_messages.h"
+#include "cleaning/header_sync.h"
+#include "cleaning/master_files.h"
+#include "document/plugin_header.h"
+#include "platform/file_system.h"
+#include "ui/messages.h"
+#include "ui/qt_paths.h"
+#include "ui/record_list_model.h"
+#include "ui/unit1.h"
+#include "ui/unit5.h"
+
+namespace qm::ui {
+namespace {
+
+// Where the open plugin's masters lie: beside the file the user opened, or
+// beside the merge destination when that is the working stream itself.
+std::filesystem::path PluginFolder(Document& doc, const QString& chosen) {
+    const std::filesystem::path streamPath = doc.Stream().file().path();
+    if (!chosen.isEmpty() && SameFile(streamPath, doc.WorkFile()))
+        return ToPath(chosen).parent_path();
+    return streamPath.parent_path();
+}
+
+std::vector<cleaning::MasterFile> ListedMasters(Document& doc, const std::filesystem::path& folder) {
+    const std::optional<PluginHeader> header = ReadPluginHeader(doc.Stream().file());
+    return header ? cleaning::FindListedMasters(folder, header->masters) : std::vector<cleaning::MasterFile>{};
+}
+
+}  // namespace
+
+void TForm1::Markdirty1Click() {
+    if (!requireStream("Items > Mark dirty records .."))
+        return;
+    const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
+    TForm5 form(this);
+    form.SetMasters(ListedMasters(doc_, folder));
+    form.O1.InitialDir = FromPath(folder);
+    if (Dialogs().RunModal(form) != QDialog::Accepted)
+        return;
+
+    cleaning::MasterIndex masters(form.Masters());
+    const std::vector<cleaning::DirtyRecord> dirty =
+        cleaning::FindDirtyRecords(doc_.Stream().file(), masters, form.Choice());
+    std::unordered_map<int64_t, const cleaning::DirtyRecord*> bySequence;
+    bySequence.reserve(dirty.size());
+    for (const cleaning::DirtyRecord& record : dirty)
+        bySequence.emplace(record.sequence, &record);
+
+    // Rows deleted from the list stay deleted; existing marks stay.
+    cleaning::DirtCounts counts;
+    list->ChangeRows(
+        [&] {
+            for (RecordRow& row : doc_.Rows()) {
+                const auto it = bySequence.find(row.sequence);
+                if (it == bySequence.end() || row.isHeader())
+                    continue;
+                const cleaning::DirtyRecord& record = *it->second;
+                row.marked = true;
+                row.note = records_->NoteFor(FromRaw(cleaning::ReasonText(record, form.Masters())));
+                switch (record.reason) {
+                case cleaning::DirtyReason::Identical: ++counts.identical; break;
+                case cleaning::DirtyReason::EvilGmst: ++counts.evilGmsts; break;
+                case cleaning::DirtyReason::JunkCell: ++counts.junkCells; break;
+                }
+            }
+        },
+        /*keepSelection=*/true);
+    ShowMessage(FromRaw(cleaning::MarkedMessage(counts, form.Masters())), this);
+}
+
+void TForm1::Synchronize1Click() {
+    if (!requireStream("Mods > Synchronize header"))
+        return;
+    File& file = doc_.Stream().file();
+    if (!ReadPluginHeader(file)) {
+        ShowMessage("This file has no plugin header to edit", this);
+        return;
+    }
+    const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
+    const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(file, ListedMasters(doc_, folder));
+    ShowMessage(FromRaw(cleaning::SyncMessage(sync)), this);
+}
+
+}  // namespace qm::ui
