@@ -56,6 +56,8 @@ std::vector<StreamCommand> StreamCommands() {
          }},
         {"Items > Insert ..", [](EditorWindow& w) { w.form->Loadinto1->trigger(); }},
         {"Mods > Edit Header ..", [](EditorWindow& w) { w.form->EditHeader1->trigger(); }},
+        {"Mods > Synchronize header", [](EditorWindow& w) { w.form->Synchronize1->trigger(); }},
+        {"Items > Mark dirty records ..", [](EditorWindow& w) { w.form->Markdirty1->trigger(); }},
         {"Raw Data",
          [](EditorWindow& w) {
              w.Select({0}, 0);
