@@ -26,6 +26,7 @@ void Document::Close() {
     userFile_.clear();
     lastScan_ = ScanResult{};
     subrecords_.clear();
+    history_.Clear();
 }
 
 void Document::Release() noexcept {
@@ -49,6 +50,7 @@ void Document::Loaditems() {
     subrecords_.clear();
     if (!stream_) {
         lastScan_ = ScanResult{};
+        history_.Clear();
         return;
     }
     setScan(ScanRecords(stream_->file()));
@@ -56,6 +58,7 @@ void Document::Loaditems() {
 
 void Document::setScan(ScanResult scan) {
     subrecords_.clear();
+    history_.Clear();
     lastScan_ = std::move(scan);
     if (lastScan_.failed)
         Release();
@@ -80,7 +83,7 @@ void Document::DeleteMarked() {
     });
     if (listedGoes)
         subrecords_.clear();
-    DeleteMarkedRows(Rows());
+    history_.DeleteMarked(Rows());
 }
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/delete_history.h"
 #include "document/record_reader.h"
 #include "document/record_row.h"
 #include "document/record_scan.h"
@@ -53,8 +54,12 @@ public:
     // Whether the last listing stopped at a read error, and where.
     const SubrecordListing& LastListing() const { return lastListing_; }
 
-    // Removes the marked rows; the subrecord rows go too when their record's row does.
+    // Removes the marked rows as one step that UndoDelete takes back; the
+    // subrecord rows go too when their record's row does. Every scan and
+    // Close forget the steps.
     void DeleteMarked();
+    bool UndoDelete() { return history_.Undo(Rows()); }
+    const DeleteHistory& History() const { return history_; }
     void Sort(int field, bool ascending) { SortRows(Rows(), field, ascending); }
 
 private:
@@ -69,6 +74,7 @@ private:
     std::vector<SubrecordRow> subrecords_;
     int64_t listedSequence_ = -1;  // the record whose subrecords are listed
     SubrecordListing lastListing_;
+    DeleteHistory history_;
 };
 
 }  // namespace qm

@@ -1,0 +1,61 @@
+#include "document/record_filter.h"
+
+namespace qm {
+
+RecordMatcher::RecordMatcher(std::string_view text, TextEncoding encoding) : fold_(&LowerCaseTable(encoding)) {
+    EncodedText encoded = EncodeFromUtf8(text, encoding);
+    if (!encoded.ok()) {
+        impossible_ = true;
+        return;
+    }
+    needle_ = std::move(encoded.bytes);
+    for (char& c : needle_)
+        c = static_cast<char>((*fold_)[static_cast<unsigned char>(c)]);
+}
+
+bool RecordMatcher::contains(std::string_view haystack) const {
+    const size_t n = needle_.size();
+    if (haystack.size() < n)
+        return false;
+    const CaseFoldTable& fold = *fold_;
+    const auto first = static_cast<unsigned char>(needle_[0]);
+    const size_t last = haystack.size() - n;
+    for (size_t i = 0; i <= last; ++i) {
+        if (fold[static_cast<unsigned char>(haystack[i])] != first)
+            continue;
+        size_t k = 1;
+        while (k < n && fold[static_cast<unsigned char>(haystack[i + k])] == static_cast<unsigned char>(needle_[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+bool RecordMatcher::Matches(const RecordRow& row) const {
+    if (impossible_)
+        return false;
+    if (needle_.empty())
+        return true;
+    return contains(DisplayText(row.id)) || contains(DisplayText(row.name)) || contains(DisplayText(row.type())) ||
+           contains(DisplayText(row.tag()));
+}
+
+std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (matcher.Matches(rows[i]))
+            out.push_back(static_cast<uint32_t>(i));
+    return out;
+}
+
+std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
+                                   const RecordMatcher& matcher) {
+    std::vector<uint32_t> out;
+    for (uint32_t i : candidates)
+        if (i < rows.size() && matcher.Matches(rows[i]))
+            out.push_back(i);
+    return out;
+}
+
+}  // namespace qm

@@ -1,0 +1,40 @@
+#pragma once
+// The record list's filter: which rows hold a text, ignoring letter case, in
+// their type, tag, ID or name as shown (up to the first NUL).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/record_row.h"
+#include "document/text_encoding.h"
+
+namespace qm {
+
+class RecordMatcher {
+public:
+    // `text` is UTF-8; the rows' bytes are read in `encoding`. A text with a
+    // character the encoding lacks matches no row.
+    RecordMatcher(std::string_view text, TextEncoding encoding);
+
+    // An empty text matches every row.
+    bool MatchesAll() const { return needle_.empty() && !impossible_; }
+    bool Matches(const RecordRow& row) const;
+
+private:
+    bool contains(std::string_view haystack) const;
+
+    std::string needle_;  // the text's bytes, lower case
+    const CaseFoldTable* fold_;
+    bool impossible_ = false;
+};
+
+// The indices of the rows that match, in row order.
+std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher);
+// The same among `candidates` only: a text that contains an earlier one
+// matches only rows that the earlier one matched, so typing on narrows the
+// last result instead of searching every row again.
+std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
+                                   const RecordMatcher& matcher);
+
+}  // namespace qm

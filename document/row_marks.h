@@ -1,0 +1,20 @@
+#pragma once
+// Marks set on many rows at once. The file's first record (sequence 0) and a
+// plugin header ("TES3") never get a mark: a save without them would not be a
+// plugin.
+#include <cstdint>
+#include <vector>
+
+#include "document/record_row.h"
+
+namespace qm {
+
+bool MayBeMarked(const RecordRow& row);
+
+// `shown` are indices into rows.
+void MarkRows(std::vector<RecordRow>& rows, const std::vector<uint32_t>& shown);
+void InvertMarks(std::vector<RecordRow>& rows, const std::vector<uint32_t>& shown);
+void UnmarkAll(std::vector<RecordRow>& rows);
+size_t CountMarked(const std::vector<RecordRow>& rows);
+
+}  // namespace qm

@@ -1,0 +1,91 @@
+// The record filter and the bulk marks.
+#include <gtest/gtest.h>
+
+#include "document/record_filter.h"
+#include "document/row_marks.h"
+
+namespace qm {
+namespace {
+
+RecordRow Row(const std::string& tag, const std::string& id, const std::string& name, int64_t seq) {
+    RecordRow r;
+    std::copy_n(tag.begin(), 4, r.tagBytes.begin());
+    r.typeIndex = TypeIndexOf(r.tag());
+    r.id = id;
+    r.name = name;
+    r.sequence = seq;
+    return r;
+}
+
+std::vector<RecordRow> SampleRows() {
+    return {
+        Row("TES3", "", "", 0),
+        Row("NPC_", std::string("fargoth\0junk", 12), "Fargoth", 1),
+        Row("GMST", "fMagicStart", "", 2),
+        Row("BOOK", "bk_\xC9t\xE9", "Caf\xE9 Book", 3),       // "bk_Été" in cp1252
+        Row("LEVC", "levc_rats", "", 4),
+        Row("ACTI", "\xCC\xE8\xF0", "", 5),                  // "Мир" in cp1251
+    };
+}
+
+std::vector<int64_t> Shown(const std::vector<RecordRow>& rows, const std::string& text,
+                           TextEncoding encoding = TextEncoding::Windows1252) {
+    std::vector<int64_t> out;
+    for (uint32_t i : MatchingRows(rows, RecordMatcher(text, encoding)))
+        out.push_back(rows[i].sequence);
+    return out;
+}
+
+TEST(RecordFilterTest, MatchesTypeTagIdAndNameIgnoringCaseUpToTheFirstNul) {
+    const std::vector<RecordRow> rows = SampleRows();
+    const std::pair<std::string, std::vector<int64_t>> cases[] = {
+        {"", {0, 1, 2, 3, 4, 5}},
+        {"FARGOTH", {1}},         // ID and name, any case
+        {"junk", {}},             // after the NUL
+        {"npc", {1}},             // caption "NPC" and tag
+        {"lev cre", {4}},         // caption "Lev Creature"
+        {"gmst", {2}},            // a tag without a caption of its own
+        {"tes3", {0}},
+        {"\u00E9t\u00E9", {3}},   // "été" finds "Été" in the Western page
+        {"caf\u00C9", {3}},
+        {"\u2014", {}},           // a character the page has that no row holds
+        {"\u041C", {}},           // a character the page lacks
+        {"ma", {2}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Shown(rows, text), expected) << text;
+    EXPECT_EQ(Shown(rows, "\u043C\u0418\u0420", TextEncoding::Windows1251), (std::vector<int64_t>{5}));
+}
+
+TEST(RecordFilterTest, NarrowingTheLastResultGivesTheSameRows) {
+    const std::vector<RecordRow> rows = SampleRows();
+    const RecordMatcher first("o", TextEncoding::Windows1252);
+    const std::vector<uint32_t> wide = MatchingRows(rows, first);
+    const RecordMatcher second("oo", TextEncoding::Windows1252);
+    EXPECT_EQ(MatchingRows(rows, wide, second), MatchingRows(rows, second));
+}
+
+TEST(RowMarksTest, BulkMarksSkipTheFirstRecordAndPluginHeaders) {
+    std::vector<RecordRow> rows = SampleRows();
+    rows.push_back(Row("TES3", "", "", 6));  // a header anywhere else
+    rows[3].marked = true;
+    MarkRows(rows, {0, 1, 6});
+    EXPECT_FALSE(rows[0].marked);
+    EXPECT_TRUE(rows[1].marked);
+    EXPECT_FALSE(rows[6].marked);
+    EXPECT_EQ(CountMarked(rows), 2u);
+
+    InvertMarks(rows, {0, 1, 2, 3, 6});
+    EXPECT_FALSE(rows[0].marked);
+    EXPECT_FALSE(rows[1].marked);
+    EXPECT_TRUE(rows[2].marked);
+    EXPECT_FALSE(rows[3].marked);
+    EXPECT_FALSE(rows[6].marked);
+
+    rows[0].marked = true;  // however it got there
+    UnmarkAll(rows);
+    EXPECT_EQ(CountMarked(rows), 0u);
+}
+
+}  // namespace
+}  // namespace qm
