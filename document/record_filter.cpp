@@ -1,5 +1,7 @@
 #include "document/record_filter.h"
 
+#include <cstring>
+
 namespace qm {
 
 RecordMatcher::RecordMatcher(std::string_view text, TextEncoding encoding) : fold_(&LowerCaseTable(encoding)) {
@@ -37,12 +39,24 @@ bool RecordMatcher::Matches(const RecordRow& row) const {
         return false;
     if (needle_.empty())
         return true;
-    return contains(DisplayText(row.id)) || contains(DisplayText(row.name)) || contains(DisplayText(row.type())) ||
-           contains(DisplayText(row.tag()));
+    return typeOrTagMatches(row) || contains(DisplayText(row.id)) || contains(DisplayText(row.name));
+}
+
+bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
+    uint32_t tag = 0;
+    std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
+    TagAnswer& answer = tagAnswers_[(tag ^ (tag >> 11) ^ (tag >> 22)) % tagAnswers_.size()];
+    if (!answer.known || answer.tag != tag) {
+        answer.tag = tag;
+        answer.known = true;
+        answer.matches = contains(DisplayText(row.type())) || contains(DisplayText(row.tag()));
+    }
+    return answer.matches;
 }
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher) {
     std::vector<uint32_t> out;
+    out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         if (matcher.Matches(rows[i]))
             out.push_back(static_cast<uint32_t>(i));
@@ -52,6 +66,7 @@ std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const Rec
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
                                    const RecordMatcher& matcher) {
     std::vector<uint32_t> out;
+    out.reserve(candidates.size());
     for (uint32_t i : candidates)
         if (i < rows.size() && matcher.Matches(rows[i]))
             out.push_back(i);

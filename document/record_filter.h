@@ -1,6 +1,7 @@
 #pragma once
 // The record list's filter: which rows hold a text, ignoring letter case, in
 // their type, tag, ID or name as shown (up to the first NUL).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,10 +24,19 @@ public:
 
 private:
     bool contains(std::string_view haystack) const;
+    bool typeOrTagMatches(const RecordRow& row) const;
 
     std::string needle_;  // the text's bytes, lower case
     const CaseFoldTable* fold_;
     bool impossible_ = false;
+    // Type and tag are the same for every row of a tag, and a plugin has few
+    // tags: their answer is kept per tag (a small direct-mapped cache).
+    struct TagAnswer {
+        uint32_t tag = 0;
+        bool known = false;
+        bool matches = false;
+    };
+    mutable std::array<TagAnswer, 64> tagAnswers_{};
 };
 
 // The indices of the rows that match, in row order.

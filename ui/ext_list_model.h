@@ -28,7 +28,14 @@ public:
 
     // A change of the underlying rows, announced as one model reset.
     void BeginChange() { beginResetModel(); }
-    void EndChange() { endResetModel(); }
+    void EndChange() {
+        RowsChanged();
+        endResetModel();
+    }
+
+protected:
+    // Runs at the end of every change, before the views see the new rows.
+    virtual void RowsChanged() {}
 };
 
 // Announces a change of a model's rows for the scope's lifetime, also when

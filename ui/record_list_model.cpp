@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "document/record_filter.h"
+#include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
 
 namespace qm::ui {
@@ -11,7 +13,9 @@ RecordListModel::RecordListModel(std::vector<RecordRow>& rows, QObject* parent)
     : ExtListModel(parent), rows_(rows) {}
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(shown_ ? shown_->size() : rows_.size());
 }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
@@ -24,8 +28,8 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case 0: return FromRaw(DisplayText(row.type()));
-        case 1: return FromRaw(DisplayText(row.id));
-        case 2: return FromRaw(DisplayText(row.name));
+        case 1: return DecodeText(DisplayText(row.id), encoding_);
+        case 2: return DecodeText(DisplayText(row.name), encoding_);
         }
         return {};
     case Qt::CheckStateRole:
@@ -82,7 +86,7 @@ void RecordListModel::SetChecked(int row, bool checked) {
     // or saved into a module.
     if (!CanMark(row))
         return;
-    RecordRow& r = rows_[static_cast<size_t>(row)];
+    RecordRow& r = rows_[static_cast<size_t>(DocumentRow(row))];
     if (r.marked == checked)
         return;
     r.marked = checked;
@@ -117,6 +121,71 @@ void RecordListModel::SortRows(int field, bool ascending, const SortItemsEvent& 
     for (uint32_t i : order)
         sorted.push_back(std::move(rows_[i]));
     rows_.swap(sorted);
+}
+
+void RecordListModel::ChangeMarks(const std::function<void()>& change) {
+    change();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 2), {Qt::CheckStateRole, MarkedRole});
+}
+
+std::vector<uint32_t> RecordListModel::ShownRows() const {
+    if (shown_)
+        return *shown_;
+    std::vector<uint32_t> all(rows_.size());
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+void RecordListModel::SetFilter(const std::string& text) {
+    filter_ = text;
+    applyFilter();
+    filterFresh_ = true;
+}
+
+void RecordListModel::SetEncoding(TextEncoding encoding) {
+    encoding_ = encoding;
+    recent_.clear();
+    applyFilter();
+    filterFresh_ = true;
+}
+
+void RecordListModel::RowsChanged() {
+    // A change that only set the filter has applied it already.
+    if (!filterFresh_) {
+        recent_.clear();
+        applyFilter();
+    }
+    filterFresh_ = false;
+}
+
+void RecordListModel::applyFilter() {
+    const RecordMatcher matcher(filter_, encoding_);
+    if (matcher.MatchesAll()) {
+        shown_.reset();
+        return;
+    }
+    // The same text again, or the fewest rows among earlier texts that this one contains.
+    const std::vector<uint32_t>* narrowest = nullptr;
+    bool same = false;
+    for (const auto& [text, rows] : recent_) {
+        if (filter_.find(text) == std::string::npos)
+            continue;
+        same = text == filter_;
+        if (same || !narrowest || rows.size() < narrowest->size())
+            narrowest = &rows;
+        if (same)
+            break;
+    }
+    if (same)
+        shown_ = *narrowest;
+    else
+        shown_ = narrowest ? MatchingRows(rows_, *narrowest, matcher) : MatchingRows(rows_, matcher);
+    constexpr size_t kRecentTexts = 8;
+    std::erase_if(recent_, [&](const auto& entry) { return entry.first == filter_; });
+    if (recent_.size() == kRecentTexts)
+        recent_.erase(recent_.begin());
+    recent_.emplace_back(filter_, *shown_);
 }
 
 }  // namespace qm::ui

@@ -1,11 +1,17 @@
 #pragma once
 // The record list's model: a view over the document's rows (never a copy),
 // three visible columns ("Type", "ID", "Name") and the mark as check state.
+// A filter hides rows without touching the document: the model's row r is
+// the document row DocumentRow(r).
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QStringList>
 
 #include "document/record_row.h"
+#include "document/text_encoding.h"
 #include "ui/ext_list_model.h"
 
 namespace qm::ui {
@@ -35,14 +41,42 @@ public:
     int64_t RowKey(int row) const override;
     void SortRows(int field, bool ascending, const SortItemsEvent& compare) override;
 
-    const RecordRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+    // Runs a change of marks on any number of rows, announced as one change of
+    // every row's data, so the view keeps its place and selection.
+    void ChangeMarks(const std::function<void()>& change);
+
+    const RecordRow& Row(int row) const { return rows_[static_cast<size_t>(DocumentRow(row))]; }
+    int DocumentRow(int row) const { return shown_ ? static_cast<int>((*shown_)[static_cast<size_t>(row)]) : row; }
+    // The document rows the list shows, in list order.
+    std::vector<uint32_t> ShownRows() const;
+    size_t DocumentRowCount() const { return rows_.size(); }
+
+    // The filter text (UTF-8); empty shows every row. Call inside a change
+    // (ChangeRows), as every change of the rows is.
+    void SetFilter(const std::string& text);
+    const std::string& Filter() const { return filter_; }
+    // How IDs and names are read; the filter follows it.
+    void SetEncoding(TextEncoding encoding);
+    TextEncoding Encoding() const { return encoding_; }
+
+protected:
+    void RowsChanged() override;
 
     // The row note (RecordRow::note) for a text, shown as the row's tooltip.
     uint16_t NoteFor(const QString& text);
 
 private:
+    void applyFilter();
+
     std::vector<RecordRow>& rows_;
     QStringList notes_;
+    TextEncoding encoding_ = kDefaultEncoding;
+    std::string filter_;
+    std::optional<std::vector<uint32_t>> shown_;  // none: every row
+    // The rows of the texts filtered since the rows last changed, newest last:
+    // erasing back to one of them costs nothing, typing on narrows one of them.
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> recent_;
+    bool filterFresh_ = false;
 };
 
 }  // namespace qm::ui

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "ui/app_title.h"
@@ -72,8 +73,10 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     buildLayout();
     buildMenus();
     setUpLists();
+    buildFinding();
 
-    resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    // The status bar comes on top of the client area the lists were laid out for.
+    resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
     Splitter1->setSizes({kClientHeight, kList2Height});
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -243,6 +246,7 @@ TForm4* TForm1::Form4() {
 void TForm1::TurnOn(bool enabled) {
     for (QAction* action : {Delete1, SaveMod1, Saveas1, Loadinto1, EditHeader1, Markdirty1, Synchronize1})
         action->setEnabled(enabled);
+    UpdateStatus();
 }
 
 void TForm1::changeRows(const std::function<void()>& change, bool keepSelection) {
@@ -258,6 +262,10 @@ void TForm1::Loaditems() {
 void TForm1::sortBySequence() { list->SortColumn(kFieldSequence + 1, true); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!MayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     // The user can always end the program: a failure is reported, the window closes.
     RunReported([this] { FormClose(); }, this);
     doc_.Release();

@@ -12,8 +12,10 @@
 #include "ui/ext_list_view.h"
 #include "ui/file_dialog.h"
 #include "ui/read_failures.h"
+#include "ui/unsaved_changes.h"
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -21,6 +23,8 @@ class QSplitter;
 
 namespace qm::ui {
 
+class DataPane;
+class FilterBox;
 class RecordListModel;
 class SubrecordListModel;
 class TForm2;
@@ -86,6 +90,20 @@ public:
     QAction* Howtouse1 = nullptr;
     QAction* About2 = nullptr;
 
+    // Finding and reading records: the filter above the record list, the
+    // status bar, the data pane beside the subrecord list, and their commands.
+    FilterBox* edFilter = nullptr;
+    QLabel* StatusRows = nullptr;
+    QLabel* StatusPlace = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    DataPane* DataPane1 = nullptr;
+    QAction* Filter1 = nullptr;
+    QAction* UndoDelete1 = nullptr;
+    QAction* Markshown1 = nullptr;
+    QAction* Unmarkall1 = nullptr;
+    QAction* Invertmarks1 = nullptr;
+    QAction* Sortinfileorder1 = nullptr;
+
     // Enables or disables the commands that need a document.
     void TurnOn(bool enabled);
     // Rescans the working stream into the record list; clears the subrecord list.
@@ -111,6 +129,21 @@ public:
     void Howtouse1Click();
     void About2Click();
 
+    void Filter1Click();
+    void UndoDelete1Click();
+    void Markshown1Click();
+    void Unmarkall1Click();
+    void Invertmarks1Click();
+    void Sortinfileorder1Click();
+    void edFilterChange();
+
+    // Opens `path` as "Open .." does once the file is chosen (F becomes it).
+    void OpenFile(const QString& path);
+    // True when nothing is unsaved or the user agrees to lose it.
+    bool MayDiscardChanges();
+    // The status bar's counts and the current row's place in the file.
+    void UpdateStatus();
+
     // Record list events.
     void listDrawItem(DrawItemArgs& args);
     int listSortItems(const RecordRow& a, const RecordRow& b, int field);
@@ -125,6 +158,10 @@ private:
     void buildLayout();
     void buildMenus();
     void setUpLists();
+    // The filter box, status bar, data pane and the commands around them.
+    void buildFinding();
+    // Runs "Open .." on the file now in O1.
+    void openChosen();
     QAction* addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)());
     // Runs a change of the document's rows as one reset of both lists.
     void changeRows(const std::function<void()>& change, bool keepSelection);
@@ -145,6 +182,8 @@ private:
     RecordListModel* records_ = nullptr;
     SubrecordListModel* subrecords_ = nullptr;
     StreamLoss streamLoss_;
+    UnsavedChanges changes_;
+    bool statusPending_ = false;
 
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;

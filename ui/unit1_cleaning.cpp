@@ -82,6 +82,7 @@ void TForm1::Synchronize1Click() {
     }
     const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
     const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(file, ListedMasters(doc_, folder));
+    changes_.WorkingCopyChanged();
     ShowMessage(FromRaw(cleaning::SyncMessage(sync)), this);
 }
 

@@ -15,8 +15,14 @@
 namespace qm::ui {
 
 void TForm1::LoadMod1Click() {
+    if (!MayDiscardChanges())
+        return;
     if (!O1.Execute(this))
         return;
+    openChosen();
+}
+
+void TForm1::openChosen() {
     // From here on O1 holds F, also when the open fails.
     bool opened = false;
     changeRows([&] { opened = doc_.Open(ToPath(O1.FileName)); }, /*keepSelection=*/false);
@@ -28,14 +34,18 @@ void TForm1::LoadMod1Click() {
     // A scan that stopped at a read error still names the file and enables
     // the commands; those that need the stream then say why they cannot run.
     setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
+    changes_.Reset(QFileInfo(O1.FileName).fileName());
     TurnOn(true);
     list->ScrollToStart();
     reportScan();
 }
 
 void TForm1::Close1Click() {
+    if (!MayDiscardChanges())
+        return;
     changeRows([this] { doc_.Close(); }, /*keepSelection=*/false);
     streamLoss_.Clear();
+    changes_.Reset({});
     TurnOn(false);
 }
 

@@ -65,6 +65,7 @@ void TForm1::SaveMod1Click() {
     // Rows are in sequence order already, so the save's own sort moves nothing.
     // A failure throws before the message, naming the file, and leaves it as it was.
     SavePlugin(doc_, ToPath(destination));
+    changes_.Saved(doc_.History().StateId());
     ShowMessage("Saved " + NameOf(destination), this);
 }
 
@@ -98,11 +99,14 @@ void TForm1::Loadinto1Click() {
     // sequence order. A good one is followed by the rescan.
     int64_t size = 0;
     changeRows([&] { size = InsertModule(doc_, ToPath(module)); }, /*keepSelection=*/false);
+    changes_.WorkingCopyChanged();
     ShowMessage("Inserted " + NameOf(module) + " (" + QString::number(size) + ")", this);
     reportScan();
 }
 
 void TForm1::Merge1Click() {
+    if (!MayDiscardChanges())
+        return;
     TForm3* form = Form3();
     if (Dialogs().RunModal(*form) != QDialog::Accepted)
         return;
@@ -127,6 +131,7 @@ void TForm1::Merge1Click() {
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
     list->ScrollToStart();
+    changes_.Reset(NameOf(destination));
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!" +
                     QString::fromStdString(mastersNote),
                 this);
@@ -150,6 +155,7 @@ void TForm1::EditHeader1Click() {
     if (Dialogs().RunModal(*form) != QDialog::Accepted)
         return;
     WriteHeaderFields(stream, form->Edit1->text().toLatin1().toStdString(), form->MemoText().toLatin1().toStdString());
+    changes_.WorkingCopyChanged();
 }
 
 bool TForm1::requireStream(const QString& command) {

@@ -43,7 +43,9 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(f.Preferences1->title(), QString("Preferences"));
     QCOMPARE(f.About1->title(), QString("Help"));
     QCOMPARE(ActionTexts(f.File1), QStringList({"Open ..", "Save as ..", "Merge ..", "Close", "-", "Edit Header ..", "Synchronize header", "-", "Exit"}));
-    QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert ..", "-", "Mark dirty records .."}));
+    QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert ..", "-", "Mark dirty records ..", "-", "Undo Delete", "-",
+                                                  "Mark shown", "Unmark all", "Invert marks of shown rows", "-",
+                                                  "Sort in file order", "Filter .."}));
     QCOMPARE(ActionTexts(f.Preferences1), QStringList({"Show colors"}));
     QCOMPARE(ActionTexts(f.About1), QStringList({"How to use..", "About"}));
     QCOMPARE(f.Delete1->shortcut(), QKeySequence(Qt::Key_Delete));

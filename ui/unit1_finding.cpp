@@ -1,0 +1,135 @@
+// The main window's help for finding records among many: the filter above
+// the record list, marks on many rows, undo of Delete, file order, the status
+// bar, the keyboard shortcuts and the question before unsaved changes go.
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "document/row_marks.h"
+#include "ui/filter_box.h"
+#include "ui/messages.h"
+#include "ui/record_list_model.h"
+#include "ui/unit1.h"
+
+namespace qm::ui {
+
+void TForm1::buildFinding() {
+    edFilter = new FilterBox(list, list->parentWidget());
+    edFilter->setObjectName("edFilter");
+    static_cast<QBoxLayout*>(list->parentWidget()->layout())->insertWidget(0, edFilter);
+    connect(edFilter, &QLineEdit::textChanged, this, [this] { RunReported([this] { edFilterChange(); }, this); });
+
+    Marked1->addSeparator();
+    UndoDelete1 = addCommand(Marked1, "Undo Delete", &TForm1::UndoDelete1Click);
+    UndoDelete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Marked1->addSeparator();
+    Markshown1 = addCommand(Marked1, "Mark shown", &TForm1::Markshown1Click);
+    Unmarkall1 = addCommand(Marked1, "Unmark all", &TForm1::Unmarkall1Click);
+    Invertmarks1 = addCommand(Marked1, "Invert marks of shown rows", &TForm1::Invertmarks1Click);
+    Marked1->addSeparator();
+    Sortinfileorder1 = addCommand(Marked1, "Sort in file order", &TForm1::Sortinfileorder1Click);
+    Filter1 = addCommand(Marked1, "Filter ..", &TForm1::Filter1Click);
+    Filter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    const std::pair<QAction*, const char*> names[] = {
+        {UndoDelete1, "UndoDelete1"},   {Markshown1, "Markshown1"},           {Unmarkall1, "Unmarkall1"},
+        {Invertmarks1, "Invertmarks1"}, {Sortinfileorder1, "Sortinfileorder1"}, {Filter1, "Filter1"},
+    };
+    for (const auto& [action, name] : names)
+        action->setObjectName(name);
+
+    // The usual keys of a desktop editor for the existing commands.
+    LoadMod1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SaveMod1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Howtouse1->setShortcut(QKeySequence(Qt::Key_F1));
+
+    StatusRows = new QLabel(this);
+    StatusRows->setObjectName("StatusRows");
+    StatusPlace = new QLabel(this);
+    StatusPlace->setObjectName("StatusPlace");
+    statusBar()->addWidget(StatusRows, 1);
+    statusBar()->addPermanentWidget(StatusPlace);
+
+    // A rescan, sort, delete or filter resets the list: the counts follow at
+    // once. Marks change row by row, so their count waits for the last one.
+    connect(records_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatus);
+    connect(records_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (statusPending_)
+            return;
+        statusPending_ = true;
+        QTimer::singleShot(0, this, &TForm1::UpdateStatus);
+    });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateStatus);
+    UpdateStatus();
+}
+
+void TForm1::edFilterChange() {
+    const std::string text = edFilter->text().toStdString();
+    list->ChangeRows([&] { records_->SetFilter(text); }, /*keepSelection=*/true);
+    if (const int current = list->ItemFocused(); current >= 0)
+        list->scrollTo(records_->index(current, 0));
+}
+
+void TForm1::Filter1Click() {
+    edFilter->setFocus(Qt::ShortcutFocusReason);
+    edFilter->selectAll();
+}
+
+void TForm1::UndoDelete1Click() {
+    list->ChangeRows([this] { doc_.UndoDelete(); }, /*keepSelection=*/true);
+}
+
+void TForm1::Markshown1Click() {
+    records_->ChangeMarks([this] { MarkRows(doc_.Rows(), records_->ShownRows()); });
+}
+
+void TForm1::Unmarkall1Click() {
+    records_->ChangeMarks([this] { UnmarkAll(doc_.Rows()); });
+}
+
+void TForm1::Invertmarks1Click() {
+    records_->ChangeMarks([this] { InvertMarks(doc_.Rows(), records_->ShownRows()); });
+}
+
+void TForm1::Sortinfileorder1Click() { sortBySequence(); }
+
+bool TForm1::MayDiscardChanges() {
+    if (!changes_.Any(doc_.History().StateId()))
+        return true;
+    return ConfirmYesNo("Discard the changes to " + changes_.Name() + "?", this);
+}
+
+void TForm1::OpenFile(const QString& path) {
+    if (!MayDiscardChanges())
+        return;
+    O1.FileName = path;
+    openChosen();
+}
+
+void TForm1::UpdateStatus() {
+    statusPending_ = false;
+    if (!StatusRows)
+        return;
+    const std::vector<RecordRow>& rows = doc_.Rows();
+    StatusRows->setText(QString("%1 records, %2 shown, %3 marked")
+                            .arg(rows.size())
+                            .arg(records_->rowCount())
+                            .arg(CountMarked(rows)));
+    const int current = list->ItemFocused();
+    if (current >= 0 && current < records_->rowCount()) {
+        const RecordRow& row = records_->Row(current);
+        const QString hex = QString::number(row.offset, 16).toUpper().rightJustified(8, QChar('0'));
+        StatusPlace->setText(QString("Offset 0x%1 (%2), %3 bytes").arg(hex).arg(row.offset).arg(row.length));
+    } else {
+        StatusPlace->clear();
+    }
+    // Undo needs a step to take back and the document commands on.
+    UndoDelete1->setEnabled(Delete1->isEnabled() && doc_.History().Depth() > 0);
+    for (QAction* action : {Markshown1, Unmarkall1, Invertmarks1, Sortinfileorder1})
+        action->setEnabled(!rows.empty());
+}
+
+}  // namespace qm::ui
