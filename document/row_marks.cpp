@@ -2,7 +2,7 @@
 
 namespace qm {
 
-bool MayBeMarked(const RecordRow& row) { return row.sequence != 0 && row.tag() != "TES3"; }
+bool MayBeMarked(const RecordRow& row) { return !row.isHeader(); }
 
 void MarkRows(std::vector<RecordRow>& rows, const std::vector<uint32_t>& shown) {
     for (uint32_t i : shown)

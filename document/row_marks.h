@@ -1,7 +1,6 @@
 #pragma once
-// Marks set on many rows at once. The file's first record (sequence 0) and a
-// plugin header ("TES3") never get a mark: a save without them would not be a
-// plugin.
+// Marks set on many rows at once. A plugin header row ("TES3") never gets a
+// mark, as everywhere else: it goes with every save of a plugin.
 #include <cstdint>
 #include <vector>
 

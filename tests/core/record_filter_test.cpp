@@ -65,7 +65,7 @@ TEST(RecordFilterTest, NarrowingTheLastResultGivesTheSameRows) {
     EXPECT_EQ(MatchingRows(rows, wide, second), MatchingRows(rows, second));
 }
 
-TEST(RowMarksTest, BulkMarksSkipTheFirstRecordAndPluginHeaders) {
+TEST(RowMarksTest, BulkMarksSkipPluginHeadersWhereverTheyStand) {
     std::vector<RecordRow> rows = SampleRows();
     rows.push_back(Row("TES3", "", "", 6));  // a header anywhere else
     rows[3].marked = true;
