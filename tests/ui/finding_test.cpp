@@ -206,6 +206,7 @@ void FindingTest::sortInFileOrderAndTheStatusBar() {
 void FindingTest::shortcutsRunTheirCommands() {
     EditorWindow w;
     const auto plugin = w.Write("mod.esp", SmallPlugin());
+    w.Write("readme.txt", "help");
     QVERIFY(w.ShowFocused());
     ui::TForm1& f = *w.form;
     QCOMPARE(f.SaveMod1->shortcut(), QKeySequence("Ctrl+S"));
