@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
 
 namespace qm::test {
@@ -15,7 +16,7 @@ StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limit
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> argv{QUILLMARSH_CLI_PATH};
+    std::vector<std::string> argv{limits.gateFd >= 0 ? QUILLMARSH_CLI_GATED_PATH : QUILLMARSH_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (auto& arg : argv)
@@ -26,6 +27,11 @@ StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limit
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
+        if (limits.gateFd >= 0)
+            ::dup2(limits.gateFd, 3);
+        // A test run from a background job inherits ignored interrupts.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(sig, SIG_DFL);
         if (limits.maxFileBytes >= 0) {
             rlimit limit{static_cast<rlim_t>(limits.maxFileBytes), static_cast<rlim_t>(limits.maxFileBytes)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -63,6 +69,7 @@ CliRun Finish(StartedCli started) {
     int status = 0;
     ::waitpid(started.pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

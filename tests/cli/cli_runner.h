@@ -9,6 +9,7 @@ namespace qm::test {
 
 struct CliRun {
     int status = -1;  // exit status, or -1 when the process did not exit normally
+    int signal = 0;   // the signal that ended the process, if one did
     std::string out;
     std::string err;
 };
@@ -17,6 +18,9 @@ struct CliLimits {
     // When set, the process may not write files beyond this many bytes
     // (RLIMIT_FSIZE): a device that fills up partway through a write.
     int64_t maxFileBytes = -1;
+    // When set, the test build of the tool (with a commit gate) runs with this
+    // socket as descriptor 3: each write stops before its commit until told.
+    int gateFd = -1;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits = {});

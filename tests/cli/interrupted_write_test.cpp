@@ -1,0 +1,130 @@
+// A write interrupted at the last moment: a signal that ends the run, or an
+// OUT that another program creates while the run writes. The test copy of the
+// tool stops before each commit, so the test acts at that exact moment.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cli/cli_runner.h"
+#include "support/plugin_builder.h"
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A running tool held at its commit.
+class HeldRun {
+public:
+    explicit HeldRun(const std::vector<std::string>& args) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw std::runtime_error("socketpair failed");
+        gate_ = ends[0];
+        CliLimits limits;
+        limits.gateFd = ends[1];
+        started_ = StartCli(args, limits);
+        ::close(ends[1]);
+    }
+    ~HeldRun() {
+        if (gate_ >= 0)
+            ::close(gate_);
+    }
+
+    // True once the tool has written everything and waits to commit.
+    bool ReachedTheCommit() {
+        char byte = 0;
+        return ::read(gate_, &byte, 1) == 1 && byte == 'r';
+    }
+    void Signal(int sig) const { ::kill(started_.pid, sig); }
+    CliRun Release() {
+        ::close(gate_);
+        gate_ = -1;
+        return Finish(started_);
+    }
+
+private:
+    int gate_ = -1;
+    StartedCli started_;
+};
+
+class InterruptedWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A few megabytes of records, so the temporary file is worth losing.
+        std::string bytes = HeaderRecord("Jane", "Large");
+        for (int i = 0; i < 4000; ++i)
+            bytes += Record("STAT", {{"NAME", "rock" + std::to_string(i) + std::string(1, '\0')},
+                                     {"MODL", std::string(1000, 'm')}});
+        all_ = bytes;
+        WriteFile(Input(), bytes);
+    }
+    std::string Input() const { return (folder_ / "big.esp").string(); }
+    std::string Out() const { return (folder_ / "out.esp").string(); }
+
+    TempFolder folder_;
+    std::string all_;
+};
+
+TEST_F(InterruptedWriteTest, SignalRemovesTheTemporaryFileAndEndsTheRunAsTheSignalDoes) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (bool over : {false, true}) {
+            if (over)
+                WriteFile(Out(), "previous");
+            HeldRun run({"clean", Input(), "--delete", "7", "-o", Out(), "--force"});
+            ASSERT_TRUE(run.ReachedTheCommit()) << sig;
+            // The temporary file is there, as large as the result.
+            EXPECT_EQ(FileNamesIn(folder_.path()).size(), over ? 3u : 2u) << sig;
+            run.Signal(sig);
+            const CliRun done = run.Release();
+            EXPECT_EQ(done.signal, sig) << done.err;
+            if (over) {
+                EXPECT_EQ(ReadFile(Out()), "previous") << sig;
+                EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"big.esp", "out.esp"})) << sig;
+                fs::remove(Out());
+            } else {
+                EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"big.esp"}) << sig;
+            }
+        }
+    }
+}
+
+TEST_F(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
+    const std::vector<std::vector<std::string>> commands{
+        {"clean", Input(), "--delete", "7"},
+        {"extract", Input(), "1-3"},
+        {"insert", Input(), Input()},
+        {"merge", Input(), Input()},
+        {"header", Input(), "--author", "Joe"},
+    };
+    for (const auto& command : commands) {
+        std::vector<std::string> args = command;
+        args.insert(args.end(), {"-o", Out()});
+        HeldRun run(args);
+        ASSERT_TRUE(run.ReachedTheCommit()) << command[0];
+        WriteFile(Out(), "another program's");
+        const CliRun refused = run.Release();
+        EXPECT_EQ(refused.status, 1) << command[0];
+        EXPECT_NE(refused.err.find(Out()), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "") << command[0];
+        EXPECT_EQ(ReadFile(Out()), "another program's") << command[0];
+        EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"big.esp", "out.esp"})) << command[0];
+        fs::remove(Out());
+
+        // With --force the late file is replaced like any other.
+        args.push_back("--force");
+        HeldRun forced(args);
+        ASSERT_TRUE(forced.ReachedTheCommit()) << command[0];
+        WriteFile(Out(), "another program's");
+        EXPECT_EQ(forced.Release().status, 0) << command[0];
+        EXPECT_NE(ReadFile(Out()), "another program's") << command[0];
+        fs::remove(Out());
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
