@@ -5,6 +5,7 @@
 
 #include "platform/file_errors.h"
 #include "platform/file_system.h"
+#include "platform/interrupt_cleanup.h"
 #include "settings/data_folder.h"
 #include "ui/app_title.h"
 #include "ui/messages.h"
@@ -17,6 +18,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(qm::ui::kApplicationTitle);
+    // A session that ends (or a kill) during a save leaves no temporary file.
+    qm::RemoveTemporaryFilesOnInterrupt();
 
     // The working copy and the settings live beside the program unless its
     // folder cannot be written (an installed copy); then in the user's data folder.
