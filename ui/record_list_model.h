@@ -59,11 +59,11 @@ public:
     void SetEncoding(TextEncoding encoding);
     TextEncoding Encoding() const { return encoding_; }
 
-protected:
-    void RowsChanged() override;
-
     // The row note (RecordRow::note) for a text, shown as the row's tooltip.
     uint16_t NoteFor(const QString& text);
+
+protected:
+    void RowsChanged() override;
 
 private:
     void applyFilter();

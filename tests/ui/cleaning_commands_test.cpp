@@ -144,6 +144,7 @@ private slots:
         QCOMPARE(ReadLe32(work, 324 + 8 + 9 + 8), static_cast<uint32_t>(baseSize.toUInt()));
         QCOMPARE(ReadFile(plugin).substr(320, 4), Le32(0));  // the user's file waits for Save as
 
+        w.dialogs.QueueAnswer(true);  // discard the synchronized header
         w.Open(w.Write("part.esd", kNpc));
         w.dialogs.messages.clear();
         w.form->Synchronize1->trigger();
