@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "app/command_line.h"
 #include "platform/file_errors.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "settings/data_folder.h"
+#include "settings/install_layout.h"
 #include "ui/app_title.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
@@ -16,18 +18,21 @@
 #include "ui/unit4.h"
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = qm::app::AnswerInformationOptions(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(qm::ui::kApplicationTitle);
     // A session that ends (or a kill) during a save leaves no temporary file.
     qm::RemoveTemporaryFilesOnInterrupt();
 
-    // The working copy and the settings live beside the program unless its
-    // folder cannot be written (an installed copy); then in the user's data folder.
+    // The working copy and the settings live beside the program unless it is
+    // installed or its folder cannot be written; then in the user's data folder.
     const std::filesystem::path programFolder = qm::ExecutableFolder();
     std::filesystem::path dataFolder = programFolder;
     try {
         dataFolder = qm::ChooseDataFolder(
-            programFolder, qm::ui::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+            qm::IsInstalledCopy(programFolder) ? std::filesystem::path() : programFolder,
+            qm::ui::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     } catch (const qm::FileError& e) {
         qm::ui::ReportError(QString::fromLocal8Bit(e.what()));
     }
@@ -38,5 +43,7 @@ int main(int argc, char** argv) {
     qm::ui::TForm4 form4;
     form1.AttachDialogs(&form2, &form3, &form4);
     form1.show();
+    if (const QString file = qm::app::FileToOpen(QApplication::arguments()); !file.isEmpty())
+        form1.OpenFile(file);
     return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "platform/file_errors.h"
 #include "platform/interrupt_cleanup.h"
+#include "quillmarsh_version.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
 int main(int argc, char** argv) {
     using namespace qm::cli;
     CLI::App app{"Lists, cleans, extracts, inserts and merges TES plugins (.esp) and modules (.esd).", kProgram};
+    app.set_version_flag("--version", std::string(kProgram) + " " + qm::kVersion);
     AddCommands(app);
     // Past a file-size limit a write then fails like a full disk, and the
     // temporary file is removed, instead of the process being killed.

@@ -130,4 +130,6 @@ std::filesystem::path ExecutableFolder() {
     return exe.parent_path();
 }
 
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
 }  // namespace qm

@@ -30,5 +30,7 @@ void SyncFolder(const std::filesystem::path& folder);
 bool RemoveFile(const std::filesystem::path& path);
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
+// This process's id, for names no other running process uses.
+unsigned long CurrentProcessId();
 
 }  // namespace qm

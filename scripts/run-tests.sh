@@ -7,3 +7,6 @@ scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+# The Debian package: built, then its contents and programs checked.
+scripts/package.sh >/dev/null
+scripts/check-package.sh build-package/quillmarsh_*.deb

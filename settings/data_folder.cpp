@@ -3,8 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -13,7 +11,7 @@ namespace {
 
 // Creates and removes a file of a name no one else uses.
 bool TakesNewFiles(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / (".quillmarsh-probe-" + std::to_string(::getpid()));
+    const std::filesystem::path probe = folder / (".quillmarsh-probe-" + std::to_string(CurrentProcessId()));
     if (FileExists(probe))
         return false;
     try {

@@ -113,6 +113,9 @@ public:
     void FormCreate();
     void FormClose();
 
+    // Opens a file as if chosen in "Open .." (a file named on the command line).
+    void OpenFile(const QString& path);
+
     // Menu commands.
     void LoadMod1Click();
     void SaveMod1Click();

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "platform/file_system.h"
+#include "settings/install_layout.h"
 #include "ui/app_title.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
@@ -19,6 +20,11 @@ void TForm1::LoadMod1Click() {
         return;
     if (!O1.Execute(this))
         return;
+    openChosen();
+}
+
+void TForm1::OpenFile(const QString& path) {
+    O1.FileName = QFileInfo(path).absoluteFilePath();
     openChosen();
 }
 
@@ -60,7 +66,7 @@ void TForm1::Delete1Click() {
 void TForm1::cbColorClick() { list->viewport()->update(); }
 
 void TForm1::Howtouse1Click() {
-    const std::filesystem::path readme = programFolder_ / "readme.txt";
+    const std::filesystem::path readme = ReadmePath(programFolder_);
     if (!FileExists(readme)) {
         ShowMessage("The help file \"" + FromPath(readme) + "\" is missing.", this);
         return;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
+#include "platform/file_system.h"
 
 namespace qm::test {
 
@@ -94,7 +94,7 @@ public:
     TempFolder() {
         auto base = std::filesystem::temp_directory_path();
         for (int i = 0;; ++i) {
-            path_ = base / ("quillmarsh-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) + "-" + std::to_string(i));
+            path_ = base / ("quillmarsh-test-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(counter()++) + "-" + std::to_string(i));
             if (std::filesystem::create_directory(path_))
                 break;
         }

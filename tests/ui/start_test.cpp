@@ -1,0 +1,75 @@
+// The editor as a file manager starts it: the file named on the command
+// line, and "How to use.." of an installed copy.
+#include "app/command_line.h"
+#include "settings/install_layout.h"
+#include "ui_fixture.h"
+
+using namespace qm;
+using namespace qm::test;
+using ui::MessageKind;
+
+class StartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileToOpenSkipsOptions_data();
+    void fileToOpenSkipsOptions();
+    void openFileListsItLikeTheOpenCommand();
+    void openFileThatFailsSaysSo();
+    void installedCopyFindsTheInstalledReadme();
+};
+
+void StartTest::fileToOpenSkipsOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"quillmarsh"} << QString();
+    QTest::newRow("one file") << QStringList{"quillmarsh", "My Mod.esp"} << QString("My Mod.esp");
+    QTest::newRow("after an option") << QStringList{"quillmarsh", "-x", "b.esd"} << QString("b.esd");
+    QTest::newRow("after --") << QStringList{"quillmarsh", "--", "-dash.esp"} << QString("-dash.esp");
+    QTest::newRow("only options") << QStringList{"quillmarsh", "-x", "--"} << QString();
+}
+
+void StartTest::fileToOpenSkipsOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QCOMPARE(app::FileToOpen(arguments), file);
+}
+
+void StartTest::openFileListsItLikeTheOpenCommand() {
+    EditorWindow w;
+    const auto plugin = w.Write("Small Mod.esp", SmallPlugin());
+    w.form->OpenFile(ui::FromPath(plugin));
+
+    QVERIFY(w.dialogs.fileRequests.empty());
+    QVERIFY(w.dialogs.messages.empty());
+    QCOMPARE(w.RowCount(), 8);
+    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [Small Mod.esp]"));
+    QVERIFY(w.form->SaveMod1->isEnabled());
+    // F is the file, so saves propose names beside it and its folder is stored at exit.
+    QCOMPARE(w.form->O1.FileName, ui::FromPath(plugin));
+}
+
+void StartTest::openFileThatFailsSaysSo() {
+    EditorWindow w;
+    w.form->OpenFile(ui::FromPath(w.folder / "missing.esp"));
+    QCOMPARE(w.dialogs.Texts(MessageKind::Information), QStringList{"Error when loading file.."});
+    QCOMPARE(w.RowCount(), 0);
+    QVERIFY(!w.form->SaveMod1->isEnabled());
+}
+
+void StartTest::installedCopyFindsTheInstalledReadme() {
+    TempFolder prefix;
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share" / "quillmarsh");
+    WriteFile(prefix / "share" / "quillmarsh" / "readme.txt", "help");
+    ui::ScriptedDialogs dialogs;
+    TempFolder data;
+    ui::TForm1 form(prefix / "bin", data.path());
+    form.Howtouse1->trigger();
+    QCOMPARE(dialogs.openedUrls.size(), size_t{1});
+    QCOMPARE(dialogs.openedUrls[0],
+             QUrl::fromLocalFile(ui::FromPath(prefix.path() / "share" / "quillmarsh" / "readme.txt")));
+}
+
+QTEST_MAIN(StartTest)
+#include "start_test.moc"
