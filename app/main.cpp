@@ -1,6 +1,7 @@
 // The program's main routine: the application and its four windows, then
 // the message loop until the main window closes.
 #include <QApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "app/command_line.h"
@@ -44,6 +45,6 @@ int main(int argc, char** argv) {
     form1.AttachDialogs(&form2, &form3, &form4);
     form1.show();
     if (const QString file = qm::app::FileToOpen(QApplication::arguments()); !file.isEmpty())
-        form1.OpenFile(file);
+        form1.OpenFile(QFileInfo(file).absoluteFilePath());
     return QApplication::exec();
 }

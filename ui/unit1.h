@@ -113,9 +113,6 @@ public:
     void FormCreate();
     void FormClose();
 
-    // Opens a file as if chosen in "Open .." (a file named on the command line).
-    void OpenFile(const QString& path);
-
     // Menu commands.
     void LoadMod1Click();
     void SaveMod1Click();

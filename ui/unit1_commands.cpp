@@ -23,11 +23,6 @@ void TForm1::LoadMod1Click() {
     openChosen();
 }
 
-void TForm1::OpenFile(const QString& path) {
-    O1.FileName = QFileInfo(path).absoluteFilePath();
-    openChosen();
-}
-
 void TForm1::openChosen() {
     // From here on O1 holds F, also when the open fails.
     bool opened = false;
