@@ -10,3 +10,4 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 # The Debian package: built, then its contents and programs checked.
 scripts/package.sh >/dev/null
 scripts/check-package.sh build-package/quillmarsh_*.deb
+scripts/run-sanitized-tests.sh
