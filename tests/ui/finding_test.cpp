@@ -72,6 +72,13 @@ void FindingTest::filterHidesRowsWhileMarksDeleteAndSavesActOnTheDocument() {
         QCOMPARE(w.Sequences(), expected);
     }
 
+    // Enter lists the subrecords of the row shown, not of the document's row
+    // at the same place.
+    filter->setText("apple");
+    w.Select({0}, 0);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    QCOMPARE(w.form->Subrecords()->index(0, 1).data().toString(), QString("Apple"));
+
     // Delete takes the hidden marked row; the shown ones stay.
     filter->setText("door");
     w.form->Delete1->trigger();
