@@ -143,6 +143,8 @@ public:
     bool MayDiscardChanges();
     // The status bar's counts and the current row's place in the file.
     void UpdateStatus();
+    // The data pane shows the subrecord list's current row.
+    void ShowSubrecordData();
 
     // Record list events.
     void listDrawItem(DrawItemArgs& args);

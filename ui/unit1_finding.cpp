@@ -5,12 +5,15 @@
 #include <QLayout>
 #include <QMenu>
 #include <QStatusBar>
+#include <QSplitter>
 #include <QTimer>
 
 #include "document/row_marks.h"
+#include "ui/data_pane.h"
 #include "ui/filter_box.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
+#include "ui/subrecord_list_model.h"
 #include "ui/unit1.h"
 
 namespace qm::ui {
@@ -64,6 +67,30 @@ void TForm1::buildFinding() {
     });
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateStatus);
     UpdateStatus();
+
+    // The data pane stands right of the subrecord list, which keeps its place
+    // under the splitter.
+    Splitter2 = new QSplitter(Qt::Horizontal);
+    Splitter2->setObjectName("Splitter2");
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->setHandleWidth(3);
+    Splitter1->replaceWidget(1, Splitter2);
+    Splitter2->addWidget(list2);
+    list2->show();
+    DataPane1 = new DataPane(Splitter2);
+    DataPane1->setObjectName("DataPane1");
+    Splitter2->addWidget(DataPane1);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 1);
+    connect(list2->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowSubrecordData(); });
+    connect(subrecords_, &QAbstractItemModel::modelReset, this, [this] { ShowSubrecordData(); });
+}
+
+void TForm1::ShowSubrecordData() {
+    const int row = list2->ItemFocused();
+    const auto& rows = doc_.SubrecordRows();
+    const bool valid = row >= 0 && static_cast<size_t>(row) < rows.size();
+    DataPane1->ShowSubrecord(valid ? &rows[static_cast<size_t>(row)] : nullptr, records_->Encoding());
 }
 
 void TForm1::edFilterChange() {

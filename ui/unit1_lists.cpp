@@ -32,7 +32,8 @@ void TForm1::listDblClick() {
     const int row = list->Selected();
     {
         ModelChange change(*subrecords_);
-        doc_.ListSubrecords(static_cast<size_t>(row));
+        // The list's row is the document's row only while no filter hides rows.
+        doc_.ListSubrecords(static_cast<size_t>(records_->DocumentRow(row)));
     }
     reportListing();
 }

@@ -7,6 +7,7 @@
 
 #include "document/record_scan.h"
 #include "platform/file.h"
+#include "ui/data_pane.h"
 #include "ui/filter_box.h"
 #include "ui/unit2.h"
 #include "ui_fixture.h"
@@ -24,6 +25,7 @@ private slots:
     void sortInFileOrderAndTheStatusBar();
     void shortcutsRunTheirCommands();
     void unsavedChangesAreAskedAboutBeforeTheyGo();
+    void dataPaneShowsTheSelectedSubrecord();
 };
 
 namespace {
@@ -69,6 +71,13 @@ void FindingTest::filterHidesRowsWhileMarksDeleteAndSavesActOnTheDocument() {
         filter->setText(text);
         QCOMPARE(w.Sequences(), expected);
     }
+
+    // Enter lists the subrecords of the row shown, not of the document's row
+    // at the same place.
+    filter->setText("apple");
+    w.Select({0}, 0);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    QCOMPARE(w.form->Subrecords()->index(0, 1).data().toString(), QString("Apple"));
 
     // Delete takes the hidden marked row; the shown ones stay.
     filter->setText("door");
@@ -288,6 +297,35 @@ void FindingTest::unsavedChangesAreAskedAboutBeforeTheyGo() {
     QVERIFY(!f.isVisible());
     QCOMPARE(w.dialogs.Texts(ui::MessageKind::Confirmation).size(), asked + 2);
     QVERIFY(w.dialogs.AllAnswered());
+}
+
+void FindingTest::dataPaneShowsTheSelectedSubrecord() {
+    EditorWindow w;
+    std::string fltv("\0\0\xC0\x3F", 4);
+    w.Open(w.Write("mod.esp", HeaderRecord("A", "B", {}, 1) +
+                                   Record("GMST", {{"NAME", Z("iLevel")}, {"INTV", Le32(50)}, {"FLTV", fltv}})));
+    QVERIFY(w.ShowFocused());
+    ui::TForm1& f = *w.form;
+    QVERIFY(f.DataPane1->toPlainText().isEmpty());
+    w.Select({1}, 1);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    QCOMPARE(f.Subrecords()->rowCount(), 3);
+
+    auto select = [&](int row) {
+        f.list2->setCurrentIndex(f.Subrecords()->index(row, 0));
+        return f.DataPane1->toPlainText();
+    };
+    const QString name = select(0);
+    QVERIFY2(name.startsWith("NAME  7 bytes at offset 0x"), qPrintable(name));
+    QVERIFY2(name.contains("00000000  69 4C 65 76 65 6C 00") && name.contains("iLevel."), qPrintable(name));
+    QVERIFY(!name.contains("Float"));
+    const QString intv = select(1);
+    QVERIFY2(intv.contains("32-bit integer: 50\nFloat: 7e-44"), qPrintable(intv));
+    QVERIFY2(select(2).contains("32-bit integer: 1069547520\nFloat: 1.5"), qPrintable(select(2)));
+    // The subrecord list keeps its columns; a new listing empties the pane.
+    QCOMPARE(f.Subrecords()->columnCount(), 4);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    QVERIFY(f.DataPane1->toPlainText().isEmpty());
 }
 
 QTEST_MAIN(FindingTest)
