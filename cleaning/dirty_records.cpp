@@ -35,10 +35,10 @@ bool IsJunkCell(std::string_view data, std::string_view masterData) {
 }
 
 // What the record list shows as the ID.
-std::string ListId(std::string_view tag, std::string_view data) {
+std::string_view ListId(std::string_view tag, std::string_view data) {
     std::string_view id;
     FindSubrecord(data, tag == "SCPT" ? "SCHD" : "NAME", id);
-    return std::string(id);
+    return id;
 }
 
 // Keeps a topic whose responses stay: the topic waits until the run of INFO

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cleaning/master_index.h"
+#include "document/raw_text.h"
 #include "platform/file.h"
 
 namespace qm::cleaning {
@@ -40,7 +41,7 @@ struct DirtyRecord {
     int64_t offset = 0;
     int64_t length = 0;
     std::array<char, 4> tagBytes{};
-    std::string id;        // as the record list shows it: SCHD for "SCPT", else NAME; raw
+    RawText id;            // as the record list shows it: SCHD for "SCPT", else NAME; raw
     DirtyReason reason = DirtyReason::Identical;
     int master = -1;       // the master compared with; -1 for an evil GMST
 

@@ -41,12 +41,14 @@ void MasterIndex::index(uint32_t master) {
     try {
         while (cursor.Next(record)) {
             if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
+                // One hash per record: the key is kept first and given back
+                // when an earlier record of the same key is already indexed.
                 const MasterRecord location{record.offset, record.length, master};
-                auto it = records_.find(key);
-                if (it != records_.end())
+                const auto [it, added] = records_.try_emplace(keep(key), location);
+                if (!added) {
                     it->second = location;
-                else
-                    records_.emplace(keep(key), location);
+                    blockUsed_ -= key.size();
+                }
             }
             topics.Passed(record.tag(), record.data());
         }

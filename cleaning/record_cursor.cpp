@@ -49,7 +49,13 @@ const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
     if (length > size_ - offset)
         throw PastEndError(file_.path(), offset + length);
     const bool forward = offset >= windowStart_ && offset <= windowStart_ + windowLength_ + kForwardReach;
-    const int64_t want = forward ? std::min(std::max(length, kWindowBytes), size_ - offset) : length;
+    if (!forward && windowLength_ > 0) {
+        if (static_cast<int64_t>(single_.size()) < length)
+            single_.resize(static_cast<size_t>(length));
+        file_.readExact(offset, single_.data(), static_cast<size_t>(length));
+        return single_.data();
+    }
+    const int64_t want = std::min(std::max(length, kWindowBytes), size_ - offset);
     if (static_cast<int64_t>(window_.size()) < want)
         window_.resize(static_cast<size_t>(want));
     file_.readExact(offset, window_.data(), static_cast<size_t>(want));

@@ -42,7 +42,8 @@ private:
 
 // Reads records of a file by offset, in whatever order they are asked for.
 // Requests that move forward through the file are served from a large
-// window; a jump elsewhere reads only the record asked for.
+// window; a jump elsewhere reads only the record asked for, into a buffer of
+// its own, so the window keeps its place for the requests that follow.
 class RecordFetcher {
 public:
     explicit RecordFetcher(const File& file) : file_(file), size_(file.size()) {}
@@ -55,6 +56,7 @@ private:
     std::vector<unsigned char> window_;
     int64_t windowStart_ = 0;
     int64_t windowLength_ = 0;
+    std::vector<unsigned char> single_;
 };
 
 // Calls visit(tag, data) for each subrecord of a record's data, in order,

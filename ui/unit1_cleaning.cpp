@@ -52,7 +52,7 @@ void TForm1::Markdirty1Click() {
 
     // Rows deleted from the list stay deleted; existing marks stay.
     cleaning::DirtCounts counts;
-    list->ChangeRows(
+    records_->ChangeMarks(
         [&] {
             for (RecordRow& row : doc_.Rows()) {
                 const auto it = bySequence.find(row.sequence);
@@ -67,8 +67,7 @@ void TForm1::Markdirty1Click() {
                 case cleaning::DirtyReason::JunkCell: ++counts.junkCells; break;
                 }
             }
-        },
-        /*keepSelection=*/true);
+        });
     ShowMessage(FromRaw(cleaning::MarkedMessage(counts, form.Masters())), this);
 }
 
@@ -82,7 +81,8 @@ void TForm1::Synchronize1Click() {
     }
     const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
     const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(file, ListedMasters(doc_, folder));
-    changes_.WorkingCopyChanged();
+    if (sync.changed())
+        changes_.WorkingCopyChanged();
     ShowMessage(FromRaw(cleaning::SyncMessage(sync)), this);
 }
 

@@ -144,8 +144,10 @@ private slots:
         QCOMPARE(ReadLe32(work, 324 + 8 + 9 + 8), static_cast<uint32_t>(baseSize.toUInt()));
         QCOMPARE(ReadFile(plugin).substr(320, 4), Le32(0));  // the user's file waits for Save as
 
-        w.dialogs.QueueAnswer(true);  // discard the synchronized header
+        // The synchronized working copy is not saved yet: the next open asks first.
+        w.dialogs.QueueAnswer(true);
         w.Open(w.Write("part.esd", kNpc));
+        QVERIFY(w.dialogs.AllAnswered());
         w.dialogs.messages.clear();
         w.form->Synchronize1->trigger();
         QCOMPARE(w.dialogs.Texts(), QStringList({"This file has no plugin header to edit"}));
