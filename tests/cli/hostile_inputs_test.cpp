@@ -21,7 +21,10 @@ protected:
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
     TempFolder folder_;
-    const std::string lastRecord_ = Record("CELL", {{"NAME", "c\0"s}, {"FNAM", "Balmora\0"s}});
+    // Its ID and name come before the last subrecord, so a cut at the end of
+    // the file is met by no lookup, only by the record's own size.
+    const std::string lastRecord_ =
+        Record("CELL", {{"NAME", "c\0"s}, {"FNAM", "Balmora\0"s}, {"DATA", std::string(12, 'd')}});
     const std::string plugin_ = HeaderRecord("Ann", "Base") + Record("NPC_", {{"NAME", "a\0"s}}) + lastRecord_;
     const CliLimits killedWhenHung_{-1, 20};
 };

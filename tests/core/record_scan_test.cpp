@@ -32,7 +32,7 @@ std::vector<ScanCase> BadInputs() {
         {"size_ffffffff_with_data", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a"), 0, false},
         {"size_ffffffff_then_cut_subrecord", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a") + "FN", 0, false},
         {"record_runs_past_end_lookups_ok", Npc("a") + "NPC_" + Le32(500) + std::string(8, '\0') + Subrecord("NAME", "b") + Subrecord("FNAM", "c"), 1, false},
-        {"cut_by_one_byte", test::CutByOneByte(Npc("a") + Npc("b")), 1, false},
+        {"cut_by_one_byte", test::CutByOneByte(Npc("a") + Record("NPC_", {{"NAME", "b"}, {"FNAM", "n"}, {"NPDT", "52"}})), 1, false},
         {"subrecord_past_record_end_inside_file", Record("NPC_", "NAME" + Le32(6) + "ab") + Npc("c"), 2, true},
         {"text_file", test::TextFile(), 0, false},
         {"subrecord_overruns_file", Npc("a") + Record("NPC_", "NAME" + Le32(100) + "xy"), 1, false},
@@ -109,7 +109,8 @@ TEST_F(ScanTest, ScriptIdComesFromSchdOnlyForUpperCaseTag) {
 }
 
 TEST_F(ScanTest, RecordCutByTheEndOfTheFileIsAReadErrorAtThatRecord) {
-    const std::string whole = Npc("a") + Npc("b") + Record("LIGH", {{"NAME", "l"}, {"DATA", std::string(40, 'd')}});
+    // The lookups find ID and name before DATA, so only the record's own end meets the cut.
+    const std::string whole = Npc("a") + Npc("b") + Record("LIGH", {{"NAME", "l"}, {"FNAM", "f"}, {"DATA", std::string(40, 'd')}});
     for (size_t cut : {size_t{1}, size_t{30}, size_t{50}}) {
         open(whole.substr(0, whole.size() - cut));
         ASSERT_EQ(doc.Rows().size(), 2u) << cut;
