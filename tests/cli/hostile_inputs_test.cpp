@@ -26,7 +26,7 @@ protected:
     const std::string lastRecord_ =
         Record("CELL", {{"NAME", "c\0"s}, {"FNAM", "Balmora\0"s}, {"DATA", std::string(12, 'd')}});
     const std::string plugin_ = HeaderRecord("Ann", "Base") + Record("NPC_", {{"NAME", "a\0"s}}) + lastRecord_;
-    const CliLimits killedWhenHung_{-1, 20};
+    const CliLimits killedWhenHung_{.timeoutSeconds = 20};
 };
 
 // Every command with `input` in each place that takes an input file.
