@@ -47,23 +47,31 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 }
 
 // A folder of this process, in memory where the system offers it, so the
-// saves' flushes cost little. Removed at exit.
-const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
+// saves' flushes cost little. Removed when the process ends.
+class ProcessFolder {
+public:
+    ProcessFolder() {
         std::error_code ec;
         const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
                                   ? fs::path("/dev/shm")
                                   : fs::temp_directory_path();
-        fs::path made = base / ("quillmarsh-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(made / "program");
-        fs::create_directories(made / "data");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(WorkFolder(), ignored);
-        });
-        return made;
-    }();
-    return folder;
+        path_ = base / ("quillmarsh-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(path_ / "program");
+        fs::create_directories(path_ / "data");
+    }
+    ~ProcessFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& WorkFolder() {
+    static const ProcessFolder folder;
+    return folder.path();
 }
 
 // Written plugins carry the true record count in their header (bytes 320 to
