@@ -6,8 +6,10 @@
 #include "cli/input_plugin.h"
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
+#include "fileops/insert.h"
 #include "fileops/merge.h"
 #include "fileops/plugin_output.h"
+#include "fileops/whole_records.h"
 #include "platform/file_system.h"
 
 namespace qm::cli {
@@ -21,20 +23,35 @@ struct CombineOptions {
 
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+void RequireWholeInput(const File& file) {
+    try {
+        RequireWholeRecords(file);
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+}
+
 void RunInsert(const CombineOptions& options) {
     RefuseExistingOutput(options.output.path, options.output.force);
     // Both inputs are open before OUT is touched, so OUT may name either.
     const File plugin = OpenInput(options.first);
     const File module = OpenInput(options.second);
+    // Appended bytes are not parsed again: both must be whole records.
+    RequireWholeInput(plugin);
+    RequireWholeInput(module);
     const int64_t pluginSize = plugin.size();
-    const int64_t moduleSize = module.size();
+    InsertResult inserted;
+    inserted.fileSize = module.size();
+    // A plugin given as MODULE brings no second header into the middle.
+    inserted.headerSkipped = HeaderRecordLength(module);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteOutputFile(options.output.path, writeOptions, [&](File& out) {
             CopyBytesInKernel(plugin, 0, out, 0, pluginSize);
-            CopyBytesInKernel(module, 0, out, pluginSize, moduleSize);
+            CopyBytesInKernel(module, inserted.headerSkipped, out, pluginSize,
+                              inserted.fileSize - inserted.headerSkipped);
         });
     });
-    PrintLine("Inserted " + NameOf(options.second) + " (" + std::to_string(moduleSize) + ")");
+    PrintLine(InsertedMessage(NameOf(options.second), inserted));
 }
 
 void RunMerge(const CombineOptions& options) {
@@ -56,10 +73,13 @@ void AddInsertCommand(CLI::App& app) {
     command->add_option("FILE", options->first, "The plugin to add to (read only)")->type_name("")->required();
     command->add_option("MODULE", options->second, "The module (.esd) to append, whole")->type_name("")->required();
     AddOutputOptions(*command, options->output, /*outputRequired=*/true);
-    command->footer(R"(Writes all of FILE followed by all of MODULE, byte for byte. Nothing is
-parsed or checked: a module holds whole records; a plugin given as MODULE is
-appended with its header record. When FILE begins with a plugin header, its
-record count is set to the number of records that follow it in OUT.
+    command->footer(R"(Writes all of FILE followed by all of MODULE, byte for byte. Both must read
+to their end as whole records; a damaged file, a text file or another game's
+plugin is refused, naming the offset where reading stopped, and nothing is
+written. A plugin given as MODULE is appended without its "TES3" header
+record (16 bytes plus the size in its record header), and the message says
+so. When FILE begins with a plugin header, its record count is set to the
+number of records that follow it in OUT.
 
 Examples:
   quillmarsh-cli insert MyMod.esp Houses.esd -o MyMod+Houses.esp
@@ -78,7 +98,9 @@ void AddMergeCommand(CLI::App& app) {
 SECONDARY begins with "TES3", its first 16 bytes plus the size in its record
 header are left out; otherwise all of it follows. The merged header is
 PRIMARY's, with its record count set to the records that follow it in OUT
-(its masters are not changed).
+(its masters are not changed). Both must read to their end as whole records;
+a damaged file, a text file or another game's plugin is refused, naming the
+offset where reading stopped, and nothing is written.
 
 Examples:
   quillmarsh-cli merge Base.esp Addon.esp -o Merged.esp

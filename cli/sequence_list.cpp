@@ -13,6 +13,9 @@ int64_t ParseSequenceNumber(std::string_view text, std::string_view what) {
     const bool digitsOnly =
         !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (digitsOnly && (error == std::errc::result_out_of_range || value > kLargestSequenceNumber))
+        throw UsageError(std::string(what) + ": " + std::string(text) + " is larger than any sequence number (at most " +
+                         std::to_string(kLargestSequenceNumber) + ")");
     if (!digitsOnly || error != std::errc() || end != text.data() + text.size())
         throw UsageError(std::string(what) + ": \"" + std::string(text) + "\" is not a sequence number");
     return value;

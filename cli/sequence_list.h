@@ -9,7 +9,12 @@
 
 namespace qm::cli {
 
-// One decimal sequence number, digits only. Throws UsageError naming `what`.
+// Every record takes at least 16 bytes of a file whose size fits in 63 bits,
+// so no sequence number is larger; below it, range arithmetic cannot overflow.
+inline constexpr int64_t kLargestSequenceNumber = INT64_MAX / 16;
+
+// One decimal sequence number, digits only, at most kLargestSequenceNumber.
+// Throws UsageError naming `what`.
 int64_t ParseSequenceNumber(std::string_view text, std::string_view what);
 
 class SequenceList {

@@ -10,9 +10,20 @@ Document::Document(std::filesystem::path programFolder)
     : programFolder_(std::move(programFolder)), workFile_(WorkFilePath(programFolder_)) {}
 
 bool Document::Open(const std::filesystem::path& chosen) {
+    // A pipe or a device is refused before the open document goes; any other
+    // file that cannot be opened fails the open below.
+    std::optional<File> source;
+    try {
+        source.emplace(chosen, File::Mode::Read);
+    } catch (const NotRegularFileError&) {
+        throw;
+    } catch (const FileError&) {
+    }
     Release();
     workFile_ = WorkFilePath(programFolder_);
-    std::optional<ScannedWorkingCopy> opened = OpenWorkingCopy(chosen, workFile_);
+    if (!source)
+        return false;
+    std::optional<ScannedWorkingCopy> opened = OpenWorkingCopy(*source, workFile_);
     if (!opened)
         return false;
     stream_.emplace(std::move(opened->stream));

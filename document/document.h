@@ -21,7 +21,9 @@ public:
 
     // Copies `chosen` to the working copy, opens it and scans it. False when the
     // copy or the open failed: the caller shows "Error when loading file..";
-    // no stream is open then and the earlier rows stay.
+    // no stream is open then and the earlier rows stay. A pipe, a device or
+    // any other file that is not a plain file is refused with
+    // NotRegularFileError before anything changes.
     bool Open(const std::filesystem::path& chosen);
     // Releases the stream and clears both row lists.
     void Close();

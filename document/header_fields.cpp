@@ -8,12 +8,13 @@ bool HasPluginHeader(WorkingStream& stream) {
     stream.Seek(0);
     if (stream.GetWord() != "TES3")
         return false;
-    const uint32_t recordSize = stream.GetValue();
+    // Sizes are added in 64 bits: a size near 2^32 must not wrap into a small one.
+    const int64_t recordSize = stream.GetValue();
     stream.Seek(16);
     if (stream.GetWord() != "HEDR")
         return false;
-    const uint32_t hedrSize = stream.GetValue();
-    return hedrSize >= 300 && recordSize >= 8 + hedrSize;
+    const int64_t hedrSize = stream.GetValue();
+    return hedrSize >= 300 && recordSize >= 8 + hedrSize && 16 + recordSize <= stream.Size();
 }
 
 HeaderFields ReadHeaderFields(WorkingStream& stream) {

@@ -17,8 +17,9 @@ struct HeaderFields {
     std::string description;  // raw, kDescriptionWidth bytes
 };
 
-// True when the stream begins with a "TES3" record whose first subrecord is
-// "HEDR" of at least 300 bytes, so that both fields lie inside it.
+// True when the stream begins with a whole "TES3" record whose first
+// subrecord is "HEDR" of at least 300 bytes lying inside that record, so that
+// both fields lie inside it.
 bool HasPluginHeader(WorkingStream& stream);
 
 // Throws ReadError when the stream is too short.

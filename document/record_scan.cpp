@@ -71,15 +71,18 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             RecordRow row;
             std::copy(header, header + 4, row.tagBytes.begin());
             const int64_t recordSize = ReadLittleEndian32(header + 4);
+            // A record cut by the end of the file is damage, not a record.
+            const int64_t end = o + 16 + recordSize;
+            if (end > size)
+                throw PastEndError(file.path(), end);
             const bool isScript = row.tag() == "SCPT";
             const uint32_t idTag = isScript ? kFoldedSchd : kFoldedName;
 
             // One walk serves both lookups: the ID lookup fails if a read fails
             // before its match, the name lookup likewise before its own.
             bool idFound = false, nameFound = false;
-            const int64_t end = o + 16 + recordSize;
             int64_t p = o + 16;
-            while (p < size && p < end && !(idFound && nameFound)) {
+            while (p < end && !(idFound && nameFound)) {
                 if (size - p < 8)
                     throw PastEndError(file.path(), p + 8);
                 const unsigned char* sub = window.bytes(p, 8);

@@ -9,13 +9,11 @@ std::filesystem::path WorkFilePath(const std::filesystem::path& programFolder) {
     return programFolder / kWorkFileName;
 }
 
-std::optional<ScannedWorkingCopy> OpenWorkingCopy(const std::filesystem::path& chosen,
-                                                  const std::filesystem::path& workFile) {
+std::optional<ScannedWorkingCopy> OpenWorkingCopy(const File& source, const std::filesystem::path& workFile) {
     // Copying the working copy onto itself would empty it.
-    if (SameFile(chosen, workFile))
+    if (SameFile(source.path(), workFile))
         return std::nullopt;
     try {
-        File source(chosen, File::Mode::Read);
         // The lock is taken before the old contents go, so a copy held by
         // another running program keeps its document.
         File work(workFile, File::Mode::OpenOrCreateRW, /*exclusive=*/true);

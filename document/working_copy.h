@@ -18,12 +18,12 @@ struct ScannedWorkingCopy {
     ScanResult scan;  // the records of the working copy
 };
 
-// Copies `chosen` into the working copy, opens it and scans its records. The
-// scan reads the working copy itself, each block as soon as the copy has
-// written it. Empty when the file is the working copy itself, cannot be read,
-// the working copy is held by another running copy of the program, or the
-// copy fails. A working copy held elsewhere is never deleted or truncated.
-std::optional<ScannedWorkingCopy> OpenWorkingCopy(const std::filesystem::path& chosen,
-                                                  const std::filesystem::path& workFile);
+// Copies the chosen file, open as `source`, into the working copy, opens it
+// and scans its records. The scan reads the working copy itself, each block as
+// soon as the copy has written it. Empty when the file is the working copy
+// itself, cannot be read, the working copy is held by another running copy of
+// the program, or the copy fails. A working copy held elsewhere is never
+// deleted or truncated.
+std::optional<ScannedWorkingCopy> OpenWorkingCopy(const File& source, const std::filesystem::path& workFile);
 
 }  // namespace qm

@@ -1,17 +1,24 @@
 #include "fileops/insert.h"
 
+#include "fileops/merge.h"
+#include "fileops/whole_records.h"
+
 namespace qm {
 
-int64_t InsertModule(Document& doc, const std::filesystem::path& module) {
+InsertResult InsertModule(Document& doc, const std::filesystem::path& module) {
     if (!doc.HasStream())
         throw FileError("Cannot insert \"" + module.string() + "\": no document is open");
-    doc.Sort(kFieldSequence, true);
     File source(module, File::Mode::Read);
-    const int64_t size = source.size();
+    RequireWholeRecords(source);
+    doc.Sort(kFieldSequence, true);
+    InsertResult result;
+    result.fileSize = source.size();
+    result.headerSkipped = HeaderRecordLength(source);
+    const int64_t appended = result.fileSize - result.headerSkipped;
     File& work = doc.Stream().file();
     const int64_t oldEnd = work.size();
     try {
-        CopyBytesInKernel(source, 0, work, oldEnd, size);
+        CopyBytesInKernel(source, result.headerSkipped, work, oldEnd, appended);
     } catch (const FileError& e) {
         // A half-appended module would rescan as damaged records.
         try {
@@ -20,9 +27,16 @@ int64_t InsertModule(Document& doc, const std::filesystem::path& module) {
         }
         throw;
     }
-    doc.Stream().Seek(oldEnd + size);
+    doc.Stream().Seek(oldEnd + appended);
     doc.Loaditems();
-    return size;
+    return result;
+}
+
+std::string InsertedMessage(const std::string& fileName, const InsertResult& result) {
+    std::string message = "Inserted " + fileName + " (" + std::to_string(result.fileSize) + ")";
+    if (result.headerSkipped > 0)
+        message += " without its plugin header (" + std::to_string(result.headerSkipped) + " bytes)";
+    return message;
 }
 
 }  // namespace qm

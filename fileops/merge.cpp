@@ -4,6 +4,7 @@
 
 #include "document/working_copy.h"
 #include "fileops/plugin_output.h"
+#include "fileops/whole_records.h"
 #include "platform/file_system.h"
 
 namespace qm {
@@ -30,6 +31,8 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
     // whole into the temporary file before it replaces the destination.
     File first(primary, File::Mode::Read);
     File second(secondary, File::Mode::Read);
+    RequireWholeRecords(first);
+    RequireWholeRecords(second);
     WriteOutputFile(destination, writeOptions, [&](File& out) {
         const int64_t firstSize = first.size();
         CopyBytesInKernel(first, 0, out, 0, firstSize);

@@ -24,8 +24,10 @@ bool MergeSourcesExist(const std::filesystem::path& primary, const std::filesyst
 int64_t HeaderRecordLength(const File& secondary);
 
 // Builds the merge beside `destination` and then replaces it, so a
-// destination naming a source loses nothing. Throws FileError naming the file
-// that failed; the destination is then unchanged.
+// destination naming a source loses nothing. Both sources must read to their
+// end as whole records (else NotWholeRecordsError, before anything is
+// written). Throws FileError naming the file that failed; the destination is
+// then unchanged.
 void MergeFiles(const std::filesystem::path& primary, const std::filesystem::path& secondary,
                 const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions = kMergeTempName);
 

@@ -31,15 +31,24 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
     }
     // New files get the usual permissions, less what the umask takes away.
     const mode_t permissions = mode == Mode::CreateNewPrivate ? 0600 : 0666;
-    fd_ = ::open(path.c_str(), flags, permissions);
+    // Non-blocking, so a FIFO without a writer cannot hold the open; what the
+    // descriptor turns out to be is checked before anything is read.
+    fd_ = ::open(path.c_str(), flags | O_NONBLOCK, permissions);
     if (fd_ < 0)
         throw OpenError(describe("Cannot open", path, errno));
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        const bool statFailed = st.st_mode == 0;
         ::close(fd_);
         fd_ = -1;
-        throw OpenError(describe("Cannot open", path, EISDIR));
+        if (statFailed)
+            throw OpenError(describe("Cannot open", path, err));
+        if (S_ISDIR(st.st_mode))
+            throw OpenError(describe("Cannot open", path, EISDIR));
+        throw NotRegularFileError("\"" + path.string() + "\" is not a regular file");
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     if (exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd_);

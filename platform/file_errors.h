@@ -28,6 +28,13 @@ public:
     using FileError::FileError;
 };
 
+// A pipe, a device or anything else that is not a plain file: it could block
+// a read forever or read as empty, so it is refused before any read.
+class NotRegularFileError : public OpenError {
+public:
+    using OpenError::OpenError;
+};
+
 }  // namespace qm
 
 namespace qm {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
-# skipping the apt calls when everything is already there.
+# skipping the apt calls when everything is already there. With --fuzz, also
+# clang and its libFuzzer runtime for scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,9 @@ packages=(
   # the Windows build and its tests under Wine (scripts/build-windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

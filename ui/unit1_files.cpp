@@ -97,10 +97,10 @@ void TForm1::Loadinto1Click() {
     sortBySequence();
     // A failed append is cut back by the core and reported; the rows stay in
     // sequence order. A good one is followed by the rescan.
-    int64_t size = 0;
-    changeRows([&] { size = InsertModule(doc_, ToPath(module)); }, /*keepSelection=*/false);
+    InsertResult inserted;
+    changeRows([&] { inserted = InsertModule(doc_, ToPath(module)); }, /*keepSelection=*/false);
     changes_.WorkingCopyChanged();
-    ShowMessage("Inserted " + NameOf(module) + " (" + QString::number(size) + ")", this);
+    ShowMessage(QString::fromStdString(InsertedMessage(NameOf(module).toStdString(), inserted)), this);
     reportScan();
 }
 

@@ -36,6 +36,8 @@ StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limit
             rlimit limit{static_cast<rlim_t>(limits.maxFileBytes), static_cast<rlim_t>(limits.maxFileBytes)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (limits.timeoutSeconds > 0)
+            ::alarm(limits.timeoutSeconds);  // kept across exec; SIGALRM ends the process
         ::execv(pointers[0], pointers.data());
         ::_exit(127);
     }

@@ -21,6 +21,9 @@ struct CliLimits {
     // When set, the test build of the tool (with a commit gate) runs with this
     // socket as descriptor 3: each write stops before its commit until told.
     int gateFd = -1;
+    // When set, the process is killed after this many seconds (status -1):
+    // a run that hangs fails its test instead of stopping the suite.
+    unsigned timeoutSeconds = 0;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits = {});

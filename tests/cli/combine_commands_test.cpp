@@ -34,10 +34,14 @@ TEST_F(CombineCommandsTest, InsertWritesTheFileFollowedByAllOfTheModule) {
     EXPECT_EQ(run.out, "Inserted Houses.esd (" + std::to_string(addonRecords_.size()) + ")\n");
     EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_ + addonRecords_));
 
-    // A whole plugin as the module keeps its header; an empty module adds nothing.
+    // A whole plugin as the module comes without its header, and the message
+    // says so; an empty module adds nothing.
     const std::string whole = Write("Addon.esp", addonHeader_ + addonRecords_);
-    EXPECT_EQ(RunCli({"insert", plugin, whole, "-o", Path("out.esp"), "--force"}).status, 0);
-    EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_ + addonHeader_ + addonRecords_));
+    const CliRun plugins = RunCli({"insert", plugin, whole, "-o", Path("out.esp"), "--force"});
+    EXPECT_EQ(plugins.status, 0) << plugins.err;
+    EXPECT_EQ(plugins.out, "Inserted Addon.esp (" + std::to_string(addonHeader_.size() + addonRecords_.size()) +
+                               ") without its plugin header (" + std::to_string(addonHeader_.size()) + " bytes)\n");
+    EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_ + addonRecords_));
     const CliRun empty = RunCli({"insert", plugin, Write("empty.esd", ""), "-o", Path("out.esp"), "--force"});
     EXPECT_EQ(empty.out, "Inserted empty.esd (0)\n");
     EXPECT_EQ(ReadFile(Path("out.esp")), WithTrueRecordCount(primary_));
@@ -52,7 +56,6 @@ TEST_F(CombineCommandsTest, MergeLeavesOutTheSecondarysHeaderRecordByItsSize) {
         {"header with masters (not 362 bytes)", addonHeader_ + addonRecords_, addonRecords_},
         {"only a header", addonHeader_, ""},
         {"no TES3 header: all of it", addonRecords_, addonRecords_},
-        {"header running past the end", addonHeader_.substr(0, 100), ""},
         {"empty", "", ""},
     };
     const std::string primary = Write("Base.esp", primary_);
@@ -71,8 +74,8 @@ TEST_F(CombineCommandsTest, OutMayNameEitherInput) {
     EXPECT_EQ(RunCli({"merge", primary, secondary, "-o", secondary, "--force"}).status, 0);
     EXPECT_EQ(ReadFile(secondary), WithTrueRecordCount(primary_ + addonRecords_));
     EXPECT_EQ(RunCli({"insert", primary, secondary, "-o", primary, "--force"}).status, 0);
-    // The merge made the second file's count true; the insert copies it as it stands.
-    EXPECT_EQ(ReadFile(primary), WithTrueRecordCount(primary_ + WithTrueRecordCount(primary_ + addonRecords_)));
+    // The insert leaves out the merged file's header record.
+    EXPECT_EQ(ReadFile(primary), WithTrueRecordCount(primary_ + Record("NPC_", {{"NAME", "a\0"s}}) + addonRecords_));
     EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"Addon.esp", "Base.esp"}));
 }
 

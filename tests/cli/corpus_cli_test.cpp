@@ -80,8 +80,9 @@ TEST(CorpusCliTest, MergingTwoRealPluginsDropsTheSecondHeaderRecord) {
     TempFolder out;
     int merged = 0;
     for (size_t i = 0; i + 1 < plugins.size(); ++i) {
+        const ScanResult first = ScanRecords(File(plugins[i], File::Mode::Read));
         const ScanResult second = ScanRecords(File(plugins[i + 1], File::Mode::Read));
-        if (second.failed || second.rows.empty() || second.rows[0].tag() != "TES3")
+        if (first.failed || second.failed || second.rows.empty() || second.rows[0].tag() != "TES3")
             continue;
         const CliRun run = RunCli({"merge", plugins[i].string(), plugins[i + 1].string(), "-o",
                                    (out / "merged.esp").string(), "--force"});
@@ -91,6 +92,27 @@ TEST(CorpusCliTest, MergingTwoRealPluginsDropsTheSecondHeaderRecord) {
         ++merged;
     }
     EXPECT_GT(merged, 0);
+}
+
+TEST(CorpusCliTest, PluginsThatDoNotReadAsWholeRecordsAreNeitherMergedNorInserted) {
+    const auto plugins = CorpusPlugins();
+    SKIP_WITHOUT_CORPUS(plugins);
+    TempFolder out;
+    int refused = 0;
+    for (const auto& plugin : plugins) {
+        const ScanResult scan = ScanRecords(File(plugin, File::Mode::Read));
+        if (!scan.failed)
+            continue;
+        for (const std::string command : {"merge", "insert"}) {
+            const CliRun run = RunCli({command, plugins[0].string(), plugin.string(), "-o", (out / "x.esp").string()});
+            EXPECT_EQ(run.status, 1) << command << " " << plugin;
+            EXPECT_NE(run.err.find(plugin.string()), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("offset " + std::to_string(scan.stopOffset)), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(out / "x.esp"));
+        }
+        ++refused;
+    }
+    EXPECT_GT(refused, 0) << "the sample plugins include another game's plugin";
 }
 
 }  // namespace

@@ -143,20 +143,20 @@ TEST_F(SaveCommandsTest, ADamagedInputIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
-TEST_F(SaveCommandsTest, ARecordRunningPastTheEndCanBeLeftOutButNotCopied) {
-    // The scan lists a last record that ends right after its header (its
-    // lookups have nothing to read); cleaning it away repairs the plugin,
-    // copying it fails.
+TEST_F(SaveCommandsTest, ARecordCutByTheEndOfTheFileIsDamageEvenWhenLeftOut) {
+    // A last record that ends right after its header, its data cut away: the
+    // scan stops there, so neither leaving it out nor copying it is done.
     const std::string cut = Record("MISC", std::string(8, 'm')).substr(0, 16);
     WriteFile(input_, All() + cut);
-    EXPECT_EQ(RunCli({"clean", input_, "--delete", "5", "-o", Out()}).status, 0);
-    EXPECT_EQ(ReadFile(Out()), WithTrueRecordCount(All()));
-
-    const CliRun copy = RunCli({"extract", input_, "4-5", "-o", Out("part.esd")});
-    EXPECT_EQ(copy.status, 1);
-    EXPECT_NE(copy.err.find(input_), std::string::npos) << copy.err;
-    EXPECT_FALSE(fs::exists(Out("part.esd")));
-    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"My Mod.esp", "out.esp"}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"clean", input_, "--delete", "5", "-o", Out()},
+          std::vector<std::string>{"extract", input_, "4", "-o", Out("part.esd")}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find(input_), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("offset " + std::to_string(All().size())), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"My Mod.esp"}));
 }
 
 TEST_F(SaveCommandsTest, AFailedWriteLeavesOutAsItWasAndNoTemporaryFile) {
@@ -204,7 +204,7 @@ TEST_F(SaveCommandsTest, SeveralRunsCanWriteIntoOneFolderAtOnce) {
         EXPECT_EQ(ReadFile(Out("e" + std::to_string(i))), WithTrueRecordCount(records_[static_cast<size_t>(i % 5)])) << i;
     }
     EXPECT_EQ(ReadFile(Out("m")), WithTrueRecordCount(All() + Records({1, 2, 3, 4})));
-    EXPECT_EQ(ReadFile(Out("i")), WithTrueRecordCount(All() + All()));
+    EXPECT_EQ(ReadFile(Out("i")), WithTrueRecordCount(All() + Records({1, 2, 3, 4})));
     for (const auto& name : decoys)
         EXPECT_EQ(ReadFile(Out(name)), "not yours") << name;
     // The input, the decoys and fifteen results: no temporary file is left.

@@ -75,11 +75,12 @@ TEST_F(SubrecordsTest, MalformedSequenceNumberIsAUsageError) {
 }
 
 TEST_F(SubrecordsTest, RecordCutShortListsTheSubrecordsReadThenFails) {
-    // The last record runs past the end of the file. Its ID and name come
-    // before the damage, so the scan gives it a row; the listing stops at MODL.
+    // The last subrecord runs past the end of the file. The record's ID and
+    // name come before the damage, so the scan gives it a row; the listing
+    // stops at MODL.
     const std::string head = HeaderRecord("", "");
     std::string record = Record("CELL", {{"NAME", "ok\0"s}, {"FNAM", "N\0"s}}) + "MODL"s + Le32(40) + "abc";
-    record.replace(4, 4, Le32(static_cast<uint32_t>(record.size() - 16 + 10)));
+    record.replace(4, 4, Le32(static_cast<uint32_t>(record.size() - 16)));
     WriteFile(path_, head + record);
     const CliRun run = RunCli({"subrecords", path_, "1"});
     EXPECT_EQ(run.status, 1);
@@ -88,6 +89,15 @@ TEST_F(SubrecordsTest, RecordCutShortListsTheSubrecordsReadThenFails) {
     EXPECT_EQ(run.out.find("MODL"), std::string::npos) << run.out;
     const size_t modl = head.size() + 16 + 11 + 10;
     EXPECT_NE(run.err.find("offset " + std::to_string(modl)), std::string::npos) << run.err;
+}
+
+TEST_F(SubrecordsTest, ARecordCutByTheEndOfTheFileHasNoRow) {
+    const std::string head = HeaderRecord("", "");
+    WriteFile(path_, head + Record("CELL", {{"NAME", "ok\0"s}, {"FNAM", "N\0"s}}).substr(0, 30));
+    const CliRun run = RunCli({"subrecords", path_, "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("offset " + std::to_string(head.size())), std::string::npos) << run.err;
 }
 
 }  // namespace

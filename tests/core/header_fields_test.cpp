@@ -3,6 +3,7 @@
 
 #include "document/header_fields.h"
 #include "document/record_row.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -44,6 +45,11 @@ TEST_F(HeaderFieldsTest, OnlyARealHeaderQualifies) {
     EXPECT_FALSE(HasPluginHeader(*std::make_unique<WorkingStream>(open(module))));
     EXPECT_FALSE(HasPluginHeader(*std::make_unique<WorkingStream>(open(hedrNotFirst))));
     EXPECT_FALSE(HasPluginHeader(*std::make_unique<WorkingStream>(open("TES3"))));
+    // Sizes near 2^32 must not wrap into a header that seems to hold both fields.
+    EXPECT_FALSE(HasPluginHeader(*std::make_unique<WorkingStream>(open(test::HeaderWrapByHedrSize()))));
+    EXPECT_FALSE(HasPluginHeader(*std::make_unique<WorkingStream>(open(test::HeaderWrapByRecordSize()))));
+    // A header record cut by the end of the file holds no fields either.
+    EXPECT_FALSE(HasPluginHeader(*std::make_unique<WorkingStream>(open(test::CutByOneByte(good)))));
 }
 
 TEST_F(HeaderFieldsTest, ShortStreamFailsToRead) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fileops/header_file.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -63,8 +64,10 @@ TEST_F(HeaderFileTest, EditInPlace) {
 TEST_F(HeaderFileTest, FileWithoutPluginHeaderIsRefusedAndNotWritten) {
     const std::string module = Record("CELL", std::string(400, 'x'));
     WriteFile(data / "part.esd", module);
+    WriteFile(data / "wrap1.esp", test::HeaderWrapByHedrSize());
+    WriteFile(data / "wrap2.esp", test::HeaderWrapByRecordSize());
     WriteFile(data / "out.esp", "kept");
-    for (const char* name : {"part.esd", "missing.esp"}) {
+    for (const char* name : {"part.esd", "missing.esp", "wrap1.esp", "wrap2.esp"}) {
         try {
             WriteHeaderFieldsOfFile(data / name, data / "out.esp", "me", "desc", "temp.tmp");
             FAIL() << name;
@@ -74,6 +77,8 @@ TEST_F(HeaderFileTest, FileWithoutPluginHeaderIsRefusedAndNotWritten) {
         EXPECT_THROW(ReadHeaderFieldsOfFile(data / name), FileError);
     }
     EXPECT_EQ(ReadFile(data / "part.esd"), module);
+    EXPECT_EQ(ReadFile(data / "wrap1.esp"), test::HeaderWrapByHedrSize());
+    EXPECT_EQ(ReadFile(data / "wrap2.esp"), test::HeaderWrapByRecordSize());
     EXPECT_EQ(ReadFile(data / "out.esp"), "kept");
 }
 

@@ -4,6 +4,7 @@
 
 #include "fileops/insert.h"
 #include "fileops/save.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -34,7 +35,10 @@ TEST_F(InsertTest, AppendsRecordsWithFollowingSequenceAndBringsBackDeletedRows) 
     doc.Rows()[1].marked = true;
     doc.DeleteMarked();
     doc.Rows()[1].marked = true;
-    EXPECT_EQ(InsertModule(doc, data / "part.esd"), static_cast<int64_t>(module.size()));
+    const InsertResult inserted = InsertModule(doc, data / "part.esd");
+    EXPECT_EQ(inserted.fileSize, static_cast<int64_t>(module.size()));
+    EXPECT_EQ(inserted.headerSkipped, 0);
+    EXPECT_EQ(InsertedMessage("part.esd", inserted), "Inserted part.esd (" + std::to_string(module.size()) + ")");
     ASSERT_EQ(doc.Rows().size(), 5u);
     for (size_t i = 0; i < doc.Rows().size(); ++i) {
         EXPECT_EQ(doc.Rows()[i].sequence, static_cast<int64_t>(i));
@@ -51,20 +55,68 @@ TEST_F(InsertTest, AppendsRecordsWithFollowingSequenceAndBringsBackDeletedRows) 
 
 TEST_F(InsertTest, EmptyModuleAddsNothing) {
     test::WriteFile(data / "empty.esd", "");
-    EXPECT_EQ(InsertModule(doc, data / "empty.esd"), 0);
+    EXPECT_EQ(InsertModule(doc, data / "empty.esd").fileSize, 0);
     EXPECT_EQ(doc.Rows().size(), 3u);
     EXPECT_TRUE(doc.HasStream());
     EXPECT_EQ(ReadFile(doc.WorkFile()), plugin);
 }
 
-TEST_F(InsertTest, InsertingTheOpenDocumentsOwnFileDoublesIt) {
-    EXPECT_EQ(InsertModule(doc, doc.WorkFile()), static_cast<int64_t>(plugin.size()));
-    EXPECT_EQ(doc.Rows().size(), 6u);
-    EXPECT_EQ(ReadFile(doc.WorkFile()), plugin + plugin);
+TEST_F(InsertTest, APluginComesWithoutItsHeaderRecordAndTheMessageSaysSo) {
+    const std::string header = test::HeaderRecord("other", "plugin", {"Morrowind.esm"});
+    test::WriteFile(data / "other.esp", header + module);
+    const InsertResult inserted = InsertModule(doc, data / "other.esp");
+    EXPECT_EQ(inserted.fileSize, static_cast<int64_t>(header.size() + module.size()));
+    EXPECT_EQ(inserted.headerSkipped, static_cast<int64_t>(header.size()));
+    EXPECT_EQ(InsertedMessage("other.esp", inserted),
+              "Inserted other.esp (" + std::to_string(header.size() + module.size()) +
+                  ") without its plugin header (" + std::to_string(header.size()) + " bytes)");
+    EXPECT_EQ(ReadFile(doc.WorkFile()), plugin + module);
+    ASSERT_EQ(doc.Rows().size(), 5u);
+    EXPECT_EQ(doc.Rows()[3].tag(), "MISC");
+
+    // The open document's own file: its records once more, its header once.
+    InsertModule(doc, doc.WorkFile());
+    EXPECT_EQ(doc.Rows().size(), 9u);
+    const size_t ownHeader = test::HeaderRecord("me", "base").size();
+    EXPECT_EQ(ReadFile(doc.WorkFile()), plugin + module + plugin.substr(ownHeader) + module);
+}
+
+TEST_F(InsertTest, AnythingButWholeRecordsIsRefusedNamingTheFileAndOffset) {
+    doc.Rows()[2].marked = true;
+    test::MakeFifo(data / "pipe.esd");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* wanted;  // in the message
+    } cases[] = {
+        {"cut.esd", test::CutByOneByte(module), "offset 26"},
+        {"readme.txt", test::TextFile(), "offset 0"},
+        {"oblivion.esp", test::OtherGamePlugin(), "offset "},
+        {"pipe.esd", "", "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        if (c.bytes.size() > 0)
+            test::WriteFile(data / c.name, c.bytes);
+        const bool returned = test::ReturnsWithoutBlockingOn(data / c.name, [&] {
+            try {
+                InsertModule(doc, data / c.name);
+                ADD_FAILURE() << c.name << " was inserted";
+            } catch (const FileError& e) {
+                EXPECT_NE(std::string(e.what()).find((data / c.name).string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.wanted), std::string::npos) << e.what();
+            }
+        });
+        ASSERT_TRUE(returned) << c.name;
+        EXPECT_TRUE(doc.HasStream());
+        EXPECT_EQ(ReadFile(doc.WorkFile()), plugin) << c.name;
+        ASSERT_EQ(doc.Rows().size(), 3u);
+        EXPECT_TRUE(doc.Rows()[2].marked);
+    }
 }
 
 TEST_F(InsertTest, UnreadableModuleFailsNamingItAndChangesNothing) {
     doc.Sort(kFieldCaption, true);
+    const std::vector<RecordRow> before = doc.Rows();
     for (const char* name : {"vanished.esd", "folder.esd"}) {
         std::filesystem::create_directory(data / "folder.esd");
         try {
@@ -75,8 +127,9 @@ TEST_F(InsertTest, UnreadableModuleFailsNamingItAndChangesNothing) {
         }
         EXPECT_TRUE(doc.HasStream());
         EXPECT_EQ(ReadFile(doc.WorkFile()), plugin);
-        EXPECT_EQ(doc.Rows()[0].sequence, 0);  // left in sequence order
-        EXPECT_EQ(doc.Rows()[2].sequence, 2);
+        // Refused before anything changed: the rows keep their order.
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(doc.Rows()[i].sequence, before[i].sequence);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "fileops/merge.h"
+#include "fileops/whole_records.h"
 #include "platform/file_system.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -83,9 +85,45 @@ TEST_F(MergeTest, SecondaryWithoutHeaderOrOnlyAHeader) {
     MergeFiles(data / "first.esp", data / "body.esd", data / "merged.esp");
     EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(primary + kSecondaryBody));
 
-    WriteFile(data / "cut.esp", secondaryHeader.substr(0, 100));
-    MergeFiles(data / "first.esp", data / "cut.esp", data / "merged.esp");
+    WriteFile(data / "header.esp", secondaryHeader);
+    MergeFiles(data / "first.esp", data / "header.esp", data / "merged.esp");
     EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(primary));
+}
+
+TEST_F(MergeTest, SourcesThatAreNotWholeRecordsAreRefusedAndNothingIsWritten) {
+    test::MakeFifo(data / "pipe.esp");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* wanted;  // in the message
+    } cases[] = {
+        {"cut.esp", test::CutByOneByte(secondary), "offset 465"},
+        {"header-cut.esp", secondaryHeader.substr(0, 100), "offset 0"},
+        {"readme.txt", test::TextFile(), "offset 0"},
+        {"oblivion.esp", test::OtherGamePlugin(), "offset "},
+        {"pipe.esp", "", "is not a regular file"},
+    };
+    WriteFile(data / "merged.esp", "kept");
+    for (const Case& c : cases) {
+        if (!c.bytes.empty())
+            WriteFile(data / c.name, c.bytes);
+        for (bool asPrimary : {true, false}) {
+            const auto first = asPrimary ? data / c.name : data / "first.esp";
+            const auto second = asPrimary ? data / "second.esp" : data / c.name;
+            const bool returned = test::ReturnsWithoutBlockingOn(data / c.name, [&] {
+                try {
+                    MergeFiles(first, second, data / "merged.esp");
+                    ADD_FAILURE() << c.name << " was merged";
+                } catch (const FileError& e) {
+                    EXPECT_NE(std::string(e.what()).find((data / c.name).string()), std::string::npos) << e.what();
+                    EXPECT_NE(std::string(e.what()).find(c.wanted), std::string::npos) << e.what();
+                }
+            });
+            ASSERT_TRUE(returned) << c.name;
+            EXPECT_EQ(ReadFile(data / "merged.esp"), "kept") << c.name;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(data / kMergeTempName));
 }
 
 TEST_F(MergeTest, DestinationNamingASourceLosesNothing) {
@@ -154,6 +192,9 @@ TEST_F(MergeDocumentTest, OverTheOpenMergeDestination) {
 
 TEST_F(MergeDocumentTest, FailedMergeLeavesTheOpenDocument) {
     std::filesystem::create_directory(data / "folder.esp");
+    WriteFile(data / "readme.txt", test::TextFile());
+    EXPECT_THROW(MergeIntoDocument(doc, data / "first.esp", data / "readme.txt", data / "merged.esp"),
+                 NotWholeRecordsError);
     EXPECT_THROW(MergeIntoDocument(doc, data / "first.esp", data / "gone.esp", data / "merged.esp"), FileError);
     EXPECT_THROW(MergeIntoDocument(doc, data / "first.esp", data / "second.esp", data / "folder.esp"), FileError);
     EXPECT_THROW(MergeIntoDocument(doc, data / "first.esp", data / "second.esp", data / "none" / "m.esp"), FileError);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -25,12 +26,15 @@ std::vector<ScanCase> BadInputs() {
         {"empty", "", 0, true},
         {"one_byte", "T", 0, false},
         {"seven_bytes", "TES3\x01\x00\x00", 0, false},
-        {"eight_bytes", "CELL" + Le32(0), 1, true},
-        {"fifteen_bytes", "CELL" + Le32(0) + "1234567", 1, true},
-        {"size_ffffffff_alone", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0'), 1, true},
-        {"size_ffffffff_with_data", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a"), 1, true},
+        {"eight_bytes", "CELL" + Le32(0), 0, false},
+        {"fifteen_bytes", "CELL" + Le32(0) + "1234567", 0, false},
+        {"size_ffffffff_alone", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0'), 0, false},
+        {"size_ffffffff_with_data", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a"), 0, false},
         {"size_ffffffff_then_cut_subrecord", "CELL" + Le32(0xFFFFFFFF) + std::string(8, '\0') + Subrecord("NAME", "a") + "FN", 0, false},
-        {"record_runs_past_end_lookups_ok", Npc("a") + "NPC_" + Le32(500) + std::string(8, '\0') + Subrecord("NAME", "b") + Subrecord("FNAM", "c"), 2, true},
+        {"record_runs_past_end_lookups_ok", Npc("a") + "NPC_" + Le32(500) + std::string(8, '\0') + Subrecord("NAME", "b") + Subrecord("FNAM", "c"), 1, false},
+        {"cut_by_one_byte", test::CutByOneByte(Npc("a") + Record("NPC_", {{"NAME", "b"}, {"FNAM", "n"}, {"NPDT", "52"}})), 1, false},
+        {"subrecord_past_record_end_inside_file", Record("NPC_", "NAME" + Le32(6) + "ab") + Npc("c"), 2, true},
+        {"text_file", test::TextFile(), 0, false},
         {"subrecord_overruns_file", Npc("a") + Record("NPC_", "NAME" + Le32(100) + "xy"), 1, false},
         {"subrecord_header_cut", Npc("a") + Record("NPC_", std::string("NAM")), 1, false},
         {"subrecord_size_ffffffff", Npc("a") + Record("NPC_", "FNAM" + Le32(0xFFFFFFFF)), 1, false},
@@ -104,13 +108,16 @@ TEST_F(ScanTest, ScriptIdComesFromSchdOnlyForUpperCaseTag) {
     EXPECT_EQ(doc.Rows()[2].tag(), "sndg");
 }
 
-TEST_F(ScanTest, FifteenByteFileGivesOneRowFromWhatWasRead) {
-    open("LIGH" + Le32(40) + "1234567");
-    ASSERT_EQ(doc.Rows().size(), 1u);
-    EXPECT_EQ(doc.Rows()[0].type(), "Light");
-    EXPECT_EQ(doc.Rows()[0].length, 56);
-    EXPECT_EQ(doc.Rows()[0].offset, 0);
-    EXPECT_TRUE(doc.HasStream());
+TEST_F(ScanTest, RecordCutByTheEndOfTheFileIsAReadErrorAtThatRecord) {
+    // The lookups find ID and name before DATA, so only the record's own end meets the cut.
+    const std::string whole = Npc("a") + Npc("b") + Record("LIGH", {{"NAME", "l"}, {"FNAM", "f"}, {"DATA", std::string(40, 'd')}});
+    for (size_t cut : {size_t{1}, size_t{30}, size_t{50}}) {
+        open(whole.substr(0, whole.size() - cut));
+        ASSERT_EQ(doc.Rows().size(), 2u) << cut;
+        EXPECT_TRUE(doc.LastScan().failed);
+        EXPECT_EQ(doc.LastScan().stopOffset, static_cast<int64_t>(2 * Npc("a").size()));
+        EXPECT_FALSE(doc.HasStream());
+    }
 }
 
 TEST_F(ScanTest, RescanAfterAppendSeesNewRecordsAndClearsMarks) {

@@ -6,6 +6,7 @@
 
 #include "document/record_row.h"
 #include "fileops/record_writer.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -84,12 +85,12 @@ TEST(WriteRangesTest, RangePastTheEndFailsAndWritesNothing) {
 }
 
 TEST(WriteRangesTest, WriteErrorOfTheDestinationIsReported) {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     TempFolder folder;
     test::WriteFile(folder / "source", std::string(100000, 'x'));
     File source(folder / "source", File::Mode::Read);
-    File full("/dev/full", File::Mode::ReadWrite);
+    File full(folder / "full", File::Mode::CreateRW);
+    // The destination's disk is full after 5 bytes.
+    test::FileSizeLimit limit(5);
     std::vector<ByteRange> small{{0, 10}, {20, 10}};
     std::vector<ByteRange> large{{0, 100000}};
     EXPECT_THROW(WriteRanges(source, small, full), WriteError);

@@ -3,6 +3,7 @@
 
 #include "document/background_copy.h"
 #include "document/document.h"
+#include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -106,6 +107,26 @@ TEST_F(WorkingCopyTest, UnreadableSourceFailsTheOpen) {
     std::filesystem::permissions(pluginPath, std::filesystem::perms::none);
     Document doc(program.path());
     EXPECT_FALSE(doc.Open(pluginPath));
+}
+
+TEST_F(WorkingCopyTest, PipesAndDevicesAreRefusedAtOnceAndTheOpenDocumentStays) {
+    test::MakeFifo(data / "pipe.esp");
+    for (const std::filesystem::path& input : {data / "pipe.esp", std::filesystem::path("/dev/zero")}) {
+        Document doc(program.path());
+        ASSERT_TRUE(doc.Open(pluginPath));
+        const bool returned = test::ReturnsWithoutBlockingOn(input, [&] {
+            try {
+                doc.Open(input);
+                ADD_FAILURE() << input << " was opened";
+            } catch (const NotRegularFileError& e) {
+                EXPECT_EQ(std::string(e.what()), "\"" + input.string() + "\" is not a regular file");
+            }
+        });
+        ASSERT_TRUE(returned) << "the open of " << input << " blocked";
+        EXPECT_TRUE(doc.HasStream());
+        EXPECT_EQ(doc.Rows().size(), 2u);
+        EXPECT_EQ(test::ReadFile(doc.WorkFile()), plugin);
+    }
 }
 
 TEST_F(WorkingCopyTest, ADirectoryIsNotAPlugin) {

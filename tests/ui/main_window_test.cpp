@@ -243,10 +243,12 @@ void MainWindowTest::listingNeedsExactlyOneSelectedRow() {
 
 void MainWindowTest::listingStopsAtAReadErrorAndThenSaysWhy() {
     EditorWindow w;
-    // The last record claims more data than the file holds; its ID and name
-    // come before the cut, so the scan keeps the row, but the listing runs into the end.
-    std::string bytes = SmallPlugin() + Record("CELL", {{"NAME", Z("Cut")}, {"FNAM", Z("Cut cell")}, {"DATA", std::string(40, 'x')}});
-    bytes.resize(bytes.size() - 20);
+    // The last subrecord claims more data than the file holds; the record's ID
+    // and name come before the cut, so the scan keeps the row, but the listing
+    // runs into the end.
+    const std::string bytes = SmallPlugin() + Record("CELL", test::Subrecord("NAME", Z("Cut")) +
+                                                                 test::Subrecord("FNAM", Z("Cut cell")) + "DATA" +
+                                                                 test::Le32(40) + std::string(20, 'x'));
     w.Open(w.Write("cut.esp", bytes));
     QVERIFY(w.ShowFocused());
     QVERIFY(w.form->Doc().HasStream());

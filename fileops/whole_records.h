@@ -1,0 +1,19 @@
+#pragma once
+// The check that a file to be appended to a plugin holds nothing but whole
+// records: appended bytes are never parsed again before they are saved, so a
+// damaged file, a text file or another game's plugin must not get in.
+#include "platform/file.h"
+
+namespace qm {
+
+// A file that does not read to its end as whole records.
+class NotWholeRecordsError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// Scans `file` to its end. Throws NotWholeRecordsError naming the file and the
+// offset where reading stopped, or ReadError when the file cannot be read.
+void RequireWholeRecords(const File& file);
+
+}  // namespace qm

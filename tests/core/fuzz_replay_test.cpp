@@ -1,0 +1,46 @@
+// Every seed of the fuzz corpus and every input the fuzzer ever found a
+// fault with goes through the fuzz target's document path on each test run,
+// with any compiler: a fault that was mended stays mended.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "support/plugin_builder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != "README.md")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheDocumentPath) {
+    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
+    const std::vector<fs::path> seeds = FilesIn(fuzz / "corpus");
+    ASSERT_GE(seeds.size(), 10u) << "the seed corpus is in " << fuzz / "corpus";
+    std::vector<fs::path> inputs = seeds;
+    for (const fs::path& finding : FilesIn(fuzz / "crashes"))
+        inputs.push_back(finding);
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.string());
+        const std::string bytes = test::ReadFile(input);
+        // The target aborts on a finding, which fails this test with the file named above.
+        std::fprintf(stderr, "replaying %s\n", input.filename().c_str());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+}
+
+}  // namespace
+}  // namespace qm
