@@ -39,12 +39,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out) {
     if (found.records.empty())
         return;
     table.AppendTitles(out.text());
-    std::string cell;
-    auto appendText = [&](size_t column, std::string_view raw) {
-        cell.clear();
-        const size_t width = AppendTerminalText(cell, raw);
-        table.AppendCell(out.text(), column, cell, width);
-    };
+    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(out.text(), column, raw); };
     for (const auto& record : found.records) {
         const std::string_view seq = DecimalText(record.sequence, digits);
         table.AppendCell(out.text(), kSeq, seq, seq.size());

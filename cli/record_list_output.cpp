@@ -41,12 +41,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out) {
     }
 
     table.AppendTitles(out.text());
-    std::string cell;
-    auto appendText = [&](size_t column, std::string_view raw) {
-        cell.clear();
-        const size_t width = AppendTerminalText(cell, raw);
-        table.AppendCell(out.text(), column, cell, width);
-    };
+    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(out.text(), column, raw); };
     auto appendNumber = [&](size_t column, int64_t value) {
         const std::string_view text = DecimalText(value, digits);
         table.AppendCell(out.text(), column, text, text.size());
@@ -113,12 +108,7 @@ void TagCounts::Write(StandardOutput& out) const {
 
     std::string& text = out.text();
     table.AppendTitles(text);
-    std::string cell;
-    auto appendText = [&](size_t column, std::string_view raw) {
-        cell.clear();
-        const size_t width = AppendTerminalText(cell, raw);
-        table.AppendCell(text, column, cell, width);
-    };
+    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(text, column, raw); };
     auto appendNumber = [&](int64_t value) {
         const std::string_view number = DecimalText(value, digits);
         table.AppendCell(text, 2, number, number.size());

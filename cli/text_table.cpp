@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cli/terminal_text.h"
+
 namespace qm::cli {
 
 TextTable::TextTable(std::initializer_list<TableColumn> columns) : columns_(columns) {
@@ -41,6 +43,12 @@ void TextTable::AppendCell(std::string& out, size_t index, std::string_view text
 std::string_view DecimalText(int64_t value, char (&buffer)[24]) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return {buffer, static_cast<size_t>(result.ptr - buffer)};
+}
+
+void TextTable::AppendRawCell(std::string& out, size_t index, std::string_view raw) {
+    cell_.clear();
+    const size_t width = AppendTerminalText(cell_, raw);
+    AppendCell(out, index, cell_, width);
 }
 
 }  // namespace qm::cli

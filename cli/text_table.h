@@ -26,9 +26,12 @@ public:
     // Appends the cell's text (already formatted, `width` characters wide),
     // padded for column `index`; the last column ends the line.
     void AppendCell(std::string& out, size_t index, std::string_view text, size_t width) const;
+    // Appends raw record bytes as a cell, shown as terminal text.
+    void AppendRawCell(std::string& out, size_t index, std::string_view raw);
 
 private:
     std::vector<TableColumn> columns_;
+    std::string cell_;  // reused by AppendRawCell, so rows allocate nothing
 };
 
 // Decimal digits of a number, for width measuring and cells.
