@@ -107,6 +107,7 @@ void RunHeader(const HeaderOptions& options) {
             throw UsageError("header: --sync needs -o OUT for the synchronized copy");
         if (options.authorOption->count() > 0 || options.descriptionOption->count() > 0)
             throw UsageError("header: --sync goes alone; change the author or description in a second run");
+        RefuseDamagedInput(options.file, Expect::PluginHeader);
         try {
             return SyncHeader(options);
         } catch (const FileError& e) {
@@ -121,6 +122,8 @@ void RunHeader(const HeaderOptions& options) {
         throw UsageError("header: --author and --description need -o OUT for the changed copy");
     if (writing && !changing)
         throw UsageError("header: -o OUT needs --author and/or --description");
+    if (writing)
+        RefuseDamagedInput(options.file, Expect::PluginHeader);
     try {
         if (changing)
             WriteHeader(options);

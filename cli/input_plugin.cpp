@@ -1,6 +1,7 @@
 #include "cli/input_plugin.h"
 
 #include "cli/cli_errors.h"
+#include "document/plugin_header.h"
 
 namespace qm::cli {
 
@@ -15,8 +16,20 @@ File OpenInput(const std::filesystem::path& path) {
 ScanResult ScanInput(const File& file) { return ScanRecords(file); }
 
 std::string DamageMessage(const std::filesystem::path& path, const ScanResult& scan) {
-    return path.string() + ": damaged plugin: reading stopped at offset " + std::to_string(scan.stopOffset) +
-           " after " + std::to_string(scan.rowsRead) + " records (" + scan.error + ")";
+    return "\"" + path.string() + "\" is damaged or not a TES3 plugin: reading stopped at offset " +
+           std::to_string(scan.stopOffset) + " after " + std::to_string(scan.rowsRead) + " records (" + scan.error + ")";
+}
+
+void RefuseDamagedInput(const std::filesystem::path& path, Expect expect) {
+    const File file = OpenInput(path);
+    if (expect == Expect::PluginHeader && !ReadPluginHeader(file))
+        throw CommandFailure("\"" + path.string() + "\" has no plugin header");
+    ScanOptions options;
+    options.keepText = false;
+    options.onRow = [](const RecordRow&) {};
+    const ScanResult scan = ScanRecords(file, options);
+    if (scan.failed)
+        throw CommandFailure(DamageMessage(path, scan));
 }
 
 void OpenDocumentInPlace(Document& doc, const std::filesystem::path& path) {

@@ -20,6 +20,13 @@ ScanResult ScanInput(const File& file);
 // number of records read before it.
 std::string DamageMessage(const std::filesystem::path& path, const ScanResult& scan);
 
+// Throws CommandFailure with DamageMessage when FILE does not read to its end
+// as whole records: a command that copies FILE must not pass its damage on.
+// With Expect::PluginHeader a file that does not begin with one is refused
+// as such first.
+enum class Expect { AnyRecords, PluginHeader };
+void RefuseDamagedInput(const std::filesystem::path& path, Expect expect = Expect::AnyRecords);
+
 // Makes FILE itself, opened read-only, the document's stream and lists it,
 // so commands run the editor's own save steps without a working copy.
 // Throws CommandFailure when FILE cannot be opened or is damaged.

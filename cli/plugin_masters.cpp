@@ -42,6 +42,9 @@ DirtFound FindDirt(const std::filesystem::path& plugin, const std::vector<std::s
         cleaning::MasterIndex index(found.masters);
         found.records = cleaning::FindDirtyRecords(file, index);
     } catch (const FileError& e) {
+        // A plugin that stops short gets the same message as everywhere else;
+        // a damaged master keeps its own.
+        RefuseDamagedInput(plugin);
         throw CommandFailure(e.what());
     }
     return found;

@@ -35,8 +35,8 @@ struct PluginHeader {
 std::optional<PluginHeader> ReadPluginHeader(const File& file);
 
 // The records that begin at or after `from` and before the end of the file,
-// walking their headers: a last record cut short counts when at least its
-// tag and size are there, as the scan gives it a row.
+// walking their headers. Written files hold whole records only; should a last
+// record be cut short, it still counts once its tag and size are there.
 int64_t CountRecordsFrom(const File& file, int64_t from);
 
 // Writes into HEDR the number of records after the header record, when the

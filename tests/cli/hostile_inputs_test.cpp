@@ -111,6 +111,41 @@ TEST_F(HostileInputsTest, MergeAndInsertTakeOnlyFilesOfWholeRecords) {
     EXPECT_EQ(ReadFile(good), plugin_);
 }
 
+// Commands that copy or judge a whole plugin refuse one that stops short, as
+// `list` does, rather than pass the damage on or report a clean result.
+TEST_F(HostileInputsTest, DirtyAndHeaderWritesRefuseAPluginThatStopsShort) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t offset;
+        size_t records;
+    } cases[] = {
+        {"readme.esp", TextFile(), 0, 0},
+        {"cut.esp", CutByOneByte(plugin_), plugin_.size() - lastRecord_.size(), 2},
+    };
+    for (const Case& c : cases) {
+        const std::string bad = Write(c.name, c.bytes);
+        const std::string out = Path("out.esp");
+        const std::string damaged = "\"" + bad + "\" is damaged or not a TES3 plugin: reading stopped at offset " +
+                                    std::to_string(c.offset) + " after " + std::to_string(c.records) + " records";
+        // Header commands name a file without a plugin header as such first.
+        const std::string headerless = c.offset == 0 ? "\"" + bad + "\" has no plugin header" : damaged;
+        for (const auto& args : std::vector<std::vector<std::string>>{{"dirty", bad, "--master", bad},
+                                                                     {"dirty", bad},
+                                                                     {"header", bad, "--sync", "-o", out},
+                                                                     {"header", bad, "--author", "X", "-o", out},
+                                                                     {"clean", bad, "--dirty", "-o", out}}) {
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.status, 1) << args[0] << " " << c.name << ": " << run.err;
+            const std::string& wanted = args[0] == "header" ? headerless : damaged;
+            EXPECT_NE(run.err.find(wanted), std::string::npos) << args[0] << " " << c.name << ": " << run.err;
+            EXPECT_EQ(run.out, "") << args[0];
+            EXPECT_FALSE(fs::exists(out)) << args[0] << " " << c.name;
+        }
+        EXPECT_EQ(ReadFile(bad), c.bytes);
+    }
+}
+
 TEST_F(HostileInputsTest, HeaderSizesThatWrapIn32BitsAreNoPluginHeader) {
     for (const auto& [name, bytes] : {std::pair{"wrap-hedr.esp"s, HeaderWrapByHedrSize()},
                                       std::pair{"wrap-record.esp"s, HeaderWrapByRecordSize()}}) {
