@@ -97,6 +97,15 @@ std::string_view EncodingKey(TextEncoding encoding) {
     return "cp1252";
 }
 
+std::string_view EncodingName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Windows1250: return "Central European (Windows-1250)";
+    case TextEncoding::Windows1251: return "Cyrillic (Windows-1251)";
+    case TextEncoding::Windows1252: break;
+    }
+    return "Western (Windows-1252)";
+}
+
 std::optional<TextEncoding> EncodingFromKey(std::string_view key) {
     for (TextEncoding encoding : kAllEncodings)
         if (EncodingKey(encoding) == key)

@@ -24,6 +24,8 @@ inline constexpr std::array<TextEncoding, 3> kAllEncodings = {
 // line use.
 std::string_view EncodingKey(TextEncoding encoding);
 std::optional<TextEncoding> EncodingFromKey(std::string_view key);
+// "Western (Windows-1252)" and so on: the name menus and messages show.
+std::string_view EncodingName(TextEncoding encoding);
 
 // The character of one byte. Bytes the code page leaves undefined become the
 // control character of the same number, as Windows decodes them, so that every

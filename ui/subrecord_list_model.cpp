@@ -1,6 +1,7 @@
 #include "ui/subrecord_list_model.h"
 
 #include "document/record_row.h"
+#include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
 
 namespace qm::ui {
@@ -21,7 +22,7 @@ QVariant SubrecordListModel::data(const QModelIndex& index, int role) const {
     const SubrecordRow& row = rows_[static_cast<size_t>(index.row())];
     switch (index.column()) {
     case 0: return FromRaw(DisplayText(row.tag));
-    case 1: return FromRaw(DisplayText(row.data));
+    case 1: return DecodeText(DisplayText(row.data), encoding_);
     case 2: return QString::fromStdString(row.offsetText());
     case 3: return QString::fromStdString(row.lengthText());
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/record_reader.h"
+#include "document/text_encoding.h"
 #include "ui/ext_list_model.h"
 
 namespace qm::ui {
@@ -19,8 +20,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // How the "Data" column reads the bytes as text. Call inside a change
+    // (ChangeRows), so that the views redraw every row.
+    void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
+    TextEncoding Encoding() const { return encoding_; }
+
 private:
     const std::vector<SubrecordRow>& rows_;
+    TextEncoding encoding_ = kDefaultEncoding;
 };
 
 }  // namespace qm::ui

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include "document/document.h"
+#include "document/text_encoding.h"
 #include "settings/save_stuff.h"
 #include "ui/ext_list_view.h"
 #include "ui/file_dialog.h"
@@ -104,6 +105,16 @@ public:
     QAction* Invertmarks1 = nullptr;
     QAction* Sortinfileorder1 = nullptr;
 
+    // Preferences > "Text encoding": the code page plugin text is shown in
+    // and typed text is stored in; one item per encoding, in kAllEncodings order.
+    QMenu* Textencoding1 = nullptr;
+    QAction* Western1 = nullptr;
+    QAction* Centraleuropean1 = nullptr;
+    QAction* Cyrillic1 = nullptr;
+    TextEncoding Encoding() const;
+    // Shows IDs, names, subrecord text and the data pane in `encoding` at once.
+    void SetEncoding(TextEncoding encoding);
+
     // Enables or disables the commands that need a document.
     void TurnOn(bool enabled);
     // Rescans the working stream into the record list; clears the subrecord list.
@@ -162,6 +173,12 @@ private:
     void setUpLists();
     // The filter box, status bar, data pane and the commands around them.
     void buildFinding();
+    // Preferences > "Text encoding".
+    void buildEncodingMenu();
+    // The encoding from the settings at start, and into them at the end.
+    void loadEncodingSetting();
+    bool encodingSettingChanged() const;
+    void storeEncodingSetting();
     // Runs "Open .." on the file now in O1.
     void openChosen();
     QAction* addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)());
@@ -186,6 +203,7 @@ private:
     StreamLoss streamLoss_;
     UnsavedChanges changes_;
     bool statusPending_ = false;
+    TextEncoding storedEncoding_ = kDefaultEncoding;  // as the settings held it at start
 
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;

@@ -7,6 +7,7 @@
 #include "cleaning/master_files.h"
 #include "document/plugin_header.h"
 #include "platform/file_system.h"
+#include "ui/encoded_text.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
@@ -60,7 +61,7 @@ void TForm1::Markdirty1Click() {
                     continue;
                 const cleaning::DirtyRecord& record = *it->second;
                 row.marked = true;
-                row.note = records_->NoteFor(FromRaw(cleaning::ReasonText(record, form.Masters())));
+                row.note = records_->NoteFor(DecodeText(cleaning::ReasonText(record, form.Masters()), Encoding()));
                 switch (record.reason) {
                 case cleaning::DirtyReason::Identical: ++counts.identical; break;
                 case cleaning::DirtyReason::EvilGmst: ++counts.evilGmsts; break;
@@ -68,7 +69,7 @@ void TForm1::Markdirty1Click() {
                 }
             }
         });
-    ShowMessage(FromRaw(cleaning::MarkedMessage(counts, form.Masters())), this);
+    ShowMessage(DecodeText(cleaning::MarkedMessage(counts, form.Masters()), Encoding()), this);
 }
 
 void TForm1::Synchronize1Click() {
@@ -83,7 +84,7 @@ void TForm1::Synchronize1Click() {
     const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(file, ListedMasters(doc_, folder));
     if (sync.changed())
         changes_.WorkingCopyChanged();
-    ShowMessage(FromRaw(cleaning::SyncMessage(sync)), this);
+    ShowMessage(DecodeText(cleaning::SyncMessage(sync), Encoding()), this);
 }
 
 }  // namespace qm::ui

@@ -11,9 +11,11 @@
 #include "fileops/proposals.h"
 #include "fileops/save.h"
 #include "platform/file_system.h"
+#include "ui/encoded_text.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
+#include "ui/typed_text.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
@@ -35,13 +37,19 @@ void TForm1::FormCreate() {
     const QString dir = FromPath(cfg.GetItem("dir"));
     for (FileDialog* dialog : {&O1, &o2, &S1, &s2})
         dialog->InitialDir = dir;
+    loadEncodingSetting();
 }
 
 void TForm1::FormClose() {
-    if (O1.FileName.isEmpty())
+    const bool fileChosen = !O1.FileName.isEmpty();
+    // A run that chose no file and changed no preference leaves the file alone.
+    if (!fileChosen && !encodingSettingChanged())
         return;
     // The folder with its trailing separator.
-    cfg.SetItem("dir", (ToPath(O1.FileName).parent_path() / "").string());
+    if (fileChosen)
+        cfg.SetItem("dir", (ToPath(O1.FileName).parent_path() / "").string());
+    if (encodingSettingChanged())
+        storeEncodingSetting();
     cfg.Save();
 }
 
@@ -122,7 +130,7 @@ void TForm1::Merge1Click() {
     // Read before the merge: the destination may replace a source.
     std::vector<std::string> notListed = cleaning::MastersNotListedBy(ToPath(primary), ToPath(secondary));
     for (std::string& name : notListed)
-        name = FromRaw(name).toStdString();  // the note is built in UTF-8, like the file names
+        name = DecodeText(name, Encoding()).toStdString();  // the note is built in UTF-8, like the file names
     const std::string mastersNote =
         cleaning::MergeMastersNote(NameOf(primary).toStdString(), NameOf(secondary).toStdString(), notListed);
     // The merge is built beside the destination before it replaces it, so a
@@ -150,11 +158,21 @@ void TForm1::EditHeader1Click() {
     }
     const HeaderFields fields = ReadHeaderFields(stream);
     TForm2* form = Form2();
-    form->Edit1->setText(FromRaw(DisplayText(fields.author)));
-    form->SetMemoText(FromRaw(DisplayText(fields.description)));
-    if (Dialogs().RunModal(*form) != QDialog::Accepted)
-        return;
-    WriteHeaderFields(stream, form->Edit1->text().toLatin1().toStdString(), form->MemoText().toLatin1().toStdString());
+    form->Edit1->setText(DecodeText(DisplayText(fields.author), Encoding()));
+    form->SetMemoText(DecodeText(DisplayText(fields.description), Encoding()));
+    // A character the encoding cannot store is named and the dialog comes
+    // back with the typed text, until it is saved in full or cancelled.
+    for (;;) {
+        if (Dialogs().RunModal(*form) != QDialog::Accepted)
+            return;
+        const TypedBytes author = EncodeTyped(form->Edit1->text(), Encoding(), "The author");
+        const TypedBytes description = EncodeTyped(form->MemoText(), Encoding(), "The description");
+        if (author.ok() && description.ok()) {
+            WriteHeaderFields(stream, author.bytes, description.bytes);
+            break;
+        }
+        ShowMessage(author.ok() ? description.refusal : author.refusal, this);
+    }
     changes_.WorkingCopyChanged();
 }
 

@@ -3,6 +3,7 @@
 
 #include "settings/data_folder.h"
 #include "settings/save_stuff.h"
+#include "settings/text_encoding_setting.h"
 #include "support/before_commit.h"
 #include "support/plugin_builder.h"
 
@@ -167,6 +168,28 @@ TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile) {
     elsewhere.SetFilename(folder / "gone" / "quillmarsh.cfg");
     EXPECT_THROW(elsewhere.Save(), FileError);
     EXPECT_THROW(TSavestuff().Save(), FileError);  // no file name yet
+}
+
+TEST_F(SettingsFileTest, TextEncodingIsStoredByKeyAndOldOrUnknownValuesReadAsWestern) {
+    // A file from before the key existed.
+    cfg.SetItem("dir", "/plugins/");
+    cfg.Save();
+    EXPECT_EQ(StoredTextEncoding(Reloaded()), TextEncoding::Windows1252);
+
+    for (TextEncoding encoding : kAllEncodings) {
+        StoreTextEncoding(cfg, encoding);
+        cfg.Save();
+        const TSavestuff again = Reloaded();
+        EXPECT_EQ(StoredTextEncoding(again), encoding);
+        EXPECT_EQ(again.GetItem("TextEncoding"), EncodingKey(encoding));
+        EXPECT_EQ(again.GetItem("dir"), "/plugins/");  // the other settings stay
+        EXPECT_EQ(again.Values().size(), 2u);          // one line, replaced
+    }
+
+    for (const char* unknown : {"", "cp1253", "CP1251", "utf-8"}) {
+        cfg.SetItem("textencoding", unknown);
+        EXPECT_EQ(StoredTextEncoding(cfg), TextEncoding::Windows1252) << unknown;
+    }
 }
 
 TEST(DataFolderTest, ProgramFolderWhenWritableElseAppDataCreated) {

@@ -54,6 +54,7 @@ TEST(TextEncodingTest, KnownCharactersAndKeys) {
     EXPECT_EQ(DecodeToUtf8(std::string("a\0b", 3), TextEncoding::Windows1252), std::string("a\0b", 3));
     for (TextEncoding e : kAllEncodings)
         EXPECT_EQ(EncodingFromKey(EncodingKey(e)), e);
+    EXPECT_EQ(EncodingName(TextEncoding::Windows1250), "Central European (Windows-1250)");
     EXPECT_EQ(EncodingFromKey("utf8"), std::nullopt);
 }
 
