@@ -89,6 +89,45 @@ private:
     std::vector<size_t> kept_;  // indices into dirty_, ascending
 };
 
+// Each record's counterpart in the masters (length 0 for none), by sequence
+// number. A pass of its own, so the lookups can run in prefetched batches;
+// copies, so the comparing pass need not visit the table again.
+std::vector<MasterRecord> LookUpInMasters(const File& plugin, const MasterIndex& masters) {
+    std::vector<MasterRecord> found;
+    RecordCursor cursor(plugin);
+    TopicContext topics;
+    std::string key;
+    RecordView record;
+    struct Entry {
+        size_t record;
+        size_t keyAt;
+        size_t keyLength;
+        uint64_t hash;
+    };
+    KeyBatch<Entry> batch;
+    std::string batchKeys;
+    const auto lookUp = [&](const Entry& entry) {
+        if (const MasterRecord* inMaster =
+                masters.Find(std::string_view(batchKeys).substr(entry.keyAt, entry.keyLength), entry.hash))
+            found[entry.record] = *inMaster;
+    };
+    while (cursor.Next(record)) {
+        found.emplace_back();
+        if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
+            const uint64_t hash = KeyTable::Hash(key);
+            const Entry entry{found.size() - 1, batchKeys.size(), key.size(), hash};
+            batchKeys.append(key);
+            if (batch.Add(masters.Keys(), hash, entry)) {
+                batch.Drain(lookUp);
+                batchKeys.clear();
+            }
+        }
+        topics.Passed(record.tag(), record.data());
+    }
+    batch.Drain(lookUp);
+    return found;
+}
+
 }  // namespace
 
 std::string_view ReasonName(DirtyReason reason) {
@@ -124,9 +163,9 @@ DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
 std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice) {
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
+    const bool compare = choice.identical || choice.junkCells;
+    const std::vector<MasterRecord> inMasters = compare ? LookUpInMasters(plugin, masters) : std::vector<MasterRecord>();
     RecordCursor cursor(plugin);
-    TopicContext topics;
-    std::string key;
     RecordView record;
     while (cursor.Next(record)) {
         const std::string_view tag = record.tag();
@@ -139,8 +178,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         if (choice.evilGmsts && tag == "GMST" && IsEvilGmst(data)) {
             found = true;
             reason = DirtyReason::EvilGmst;
-        } else if ((choice.identical || choice.junkCells) && BuildRecordKey(tag, data, topics, key)) {
-            if (const MasterRecord* inMaster = masters.Find(key)) {
+        } else if (compare) {
+            if (const MasterRecord* inMaster = &inMasters[static_cast<size_t>(record.sequence)]; inMaster->length > 0) {
                 const unsigned char* masterBytes = masters.Bytes(*inMaster);
                 if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length))
                     found = true;
@@ -153,8 +192,6 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
                     master = static_cast<int>(inMaster->master);
             }
         }
-        topics.Passed(tag, data);
-
         if (found) {
             DirtyRecord entry;
             entry.sequence = record.sequence;

@@ -26,7 +26,7 @@ MasterIndex::MasterIndex(std::vector<MasterFile> masters) : masters_(std::move(m
         fetchers_.push_back(std::make_unique<RecordFetcher>(*files_.back()));
         totalBytes += files_.back()->size();
     }
-    records_.reserve(static_cast<size_t>(totalBytes / kBytesPerRecordGuess));
+    records_.Reserve(static_cast<size_t>(totalBytes / kBytesPerRecordGuess));
     for (uint32_t i = 0; i < masters_.size(); ++i)
         if (files_[i])
             index(i);
@@ -38,20 +38,24 @@ void MasterIndex::index(uint32_t master) {
     TopicContext topics;
     std::string key;
     RecordView record;
+    struct Entry {
+        std::string_view key;
+        uint64_t hash;
+        MasterRecord location;
+    };
+    KeyBatch<Entry> batch;
+    // In file order, so that a later record of the same key replaces an earlier one.
+    const auto put = [this](const Entry& entry) { records_.Put(entry.key, entry.hash, entry.location); };
     try {
         while (cursor.Next(record)) {
             if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
-                // One hash per record: the key is kept first and given back
-                // when an earlier record of the same key is already indexed.
-                const MasterRecord location{record.offset, record.length, master};
-                const auto [it, added] = records_.try_emplace(keep(key), location);
-                if (!added) {
-                    it->second = location;
-                    blockUsed_ -= key.size();
-                }
+                const uint64_t hash = KeyTable::Hash(key);
+                if (batch.Add(records_, hash, {keep(key), hash, {record.offset, record.length, master}}))
+                    batch.Drain(put);
             }
             topics.Passed(record.tag(), record.data());
         }
+        batch.Drain(put);
     } catch (const ReadError& e) {
         throw ReadError("The master \"" + file.path().string() + "\" is damaged: " + e.what());
     }
@@ -67,11 +71,6 @@ std::string_view MasterIndex::keep(std::string_view key) {
     std::memcpy(at, key.data(), key.size());
     blockUsed_ += key.size();
     return {at, key.size()};
-}
-
-const MasterRecord* MasterIndex::Find(std::string_view key) const {
-    const auto it = records_.find(key);
-    return it == records_.end() ? nullptr : &it->second;
 }
 
 const unsigned char* MasterIndex::Bytes(const MasterRecord& record) {

@@ -5,20 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "cleaning/key_table.h"
 #include "cleaning/master_files.h"
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
 
 namespace qm::cleaning {
-
-struct MasterRecord {
-    int64_t offset = 0;
-    int64_t length = 0;  // 16 + size
-    uint32_t master = 0; // index into the masters, in load order
-};
 
 class MasterIndex {
 public:
@@ -31,10 +25,13 @@ public:
 
     const std::vector<MasterFile>& Masters() const { return masters_; }
     // The record of the last master that holds `key`, or nullptr.
-    const MasterRecord* Find(std::string_view key) const;
+    const MasterRecord* Find(std::string_view key) const { return Find(key, KeyTable::Hash(key)); }
+    const MasterRecord* Find(std::string_view key, uint64_t hash) const { return records_.Find(key, hash); }
+    // The table behind Find, for lookups in prefetched batches.
+    const KeyTable& Keys() const { return records_; }
     // The bytes of a record found by Find, valid until the next call.
     const unsigned char* Bytes(const MasterRecord& record);
-    size_t Size() const { return records_.size(); }
+    size_t Size() const { return records_.Size(); }
 
 private:
     void index(uint32_t master);
@@ -43,7 +40,7 @@ private:
     std::vector<MasterFile> masters_;
     std::vector<std::unique_ptr<File>> files_;  // null for a missing master
     std::vector<std::unique_ptr<RecordFetcher>> fetchers_;
-    std::unordered_map<std::string_view, MasterRecord> records_;
+    KeyTable records_;
     // Key bytes live in large blocks, so indexing allocates little.
     std::vector<std::unique_ptr<char[]>> keyBlocks_;
     size_t blockUsed_ = 0;

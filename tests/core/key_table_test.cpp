@@ -1,0 +1,55 @@
+// The flat key table behind the master index: keys found after many grows,
+// a later record of a key replacing the earlier one, and batched lookups
+// seeing what single ones see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "cleaning/key_table.h"
+
+namespace qm::cleaning {
+namespace {
+
+TEST(KeyTableTest, GrowsFromEmptyKeepsEveryKeyAndReplacesInPlace) {
+    KeyTable table;
+    EXPECT_EQ(table.Find("npc_a", KeyTable::Hash("npc_a")), nullptr);
+    std::deque<std::string> keys;  // the table keeps views: the texts must stay put
+    constexpr int kKeys = 20000;
+    for (int i = 0; i < kKeys; ++i) {
+        keys.push_back("NPC_key" + std::to_string(i));
+        EXPECT_TRUE(table.Put(keys.back(), KeyTable::Hash(keys.back()), {i * 100, 16 + i, 0}));
+    }
+    // A later master's record of the same key wins, given as another view.
+    for (int i = 0; i < kKeys; i += 7) {
+        const std::string& again = keys.emplace_back("NPC_key" + std::to_string(i));
+        EXPECT_FALSE(table.Put(again, KeyTable::Hash(again), {i * 100 + 1, 16 + i, 1}));
+    }
+    EXPECT_EQ(table.Size(), size_t{kKeys});
+
+    KeyBatch<int> batch;
+    std::vector<int> batched;
+    const auto use = [&](int i) {
+        const std::string key = "NPC_key" + std::to_string(i);
+        const MasterRecord* found = table.Find(key, KeyTable::Hash(key));
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(found->master, i % 7 == 0 ? 1u : 0u) << key;
+        EXPECT_EQ(found->offset, i * 100 + (i % 7 == 0 ? 1 : 0)) << key;
+        EXPECT_EQ(found->length, 16 + i) << key;
+        batched.push_back(i);
+    };
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string key = "NPC_key" + std::to_string(i);
+        if (batch.Add(table, KeyTable::Hash(key), i))
+            batch.Drain(use);
+    }
+    batch.Drain(use);
+    ASSERT_EQ(batched.size(), size_t{kKeys});
+    EXPECT_TRUE(std::is_sorted(batched.begin(), batched.end()));
+    for (const std::string missing : {"NPC_key20000", "npc_key1", "", "NPC_key"})
+        EXPECT_EQ(table.Find(missing, KeyTable::Hash(missing)), nullptr) << missing;
+}
+
+}  // namespace
+}  // namespace qm::cleaning
