@@ -1,13 +1,16 @@
 // dirty FILE: the records that the construction kit left behind, found
 // against FILE's masters, in file order with their reasons.
+#include <cstdint>
 #include <memory>
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/plugin_masters.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
+#include "cli/terminal_width.h"
 #include "cli/text_table.h"
 #include "document/record_types.h"
 
@@ -18,6 +21,8 @@ struct DirtyOptions {
     std::string file;
     std::vector<std::string> masters;
     bool json = false;
+    bool noTrunc = false;
+    TextEncoding encoding = kDefaultEncoding;
 };
 
 enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
@@ -26,7 +31,7 @@ std::string_view MasterName(const DirtFound& found, const cleaning::DirtyRecord&
     return record.master < 0 ? std::string_view() : found.masters[static_cast<size_t>(record.master)].name;
 }
 
-void WriteTable(const DirtFound& found, StandardOutput& out) {
+void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
     TextTable table{{"Seq", Align::Right}, {"Type"}, {"ID"}, {"Reason"}, {"Master"}};
     char digits[24];
     for (const auto& record : found.records) {
@@ -38,8 +43,13 @@ void WriteTable(const DirtFound& found, StandardOutput& out) {
     }
     if (found.records.empty())
         return;
+    // Long IDs give way so that a line fits the terminal.
+    constexpr size_t kShortestCut = 12;
+    table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kId}, kShortestCut);
     table.AppendTitles(out.text());
-    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(out.text(), column, raw); };
+    auto appendText = [&](size_t column, std::string_view raw) {
+        table.AppendRawCell(out.text(), column, raw, options.encoding);
+    };
     for (const auto& record : found.records) {
         const std::string_view seq = DecimalText(record.sequence, digits);
         table.AppendCell(out.text(), kSeq, seq, seq.size());
@@ -51,7 +61,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out) {
     }
 }
 
-void WriteJson(const DirtFound& found, StandardOutput& out) {
+void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encoding) {
     char digits[24];
     for (const auto& record : found.records) {
         std::string& line = out.text();
@@ -61,6 +71,8 @@ void WriteJson(const DirtFound& found, StandardOutput& out) {
         line.append(",\"type\":");
         AppendJsonString(line, ToItem(record.tag()));
         line.append(",\"id\":");
+        AppendJsonText(line, record.id, encoding);
+        line.append(",\"id_raw\":");
         AppendJsonString(line, record.id);
         line.append(",\"reason\":");
         AppendJsonString(line, cleaning::ReasonName(record.reason));
@@ -77,9 +89,9 @@ void RunDirty(const DirtyOptions& options) {
     const DirtFound found = FindDirt(options.file, options.masters);
     StandardOutput out;
     if (options.json)
-        WriteJson(found, out);
+        WriteJson(found, out, options.encoding);
     else
-        WriteTable(found, out);
+        WriteTable(found, out, options);
     out.Flush();
 }
 
@@ -90,7 +102,10 @@ void AddDirtyCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("dirty", "List the dirty records of a plugin");
     command->add_option("FILE", options->file, "The plugin to check (read only)")->type_name("")->required();
     AddMasterOption(*command, options->masters);
-    command->add_flag("--json", options->json, "One JSON object per line");
+    auto* json = command->add_flag("--json", options->json, "One JSON object per line");
+    auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs whole in the table");
+    json->excludes(noTrunc);
+    AddEncodingOption(*command, options->encoding);
     command->footer(R"(Lists, in file order, the records that the construction kit leaves behind:
 
   identical  the same record (tag and key) as in the last master that has it,
@@ -105,9 +120,13 @@ The masters are those FILE's header lists, found in FILE's folder whatever
 their letter case; --master replaces that list. A master that cannot be
 found is named in a warning on standard error, and the others are used.
 
-Columns: sequence number (as `list` shows it), type, ID, reason, master
-compared with. --json: one object per line with "seq", "tag", "type", "id",
-"reason" and "master" (the master's file name; absent for evil GMSTs).
+Columns: sequence number (as `list` shows it), type, ID (text as in `list`,
+a long one cut to fit the terminal unless --no-trunc), reason, master
+compared with. --json: one object per line with "seq", "tag", "type", "id"
+(text), "id_raw" (the raw bytes, as in `list --json`), "reason" and "master"
+(the master's file name; absent for evil GMSTs).
+
+)" + std::string(kEncodingHelp) + R"(
 
 Examples:
   quillmarsh-cli dirty MyMod.esp

@@ -6,6 +6,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
@@ -26,6 +27,7 @@ struct HeaderOptions {
     std::string description;
     bool json = false;
     bool sync = false;
+    TextEncoding encoding = kDefaultEncoding;
     std::vector<std::string> masters;
     OutputOptions output;
     CLI::Option* authorOption = nullptr;
@@ -50,15 +52,19 @@ void PrintHeader(const HeaderOptions& options) {
     std::string& text = out.text();
     if (options.json) {
         text.append("{\"author\":");
+        AppendJsonText(text, fields.author, options.encoding);
+        text.append(",\"author_raw\":");
         AppendJsonString(text, fields.author);
         text.append(",\"description\":");
+        AppendJsonText(text, fields.description, options.encoding);
+        text.append(",\"description_raw\":");
         AppendJsonString(text, fields.description);
         text.append("}\n");
     } else {
         text.append("Created by: ");
-        AppendTerminalText(text, fields.author);
+        AppendTerminalText(text, fields.author, options.encoding);
         text.append("\nDescription: ");
-        AppendTerminalText(text, fields.description, LineBreaks::Keep);
+        AppendTerminalText(text, fields.description, options.encoding, LineBreaks::Keep);
         text.append("\n");
     }
     out.Flush();
@@ -67,9 +73,9 @@ void PrintHeader(const HeaderOptions& options) {
 void WriteHeader(const HeaderOptions& options) {
     std::optional<std::string> author, description;
     if (options.authorOption->count() > 0)
-        author = Latin1FromUtf8(options.author, "--author");
+        author = EncodedFromUtf8(options.author, options.encoding, "--author");
     if (options.descriptionOption->count() > 0)
-        description = WithMemoLineBreaks(Latin1FromUtf8(options.description, "--description"));
+        description = WithMemoLineBreaks(EncodedFromUtf8(options.description, options.encoding, "--description"));
     RefuseExistingOutput(options.output.path, options.output.force);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteHeaderFieldsOfFile(options.file, options.output.path, author, description, writeOptions);
@@ -149,20 +155,25 @@ void AddHeaderCommand(CLI::App& app) {
     auto* sync = command->add_flag("--sync", options->sync,
                                    "Write a copy with the masters' sizes and the record count made true");
     AddMasterOption(*command, options->masters);
+    AddEncodingOption(*command, options->encoding);
     json->excludes(sync);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
     json->excludes(options->authorOption)->excludes(options->descriptionOption);
     command->footer(R"(Without --author or --description, shows the "Created by" and
 "Description" fields of FILE's header, each up to its first NUL byte (text
-as in `list`, line breaks kept). --json shows both fields whole, all 32 and
-256 bytes, encoded as for `list --json`.
+as in `list`, line breaks kept). --json shows "author" and "description" as
+text (as "id" in `list --json`) and "author_raw" and "description_raw"
+whole, all 32 and 256 bytes (as "id_raw").
 
 With --author and/or --description and -o OUT, writes a copy of FILE with
 those fields set: each field is filled with the text and then zero bytes, a
 longer text is cut at the field's width (32 and 256 bytes); a field not given
-keeps its bytes. TEXT is taken as UTF-8 and stored one byte per character, so
-only characters up to U+00FF can be stored. Line breaks in the description
-are stored as CR LF.
+keeps its bytes. TEXT is taken as UTF-8 and stored in the --encoding code
+page, one byte per character; a character the code page lacks is refused by
+name (status 2) and nothing is written. Line breaks in the description are
+stored as CR LF.
+
+)" + std::string(kEncodingHelp) + R"(
 
 With --sync and -o OUT, writes a copy of FILE whose header holds each
 master's current file size (in the DATA after its MAST) and the number of
@@ -178,6 +189,7 @@ Examples:
   quillmarsh-cli header MyMod.esp
   quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
   quillmarsh-cli header MyMod.esp --description $'Line one\nLine two' -o New.esp
+  quillmarsh-cli header RussianMod.esp --author "Иван" --encoding cp1251 -o New.esp
   quillmarsh-cli header MyMod.esp --sync -o MyMod.esp --force
 )");
     command->callback([options] { RunHeader(*options); });

@@ -26,7 +26,7 @@ uint32_t TagNumber(const RecordRow& row) {
 
 }  // namespace
 
-void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out) {
+void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding, size_t lineWidth) {
     TextTable table{{"Type"}, {"ID"}, {"Name"}, {"Offset", Align::Right}, {"Length", Align::Right},
                     {"Seq", Align::Right}, {"Tag"}};
     char digits[24];
@@ -39,9 +39,14 @@ void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out) {
         table.Fit(kSeq, DecimalText(row.sequence, digits).size());
         table.Fit(kTag, TerminalWidth(row.tag()));
     }
+    // Long IDs and names give way first; below this they would stop being readable.
+    constexpr size_t kShortestCut = 12;
+    table.FitLine(lineWidth, {kId, kName}, kShortestCut);
 
     table.AppendTitles(out.text());
-    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(out.text(), column, raw); };
+    auto appendText = [&](size_t column, std::string_view raw) {
+        table.AppendRawCell(out.text(), column, raw, encoding);
+    };
     auto appendNumber = [&](size_t column, int64_t value) {
         const std::string_view text = DecimalText(value, digits);
         table.AppendCell(out.text(), column, text, text.size());
@@ -58,14 +63,18 @@ void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out) {
     }
 }
 
-void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out) {
+void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding) {
     for (const RecordRow& row : rows) {
         std::string& line = out.text();
         line.append("{\"type\":");
         AppendJsonString(line, row.type());
         line.append(",\"id\":");
+        AppendJsonText(line, row.id, encoding);
+        line.append(",\"id_raw\":");
         AppendJsonString(line, row.id);
         line.append(",\"name\":");
+        AppendJsonText(line, row.name, encoding);
+        line.append(",\"name_raw\":");
         AppendJsonString(line, row.name);
         AppendNumberField(line, "offset", row.offset);
         AppendNumberField(line, "length", row.length);
@@ -96,7 +105,7 @@ void TagCounts::Count(const RecordRow& row) {
     ++entries_[last_].count;
 }
 
-void TagCounts::Write(StandardOutput& out) const {
+void TagCounts::Write(StandardOutput& out, TextEncoding encoding) const {
     TextTable table{{"Tag"}, {"Type"}, {"Count", Align::Right}};
     char digits[24];
     table.Fit(0, std::string_view("Total").size());
@@ -108,7 +117,7 @@ void TagCounts::Write(StandardOutput& out) const {
 
     std::string& text = out.text();
     table.AppendTitles(text);
-    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(text, column, raw); };
+    auto appendText = [&](size_t column, std::string_view raw) { table.AppendRawCell(text, column, raw, encoding); };
     auto appendNumber = [&](int64_t value) {
         const std::string_view number = DecimalText(value, digits);
         table.AppendCell(text, 2, number, number.size());

@@ -7,18 +7,23 @@
 
 #include "cli/standard_output.h"
 #include "document/record_row.h"
+#include "document/text_encoding.h"
 
 namespace qm::cli {
 
-void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out);
-void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out);
+// Texts decoded with `encoding`; IDs and names cut so that a line fits
+// `lineWidth` characters (SIZE_MAX: never cut).
+void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding, size_t lineWidth);
+// "id" and "name" as text decoded with `encoding`, "id_raw" and "name_raw"
+// (like "type" and "tag") as the whole raw bytes.
+void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding);
 // Records per tag, in order of first appearance. Counts by the tag bytes
 // alone: no text is built for rows that are only counted.
 class TagCounts {
 public:
     void Count(const RecordRow& row);
     // One line per tag with its type and count, then the total.
-    void Write(StandardOutput& out) const;
+    void Write(StandardOutput& out, TextEncoding encoding) const;
 
 private:
     struct Entry {

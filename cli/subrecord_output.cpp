@@ -6,7 +6,7 @@
 
 namespace qm::cli {
 
-void WriteSubrecordTable(std::span<const SubrecordRow> rows, StandardOutput& out) {
+void WriteSubrecordTable(std::span<const SubrecordRow> rows, StandardOutput& out, TextEncoding encoding) {
     TextTable table{{"Tag"}, {"Data"}, {"Offset", Align::Right}, {"Length", Align::Right}};
     for (const SubrecordRow& row : rows) {
         table.Fit(0, TerminalWidth(row.tag));
@@ -19,10 +19,10 @@ void WriteSubrecordTable(std::span<const SubrecordRow> rows, StandardOutput& out
     std::string cell;
     for (const SubrecordRow& row : rows) {
         cell.clear();
-        size_t width = AppendTerminalText(cell, row.tag);
+        size_t width = AppendTerminalText(cell, row.tag, encoding);
         table.AppendCell(text, 0, cell, width);
         cell.clear();
-        width = AppendTerminalText(cell, row.data);
+        width = AppendTerminalText(cell, row.data, encoding);
         table.AppendCell(text, 1, cell, width);
         const std::string offset = row.offsetText();
         table.AppendCell(text, 2, offset, offset.size());
@@ -32,13 +32,15 @@ void WriteSubrecordTable(std::span<const SubrecordRow> rows, StandardOutput& out
     }
 }
 
-void WriteSubrecordJson(std::span<const SubrecordRow> rows, StandardOutput& out) {
+void WriteSubrecordJson(std::span<const SubrecordRow> rows, StandardOutput& out, TextEncoding encoding) {
     char digits[24];
     for (const SubrecordRow& row : rows) {
         std::string& line = out.text();
         line.append("{\"tag\":");
         AppendJsonString(line, row.tag);
         line.append(",\"data\":");
+        AppendJsonText(line, row.data, encoding);
+        line.append(",\"data_raw\":");
         AppendJsonString(line, row.data);
         line.append(",\"offset\":").append(DecimalText(row.dataOffset, digits));
         line.append(",\"length\":").append(DecimalText(row.length, digits));

@@ -4,6 +4,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/encoding_option.h"
 #include "cli/input_plugin.h"
 #include "cli/kept_until_exit.h"
 #include "cli/sequence_list.h"
@@ -16,6 +17,7 @@ struct SubrecordsOptions {
     std::string file;
     std::string sequence;
     bool json = false;
+    TextEncoding encoding = kDefaultEncoding;
 };
 
 void RunSubrecords(const SubrecordsOptions& options) {
@@ -34,9 +36,9 @@ void RunSubrecords(const SubrecordsOptions& options) {
     {
         StandardOutput out;
         if (options.json)
-            WriteSubrecordJson(listing.rows, out);
+            WriteSubrecordJson(listing.rows, out, options.encoding);
         else
-            WriteSubrecordTable(listing.rows, out);
+            WriteSubrecordTable(listing.rows, out, options.encoding);
         out.Flush();
     }
     if (listing.failed)
@@ -53,17 +55,23 @@ void AddSubrecordsCommand(CLI::App& app) {
     command->add_option("FILE", options->file, "The plugin or module to read")->type_name("")->required();
     command->add_option("SEQ", options->sequence, "The record's sequence number, as `list` shows it")->type_name("")->required();
     command->add_flag("--json", options->json, "One JSON object per subrecord");
-    command->footer(R"(The table shows, per subrecord: its tag, its data up to the first NUL byte,
-the offset of its data in the file (hexadecimal, at least four digits) and
-its length (hexadecimal, at least two digits).
+    AddEncodingOption(*command, options->encoding);
+    command->footer(R"(The table shows, per subrecord: its tag, its data up to the first NUL byte
+as text (decoded as in `list`), the offset of its data in the file
+(hexadecimal, at least four digits) and its length (hexadecimal, at least
+two digits).
 
---json writes one object per line with the keys "tag" and "data" (the whole
-raw bytes, encoded as for `list --json`) and "offset" and "length"
-(decimal numbers).
+--json writes one object per line with the keys "tag" (raw bytes), "data"
+(the data as text, as "id" in `list --json`), "data_raw" (the whole raw
+bytes, as "id_raw" in `list --json`) and "offset" and "length" (decimal
+numbers).
+
+)" + std::string(kEncodingHelp) + R"(
 
 Examples:
   quillmarsh-cli subrecords MyMod.esp 0
   quillmarsh-cli subrecords MyMod.esp 12 --json
+  quillmarsh-cli subrecords RussianMod.esp 12 --encoding cp1251
 )");
     command->callback([options] { RunSubrecords(*options); });
 }

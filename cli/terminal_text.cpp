@@ -6,49 +6,52 @@
 namespace qm::cli {
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n' || c == '\t'; }
+bool IsLineBreak(char32_t c) { return c == '\r' || c == '\n' || c == '\t'; }
 
 }  // namespace
 
-size_t AppendTerminalText(std::string& out, std::string_view raw, LineBreaks breaks) {
+size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding encoding, LineBreaks breaks) {
     const std::string_view shown = DisplayText(raw);
-    for (char ch : shown) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsControl(c)) {
-            out.push_back(breaks == LineBreaks::Keep && IsLineBreak(c) ? ch : '?');
-        } else if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+    for (char byte : shown) {
+        const char32_t c = DecodeByte(static_cast<unsigned char>(byte), encoding);
+        if (IsControl(c))
+            out.push_back(breaks == LineBreaks::Keep && IsLineBreak(c) ? byte : '?');
+        else
+            AppendUtf8(out, c);
     }
     return shown.size();
 }
 
 size_t TerminalWidth(std::string_view raw) { return DisplayText(raw).size(); }
 
-std::string Latin1FromUtf8(std::string_view utf8, std::string_view what) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+size_t CutToWidth(std::string& text, size_t width, size_t maxWidth) {
+    if (width <= maxWidth || maxWidth == 0)
+        return width;
+    // Keep maxWidth - 1 characters: count the bytes that start one.
+    size_t kept = 0, end = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
             continue;
-        }
-        // Only U+0080-U+00FF fit one byte: lead bytes 0xC2 and 0xC3.
-        const bool twoByteLatin1 = (c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
-                                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80;
-        if (!twoByteLatin1)
-            throw UsageError(std::string(what) +
-                             ": only characters up to U+00FF (Latin-1), written as UTF-8, can be stored");
-        const auto next = static_cast<unsigned char>(utf8[++i]);
-        out.push_back(static_cast<char>(((c & 0x1F) << 6) | (next & 0x3F)));
+        if (kept == maxWidth - 1)
+            break;
+        ++kept;
     }
-    return out;
+    text.resize(end);
+    text.append("\u2026");
+    return maxWidth;
+}
+
+std::string EncodedFromUtf8(std::string_view utf8, TextEncoding encoding, std::string_view what) {
+    EncodedText encoded = EncodeFromUtf8(utf8, encoding);
+    if (encoded.invalidUtf8)
+        throw UsageError(std::string(what) + " is not UTF-8 text");
+    if (encoded.missing)
+        throw UsageError(std::string(what) + " contains " + DescribeCharacter(*encoded.missing) + ", which " +
+                         std::string(EncodingName(encoding)) +
+                         " cannot store; choose the plugin's code page with --encoding");
+    return std::move(encoded.bytes);
 }
 
 }  // namespace qm::cli

@@ -1,24 +1,32 @@
 #pragma once
 // Raw 8-bit strings as the text output shows them: the display text (up to
-// the first NUL, as the editor shows it), one character per byte read as
-// Latin-1 and written as UTF-8. Control characters would break a table row,
-// so they show as '?'; --json keeps the exact bytes.
+// the first NUL, as the editor shows it), each byte decoded with the chosen
+// code page and written as UTF-8. Control characters would break a table
+// row, so they show as '?'; --json keeps the exact bytes besides the text.
 #include <string>
 #include <string_view>
+
+#include "document/text_encoding.h"
 
 namespace qm::cli {
 
 enum class LineBreaks { Replace, Keep };
 
 // Appends the display text of `raw`; returns its width in characters.
-size_t AppendTerminalText(std::string& out, std::string_view raw, LineBreaks breaks = LineBreaks::Replace);
+size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding encoding,
+                          LineBreaks breaks = LineBreaks::Replace);
 
-// The width AppendTerminalText gives, without building the text.
+// The width AppendTerminalText gives, without building the text: one
+// character per byte in every code page.
 size_t TerminalWidth(std::string_view raw);
 
-// The reverse for text typed on the command line: UTF-8 to one byte per
-// character. Throws UsageError naming `what` for bytes that are not UTF-8
-// or characters above U+00FF.
-std::string Latin1FromUtf8(std::string_view utf8, std::string_view what);
+// Cuts UTF-8 text of `width` characters to `maxWidth`, its last character
+// an ellipsis ("…") so the reader sees that more was there. Returns the new width.
+size_t CutToWidth(std::string& text, size_t width, size_t maxWidth);
+
+// The reverse for text typed on the command line: UTF-8 to the bytes of the
+// code page. Throws UsageError naming `what` for bytes that are not UTF-8 or
+// a character the code page lacks.
+std::string EncodedFromUtf8(std::string_view utf8, TextEncoding encoding, std::string_view what);
 
 }  // namespace qm::cli

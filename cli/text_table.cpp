@@ -45,10 +45,33 @@ std::string_view DecimalText(int64_t value, char (&buffer)[24]) {
     return {buffer, static_cast<size_t>(result.ptr - buffer)};
 }
 
-void TextTable::AppendRawCell(std::string& out, size_t index, std::string_view raw) {
+void TextTable::AppendRawCell(std::string& out, size_t index, std::string_view raw, TextEncoding encoding) {
     cell_.clear();
-    const size_t width = AppendTerminalText(cell_, raw);
+    const size_t width = CutToWidth(cell_, AppendTerminalText(cell_, raw, encoding), columns_[index].width);
     AppendCell(out, index, cell_, width);
+}
+
+size_t TextTable::LineWidth() const {
+    size_t width = 2 * (columns_.size() - 1);
+    for (const TableColumn& column : columns_)
+        width += column.width;
+    return width;
+}
+
+void TextTable::FitLine(size_t lineWidth, std::initializer_list<size_t> cuttable, size_t minimum) {
+    size_t width = LineWidth();
+    while (width > lineWidth) {
+        TableColumn* widest = nullptr;
+        for (size_t index : cuttable) {
+            TableColumn& column = columns_[index];
+            if (column.width > std::max(minimum, column.title.size()) && (!widest || column.width > widest->width))
+                widest = &column;
+        }
+        if (!widest)
+            return;
+        --widest->width;
+        --width;
+    }
 }
 
 }  // namespace qm::cli

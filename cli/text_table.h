@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/text_encoding.h"
+
 namespace qm::cli {
 
 enum class Align { Left, Right };
@@ -26,8 +28,15 @@ public:
     // Appends the cell's text (already formatted, `width` characters wide),
     // padded for column `index`; the last column ends the line.
     void AppendCell(std::string& out, size_t index, std::string_view text, size_t width) const;
-    // Appends raw record bytes as a cell, shown as terminal text.
-    void AppendRawCell(std::string& out, size_t index, std::string_view raw);
+    // Appends raw record bytes as a cell, shown as terminal text in the code
+    // page; text wider than the column is cut, ending in "…".
+    void AppendRawCell(std::string& out, size_t index, std::string_view raw, TextEncoding encoding);
+
+    // Narrows the `cuttable` columns, the widest first but none below
+    // `minimum` (nor below its title), until a line fits `lineWidth`
+    // characters. A line that cannot fit stays wider.
+    void FitLine(size_t lineWidth, std::initializer_list<size_t> cuttable, size_t minimum);
+    size_t LineWidth() const;
 
 private:
     std::vector<TableColumn> columns_;

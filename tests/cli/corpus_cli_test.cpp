@@ -5,6 +5,7 @@
 #include "cli/cli_runner.h"
 #include "cli/json_line.h"
 #include "document/record_scan.h"
+#include "document/text_encoding.h"
 #include "support/plugin_builder.h"
 
 namespace qm::test {
@@ -41,8 +42,10 @@ TEST(CorpusCliTest, JsonListIsTheScanRowByRowAndSummaryAddsUp) {
             const RecordRow& row = scan.rows[i];
             const JsonObject& object = objects[i];
             EXPECT_EQ(object.strings.at("type"), row.type()) << plugin << " row " << i;
-            EXPECT_EQ(object.strings.at("id"), row.id) << plugin << " row " << i;
-            EXPECT_EQ(object.strings.at("name"), row.name) << plugin << " row " << i;
+            EXPECT_EQ(object.strings.at("id_raw"), row.id) << plugin << " row " << i;
+            EXPECT_EQ(object.strings.at("name_raw"), row.name) << plugin << " row " << i;
+            EXPECT_EQ(object.texts.at("id"), DecodeToUtf8(DisplayText(row.id), kDefaultEncoding)) << plugin << " row " << i;
+            EXPECT_EQ(object.texts.at("name"), DecodeToUtf8(DisplayText(row.name), kDefaultEncoding)) << plugin << " row " << i;
             EXPECT_EQ(object.strings.at("tag"), row.tag()) << plugin << " row " << i;
             EXPECT_EQ(object.numbers.at("offset"), row.offset);
             EXPECT_EQ(object.numbers.at("length"), row.length);

@@ -46,14 +46,15 @@ TEST_F(DirtyCommandTest, JsonNamesTheMasterExceptForEvilGmsts) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(objects[0].keys, (std::vector<std::string>{"seq", "tag", "type", "id", "reason", "master"}));
+    EXPECT_EQ(objects[0].keys, (std::vector<std::string>{"seq", "tag", "type", "id", "id_raw", "reason", "master"}));
     EXPECT_EQ(objects[0].numbers.at("seq"), 1);
     EXPECT_EQ(objects[0].strings.at("tag"), "NPC_");
     EXPECT_EQ(objects[0].strings.at("type"), "NPC");
-    EXPECT_EQ(objects[0].strings.at("id"), Z("guard"));
+    EXPECT_EQ(objects[0].strings.at("id"), "guard");
+    EXPECT_EQ(objects[0].strings.at("id_raw"), Z("guard"));
     EXPECT_EQ(objects[0].strings.at("reason"), "identical");
     EXPECT_EQ(objects[0].strings.at("master"), "base.ESM");
-    EXPECT_EQ(objects[1].keys, (std::vector<std::string>{"seq", "tag", "type", "id", "reason"}));
+    EXPECT_EQ(objects[1].keys, (std::vector<std::string>{"seq", "tag", "type", "id", "id_raw", "reason"}));
     EXPECT_EQ(objects[1].strings.at("reason"), "evil-gmst");
 }
 

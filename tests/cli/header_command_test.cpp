@@ -42,8 +42,10 @@ TEST_F(HeaderCommandTest, ShowsBothFieldsUpToTheirFirstNul) {
     EXPECT_EQ(json.status, 0) << json.err;
     const auto objects = ReadJsonLines(json.out);
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0].strings.at("author"), Padded("Jos\xe9\0old"s, 32));
-    EXPECT_EQ(objects[0].strings.at("description"), Padded("Line one\r\nLine two", 256));
+    EXPECT_EQ(objects[0].texts.at("author"), "Jos\u00e9");
+    EXPECT_EQ(objects[0].texts.at("description"), "Line one\r\nLine two");
+    EXPECT_EQ(objects[0].strings.at("author_raw"), Padded("Jos\xe9\0old"s, 32));
+    EXPECT_EQ(objects[0].strings.at("description_raw"), Padded("Line one\r\nLine two", 256));
 }
 
 TEST_F(HeaderCommandTest, WritesTheGivenFieldsZeroFilledAndCutAtTheirWidth) {
@@ -99,7 +101,7 @@ TEST_F(HeaderCommandTest, IncompleteOrUnstorableRequestsAreUsageErrors) {
         {"header", input_, "--author", "x"},                          // nowhere to write
         {"header", input_, "-o", Out()},                              // nothing to change
         {"header", input_, "--json", "--author", "x", "-o", Out()},   // show or write, not both
-        {"header", input_, "--author", "\u20ac", "-o", Out()},        // not Latin-1
+        {"header", input_, "--author", "\u0436", "-o", Out()},        // not in Western
         {"header", input_, "--author", "\xe9", "-o", Out()},          // not UTF-8
     };
     for (const auto& args : cases) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reads back one line of the tool's JSON output: a flat object of strings
-// and integers. Strings come back as the raw bytes they stand for (each code
-// point below U+0100 is one byte), so tests compare them with file bytes.
+// and integers. Every string comes back as UTF-8 text; one whose code points
+// all lie below U+0100 also as the raw bytes it stands for (one byte per code
+// point), so tests compare raw fields with file bytes.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -12,7 +14,8 @@
 namespace qm::test {
 
 struct JsonObject {
-    std::map<std::string, std::string> strings;
+    std::map<std::string, std::string> strings;  // raw bytes, for strings below U+0100
+    std::map<std::string, std::string> texts;    // UTF-8, for every string
     std::map<std::string, int64_t> numbers;
     std::vector<std::string> keys;  // in the order written
 };
@@ -28,11 +31,14 @@ public:
             ++pos_;
         } else {
             for (;;) {
-                std::string key = String();
+                std::string key = Utf8(String());
                 Expect(':');
-                if (Peek() == '"')
-                    object.strings[key] = String();
-                else
+                if (Peek() == '"') {
+                    const std::u32string value = String();
+                    object.texts[key] = Utf8(value);
+                    if (std::all_of(value.begin(), value.end(), [](char32_t c) { return c < 0x100; }))
+                        object.strings[key] = Bytes(value);
+                } else
                     object.numbers[key] = Number();
                 object.keys.push_back(key);
                 if (Peek() == ',') {
@@ -67,21 +73,44 @@ private:
             return c - 'A' + 10;
         return -1;
     }
-    std::string String() {
+    static std::string Bytes(const std::u32string& codes) {
+        std::string out;
+        for (char32_t c : codes)
+            out.push_back(static_cast<char>(c));
+        return out;
+    }
+    static std::string Utf8(const std::u32string& codes) {
+        std::string out;
+        for (char32_t c : codes) {
+            if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+            } else if (c < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+        }
+        return out;
+    }
+    // The code points of a string; the tool writes none above U+FFFF.
+    std::u32string String() {
         Expect('"');
-        std::string bytes;
+        std::u32string codes;
         for (;;) {
             if (pos_ >= text_.size())
                 Fail("unterminated string");
             const auto c = static_cast<unsigned char>(text_[pos_++]);
             if (c == '"')
-                return bytes;
+                return codes;
             if (c < 0x20)
                 Fail("raw control character");
             if (c == '\\') {
                 const char e = text_[pos_++];
                 if (e == '"' || e == '\\' || e == '/') {
-                    bytes.push_back(e);
+                    codes.push_back(static_cast<unsigned char>(e));
                 } else if (e == 'u') {
                     int value = 0;
                     for (int i = 0; i < 4; ++i) {
@@ -92,18 +121,25 @@ private:
                         ++pos_;
                     }
                     if (value > 0xFF)
-                        Fail("code point above U+00FF");
-                    bytes.push_back(static_cast<char>(value));
+                        Fail("\\u escape of a printable character");
+                    codes.push_back(static_cast<char32_t>(value));
                 } else {
                     Fail("escape the tool does not write");
                 }
             } else if (c < 0x80) {
-                bytes.push_back(static_cast<char>(c));
-            } else if ((c == 0xC2 || c == 0xC3) && pos_ < text_.size() &&
-                       (static_cast<unsigned char>(text_[pos_]) & 0xC0) == 0x80) {
-                bytes.push_back(static_cast<char>(((c & 0x1F) << 6) | (text_[pos_++] & 0x3F)));
+                codes.push_back(c);
             } else {
-                Fail("not UTF-8 of a code point below U+0100");
+                const int more = c >= 0xE0 ? 2 : 1;
+                if (c < 0xC2 || c >= 0xF0 || pos_ + more > text_.size())
+                    Fail("not UTF-8 of a code point below U+10000");
+                char32_t code = c & (more == 2 ? 0x0F : 0x1F);
+                for (int i = 0; i < more; ++i) {
+                    const auto next = static_cast<unsigned char>(text_[pos_++]);
+                    if ((next & 0xC0) != 0x80)
+                        Fail("bad UTF-8 continuation");
+                    code = (code << 6) | (next & 0x3F);
+                }
+                codes.push_back(code);
             }
         }
     }

@@ -36,21 +36,21 @@ TEST_F(ListTest, TableShowsTheRowsAlignedUpToTheFirstNul) {
               "NPC     fargoth  Fargoth     324      48    1  NPC_\n"
               "Script  Main                 372      47    2  SCPT\n"
               "Script  lowid                419      43    3  scpt\n"
-              "ABCD    Caf\u00e9     a?b?c       462      42    4  ABCD\n");
+              "ABCD    Caf\u00e9     a?b\u2026c       462      42    4  ABCD\n");  // 0x85 is "…" in Western
 }
 
-TEST_F(ListTest, JsonKeepsTheWholeRawBytesAsLatin1CodePoints) {
+TEST_F(ListTest, JsonRawFieldsKeepTheWholeBytesAsLatin1CodePoints) {
     const std::string tricky = "\0\x01\x1f \"\\/~\x7f\x80\x9f\xa0\xe9\xff"s;
     const std::string file = Plugin(Record("NA\0E"s, {{"NAME", tricky}}));
     const CliRun run = RunCli({"list", file, "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "{\"type\":\"NA\\u0000E\",\"id\":"
+              "{\"type\":\"NA\\u0000E\",\"id\":\"\",\"id_raw\":"
               "\"\\u0000\\u0001\\u001f \\\"\\\\/~\\u007f\\u0080\\u009f\u00a0\u00e9\u00ff\","
-              "\"name\":\"\",\"offset\":0,\"length\":38,\"seq\":0,\"tag\":\"NA\\u0000E\"}\n");
+              "\"name\":\"\",\"name_raw\":\"\",\"offset\":0,\"length\":38,\"seq\":0,\"tag\":\"NA\\u0000E\"}\n");
     const auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0].strings.at("id"), tricky);
+    EXPECT_EQ(objects[0].strings.at("id_raw"), tricky);
 }
 
 TEST_F(ListTest, SummaryCountsEachTagInOrderOfFirstAppearance) {

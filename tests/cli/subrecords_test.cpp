@@ -36,17 +36,18 @@ TEST_F(SubrecordsTest, TableShowsHexOffsetsAndLengthsAsTheEditorDoes) {
               "MODL  a\u00e9        0173      07\n");
 }
 
-TEST_F(SubrecordsTest, JsonKeepsTheWholeDataAndDecimalNumbers) {
+TEST_F(SubrecordsTest, JsonHasTheDataAsTextAndWholeAndDecimalNumbers) {
     const CliRun run = RunCli({"subrecords", path_, "1", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     const auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(objects[0].keys, (std::vector<std::string>{"tag", "data", "offset", "length"}));
-    EXPECT_EQ(objects[2].strings.at("data"), "a\xe9\0tail"s);
+    EXPECT_EQ(objects[0].keys, (std::vector<std::string>{"tag", "data", "data_raw", "offset", "length"}));
+    EXPECT_EQ(objects[2].strings.at("data"), "a\xe9"s);
+    EXPECT_EQ(objects[2].strings.at("data_raw"), "a\xe9\0tail"s);
     EXPECT_EQ(objects[2].numbers.at("offset"), 0x173);
     EXPECT_EQ(objects[2].numbers.at("length"), 7);
     EXPECT_EQ(run.out.substr(run.out.rfind('{')),
-              "{\"tag\":\"MODL\",\"data\":\"a\u00e9\\u0000tail\",\"offset\":371,\"length\":7}\n");
+              "{\"tag\":\"MODL\",\"data\":\"a\u00e9\",\"data_raw\":\"a\u00e9\\u0000tail\",\"offset\":371,\"length\":7}\n");
 }
 
 TEST_F(SubrecordsTest, OffsetsBeyondFourHexDigitsKeepAllDigits) {
