@@ -35,8 +35,10 @@ void TForm1::buildEncodingMenu() {
 TextEncoding TForm1::Encoding() const { return records_->Encoding(); }
 
 void TForm1::SetEncoding(TextEncoding encoding) {
-    for (QAction* action : Textencoding1->actions())
-        action->setChecked(action->text() == QString::fromUtf8(EncodingName(encoding)));
+    // The items stand in the order of kAllEncodings.
+    const QList<QAction*> items = Textencoding1->actions();
+    for (size_t i = 0; i < kAllEncodings.size(); ++i)
+        items[static_cast<qsizetype>(i)]->setChecked(kAllEncodings[i] == encoding);
     // The filter matches in the encoding, so the shown rows can change; both
     // lists keep their selection and place.
     list->ChangeRows([&] { records_->SetEncoding(encoding); }, /*keepSelection=*/true);
