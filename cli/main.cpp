@@ -27,12 +27,17 @@ unless --force is given, and build OUT beside its final place before
 renaming it over it, so a failed run leaves OUT as it was; OUT may name an
 input.
 
+Plugin text is in a Windows code page: list, subrecords, header and dirty
+take --encoding cp1252 (Western, the default), cp1250 (Central European) or
+cp1251 (Cyrillic), and show it as UTF-8.
+
 Exit status: 0 on success, 1 when the work failed (a message names the file,
 and for a damaged plugin the offset where reading stopped), 2 for a usage
 error.
 
 Examples:
   quillmarsh-cli list MyMod.esp --summary
+  quillmarsh-cli list RussianMod.esp --encoding cp1251
   quillmarsh-cli subrecords MyMod.esp 4
   quillmarsh-cli clean MyMod.esp --delete 3,5,10-20
   quillmarsh-cli extract MyMod.esp 12-40 -o Houses.esd
