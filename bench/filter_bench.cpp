@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
                 erasing.worst <= 0.1 ? "ok" : "OVER");
     std::printf("  of which matching every row (\"n\", %zu match)  %6.1f ms; list reset + paint %6.1f ms\n", matched,
                 matchAll * 1e3, resetOnly * 1e3);
-    std::printf("filter keystroke, %d selected rows   worst %6.1f ms\n", (rows + 9) / 10, selected.worst * 1e3);
+    std::printf("filter keystroke, %d selected rows  median %6.1f ms  worst %6.1f ms  (target <= 100 ms)  %s\n",
+                (rows + 9) / 10, selected.Median() * 1e3, selected.worst * 1e3, selected.worst <= 0.1 ? "ok" : "OVER");
     std::printf("undo delete of %d rows          %8.1f ms (%d rows again)\n", rows / 50, undo * 1e3, restored);
     if (!dialogs.messages.empty())
         std::printf("unexpected message: %s\n", qPrintable(dialogs.messages.front().text));

@@ -1,7 +1,7 @@
 #include "ui/ext_list_view.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <optional>
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,6 +13,7 @@
 
 #include "ui/ext_header_view.h"
 #include "ui/messages.h"
+#include "ui/row_key_set.h"
 
 namespace qm::ui {
 namespace {
@@ -167,16 +168,16 @@ void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepS
         change();
         return;
     }
-    std::unordered_set<int64_t> selectedKeys;
-    bool hadCurrent = false;
-    int64_t currentKey = 0;
+    // The rows' keys, read straight from the selection's ranges: a large,
+    // scattered selection is the costly case, so nothing is sorted or copied.
+    RowKeySet selectedKeys;
+    std::optional<int64_t> currentKey;
     if (keepSelection) {
-        for (int row : SelectedRows())
-            selectedKeys.insert(model_->RowKey(row));
-        if (const int focused = ItemFocused(); focused >= 0) {
-            hadCurrent = true;
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                selectedKeys.Insert(model_->RowKey(r));
+        if (const int focused = ItemFocused(); focused >= 0)
             currentKey = model_->RowKey(focused);
-        }
     }
 
     model_->BeginChange();
@@ -188,7 +189,7 @@ void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepS
     }
     model_->EndChange();
 
-    if (selectedKeys.empty() && !hadCurrent)
+    if (selectedKeys.Empty() && !currentKey)
         return;
     QItemSelection selection;
     int current = -1;
@@ -202,9 +203,9 @@ void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepS
     };
     for (int r = 0; r < rows; ++r) {
         const int64_t key = model_->RowKey(r);
-        if (hadCurrent && current < 0 && key == currentKey)
+        if (currentKey && current < 0 && key == *currentKey)
             current = r;
-        if (selectedKeys.count(key)) {
+        if (selectedKeys.Contains(key)) {
             if (runStart < 0)
                 runStart = r;
         } else {
@@ -237,18 +238,37 @@ void TdfsExtListView::paintEvent(QPaintEvent* event) {
         last = rows - 1;
     if (rowViewportPosition(first) > area.bottom())
         return;
+    // Which of these rows are selected, from one pass over the selection: a
+    // scattered selection holds thousands of ranges, too many to search per row.
+    std::vector<bool> selected(static_cast<size_t>(last - first + 1), false);
+    if (selectionModel()) {
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int r = std::max(first, range.top()); r <= std::min(last, range.bottom()); ++r)
+                selected[static_cast<size_t>(r - first)] = true;
+    }
     QPainter painter(viewport());
     // Only the rows in the damaged area are drawn, whatever the row count.
     for (int r = first; r <= last; ++r)
-        drawRow(painter, r);
+        drawRow(painter, r, selected[static_cast<size_t>(r - first)]);
 }
 
-void TdfsExtListView::drawRow(QPainter& painter, int row) {
+void TdfsExtListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // Working out the exact area of thousands of ranges costs more than
+    // drawing the few rows the list shows.
+    constexpr qsizetype kManyRanges = 64;
+    if (selected.size() + deselected.size() > kManyRanges) {
+        viewport()->update();
+        return;
+    }
+    QTableView::selectionChanged(selected, deselected);
+}
+
+void TdfsExtListView::drawRow(QPainter& painter, int row, bool selected) {
     DrawItemArgs args;
     args.canvas = &painter;
     args.row = row;
     args.rect = RowRect(row);
-    args.selected = selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
+    args.selected = selected;
     args.focused = ItemFocused() == row;
     args.listHasFocus = hasFocus();
     args.brushColor = palette().color(QPalette::Base);

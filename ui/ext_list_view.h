@@ -96,10 +96,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void onHeaderClicked(int column);
-    void drawRow(QPainter& painter, int row);
+    void drawRow(QPainter& painter, int row, bool selected);
     void defaultDrawItem(const DrawItemArgs& args);
     void updateRowHeight();
     void run(const std::function<void()>& handler);

@@ -154,6 +154,7 @@ public:
     bool MayDiscardChanges();
     // The status bar's counts and the current row's place in the file.
     void UpdateStatus();
+    void UpdateStatusPlace();
     // The data pane shows the subrecord list's current row.
     void ShowSubrecordData();
 

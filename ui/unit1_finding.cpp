@@ -65,7 +65,8 @@ void TForm1::buildFinding() {
         statusPending_ = true;
         QTimer::singleShot(0, this, &TForm1::UpdateStatus);
     });
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateStatus);
+    // Counting marks walks every row: a move of the current row shows only its place.
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateStatusPlace);
     UpdateStatus();
 
     // The data pane stands right of the subrecord list, which keeps its place
@@ -145,6 +146,16 @@ void TForm1::UpdateStatus() {
                             .arg(rows.size())
                             .arg(records_->rowCount())
                             .arg(CountMarked(rows)));
+    UpdateStatusPlace();
+    // Undo needs a step to take back and the document commands on.
+    UndoDelete1->setEnabled(Delete1->isEnabled() && doc_.History().Depth() > 0);
+    for (QAction* action : {Markshown1, Unmarkall1, Invertmarks1, Sortinfileorder1})
+        action->setEnabled(!rows.empty());
+}
+
+void TForm1::UpdateStatusPlace() {
+    if (!StatusPlace)
+        return;
     const int current = list->ItemFocused();
     if (current >= 0 && current < records_->rowCount()) {
         const RecordRow& row = records_->Row(current);
@@ -153,10 +164,6 @@ void TForm1::UpdateStatus() {
     } else {
         StatusPlace->clear();
     }
-    // Undo needs a step to take back and the document commands on.
-    UndoDelete1->setEnabled(Delete1->isEnabled() && doc_.History().Depth() > 0);
-    for (QAction* action : {Markshown1, Unmarkall1, Invertmarks1, Sortinfileorder1})
-        action->setEnabled(!rows.empty());
 }
 
 }  // namespace qm::ui
