@@ -219,6 +219,10 @@ void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepS
         selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
+int TdfsExtListView::ColumnWidthFor(const QString& text) const {
+    return fontMetrics().horizontalAdvance(text) + 2 * kTextMargin + 1;
+}
+
 int TdfsExtListView::ItemHeight() const { return fontMetrics().size(Qt::TextSingleLine, "Wy").height() + 1; }
 
 void TdfsExtListView::updateRowHeight() { verticalHeader()->setDefaultSectionSize(ItemHeight()); }

@@ -85,6 +85,9 @@ public:
     // The handler may set key to 0 to keep the key from the control.
     std::function<void(int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
 
+    // The width a column needs to show `text` whole in the list's font.
+    int ColumnWidthFor(const QString& text) const;
+
     // The row height: the height of "Wy" in the list's font plus one pixel.
     int ItemHeight() const;
 

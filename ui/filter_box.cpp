@@ -1,6 +1,7 @@
 #include "ui/filter_box.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace qm::ui {
 
@@ -27,6 +28,14 @@ void FilterBox::keyPressEvent(QKeyEvent* event) {
     default:
         QLineEdit::keyPressEvent(event);
     }
+}
+
+void FilterBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
 }
 
 }  // namespace qm::ui

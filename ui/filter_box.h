@@ -12,6 +12,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Dropped files are for the window, which opens them, not text to filter by.
+    void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
     QWidget* list_;

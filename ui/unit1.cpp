@@ -18,6 +18,8 @@
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui/unit4.h"
+#include "ui/window_drops.h"
+#include "ui/window_layout.h"
 
 namespace qm::ui {
 namespace {
@@ -82,7 +84,15 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2});
+    // A file dropped on the window opens as if chosen in "Open ..".
+    new WindowDrops(this, [this](const QString& file) {
+        RunReported([&] { RunNamingUserFile(doc_, [&] { OpenFile(file); }); }, this);
+    });
+
     RunReported([this] { FormCreate(); }, this);
+    // What the settings file held before any error in it stays usable.
+    WindowLayout1->Restore(cfg);
 }
 
 TForm1::~TForm1() = default;
@@ -194,9 +204,14 @@ void TForm1::setUpLists() {
     list->SetShowSortArrows(true);
     // "Type" counts as sorted ascending before any header was clicked.
     list->SetSortState(0, true);
-    list->setColumnWidth(0, 50);
+    // "Type" fits the longest type caption in the list's own font; "Name"
+    // gives up what that takes, so the columns still fit the first window,
+    // and fills whatever width the window has beyond them.
+    const int typeWidth = std::max(50, list->ColumnWidthFor("Lev Creature"));
+    list->setColumnWidth(0, typeWidth);
     list->setColumnWidth(1, 150);
-    list->setColumnWidth(2, 174);
+    list->setColumnWidth(2, std::max(50, 174 - (typeWidth - 50)));
+    list->horizontalHeader()->setStretchLastSection(true);
     list->OnDrawItem = [this](DrawItemArgs& args) { listDrawItem(args); };
     list->OnSortItems = [this](const RecordRow& a, const RecordRow& b, int field) { return listSortItems(a, b, field); };
     list->OnDblClick = [this] { listDblClick(); };
@@ -212,6 +227,7 @@ void TForm1::setUpLists() {
     list2->setColumnWidth(1, 214);
     list2->setColumnWidth(2, 50);
     list2->setColumnWidth(3, 50);
+    list2->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TForm1::AttachDialogs(TForm2* form2, TForm3* form3, TForm4* form4) {

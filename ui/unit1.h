@@ -31,6 +31,7 @@ class SubrecordListModel;
 class TForm2;
 class TForm3;
 class TForm4;
+class WindowLayout;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -114,6 +115,9 @@ public:
     TextEncoding Encoding() const;
     // Shows IDs, names, subrecord text and the data pane in `encoding` at once.
     void SetEncoding(TextEncoding encoding);
+
+    // The size, place, splitters and column widths kept between runs.
+    WindowLayout* WindowLayout1 = nullptr;
 
     // Enables or disables the commands that need a document.
     void TurnOn(bool enabled);

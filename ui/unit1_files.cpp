@@ -19,6 +19,7 @@
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
+#include "ui/window_layout.h"
 
 namespace qm::ui {
 namespace {
@@ -41,15 +42,19 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
+    // The file is written only when there is something new to keep: a file
+    // chosen in the open dialog, a changed preference, or a window the user
+    // rearranged.
     const bool fileChosen = !O1.FileName.isEmpty();
-    // A run that chose no file and changed no preference leaves the file alone.
-    if (!fileChosen && !encodingSettingChanged())
+    if (!fileChosen && !encodingSettingChanged() && !WindowLayout1->Changed())
         return;
     // The folder with its trailing separator.
     if (fileChosen)
         cfg.SetItem("dir", (ToPath(O1.FileName).parent_path() / "").string());
     if (encodingSettingChanged())
         storeEncodingSetting();
+    if (WindowLayout1->WasShown())
+        WindowLayout1->Store(cfg);
     cfg.Save();
 }
 

@@ -75,9 +75,11 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(records->headerData(0, Qt::Horizontal).toString(), QString("Type"));
     QCOMPARE(records->headerData(1, Qt::Horizontal).toString(), QString("ID"));
     QCOMPARE(records->headerData(2, Qt::Horizontal).toString(), QString("Name"));
-    QCOMPARE(f.list->columnWidth(0), 50);
+    // "Type" is wide enough for its longest caption; "Name" fills the rest.
+    QVERIFY(f.list->columnWidth(0) >= 50);
+    QVERIFY(f.list->columnWidth(0) >= f.list->fontMetrics().horizontalAdvance("Lev Creature"));
     QCOMPARE(f.list->columnWidth(1), 150);
-    QCOMPARE(f.list->columnWidth(2), 174);
+    QCOMPARE(f.list->columnViewportPosition(2) + f.list->columnWidth(2), f.list->viewport()->width());
     const auto* subrecords = f.Subrecords();
     QStringList captions;
     for (int c = 0; c < subrecords->columnCount(); ++c)
