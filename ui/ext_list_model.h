@@ -3,6 +3,7 @@
 // check state (a record row's mark) and can be sorted in place.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QAbstractTableModel>
 
@@ -23,6 +24,12 @@ public:
     // A key that stays with a row while rows are sorted or removed, so that
     // the view can keep its selection across a change.
     virtual int64_t RowKey(int row) const { return row; }
+    // Every row's key, in row order.
+    virtual void RowKeys(std::vector<int64_t>& keys) const {
+        keys.clear();
+        for (int r = 0, n = rowCount(); r < n; ++r)
+            keys.push_back(RowKey(r));
+    }
     // Sorts by `field` with `compare`; descending negates its result.
     virtual void SortRows(int /*field*/, bool /*ascending*/, const SortItemsEvent& /*compare*/) {}
 

@@ -74,6 +74,17 @@ void TdfsExtListView::SetListModel(ExtListModel* model) {
     setModel(model);
 }
 
+void TdfsExtListView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    QTableView::setSelectionModel(selectionModel);
+    // The header highlights no sections, yet Qt's header asks the selection
+    // about every column it paints, a search through every range of a large
+    // scattered selection. It gets a selection of its own that stays empty.
+    QItemSelectionModel* previous = header_->selectionModel();
+    header_->setSelectionModel(new QItemSelectionModel(model(), header_));
+    if (previous && previous != selectionModel && previous->parent() == header_)
+        previous->deleteLater();
+}
+
 void TdfsExtListView::SetOwnerDraw(bool on) {
     ownerDraw_ = on;
     viewport()->update();
@@ -201,8 +212,10 @@ void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepS
             selection.select(model_->index(runStart, 0), model_->index(end, lastColumn));
         runStart = -1;
     };
+    std::vector<int64_t> keys;
+    model_->RowKeys(keys);
     for (int r = 0; r < rows; ++r) {
-        const int64_t key = model_->RowKey(r);
+        const int64_t key = keys[static_cast<size_t>(r)];
         if (currentKey && current < 0 && key == *currentKey)
             current = r;
         if (selectedKeys.Contains(key)) {

@@ -38,6 +38,7 @@ public:
     explicit TdfsExtListView(QWidget* parent = nullptr);
 
     void SetListModel(ExtListModel* model);
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
     ExtListModel* ListModel() const { return model_; }
     ExtHeaderView* Header() const { return header_; }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "document/record_filter.h"
+#include "document/row_marks.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
 
@@ -90,6 +91,8 @@ void RecordListModel::SetChecked(int row, bool checked) {
     if (r.marked == checked)
         return;
     r.marked = checked;
+    if (markedCount_)
+        *markedCount_ = checked ? *markedCount_ + 1 : *markedCount_ - 1;
     emit dataChanged(index(row, 0), index(row, 2), {Qt::CheckStateRole, MarkedRole});
 }
 
@@ -102,7 +105,36 @@ uint16_t RecordListModel::NoteFor(const QString& text) {
     return static_cast<uint16_t>(at + 1);
 }
 
-int64_t RecordListModel::RowKey(int row) const { return Row(row).sequence; }
+int64_t RecordListModel::RowKey(int row) const { return sequences()[static_cast<size_t>(DocumentRow(row))]; }
+
+void RecordListModel::RowKeys(std::vector<int64_t>& keys) const {
+    const std::vector<int64_t>& sequences = this->sequences();
+    if (!shown_) {
+        keys = sequences;
+        return;
+    }
+    keys.clear();
+    keys.reserve(shown_->size());
+    for (uint32_t i : *shown_)
+        keys.push_back(sequences[i]);
+}
+
+const std::vector<int64_t>& RecordListModel::sequences() const {
+    if (!sequencesFresh_ || sequences_.size() != rows_.size()) {
+        sequences_.clear();
+        sequences_.reserve(rows_.size());
+        for (const RecordRow& row : rows_)
+            sequences_.push_back(row.sequence);
+        sequencesFresh_ = true;
+    }
+    return sequences_;
+}
+
+size_t RecordListModel::MarkedCount() const {
+    if (!markedCount_)
+        markedCount_ = CountMarked(rows_);
+    return *markedCount_;
+}
 
 void RecordListModel::SortRows(int field, bool ascending, const SortItemsEvent& compare) {
     if (!compare || rows_.size() < 2)
@@ -124,6 +156,7 @@ void RecordListModel::SortRows(int field, bool ascending, const SortItemsEvent& 
 }
 
 void RecordListModel::ChangeMarks(const std::function<void()>& change) {
+    markedCount_.reset();
     change();
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 2), {Qt::CheckStateRole, MarkedRole});
@@ -153,6 +186,8 @@ void RecordListModel::SetEncoding(TextEncoding encoding) {
 void RecordListModel::RowsChanged() {
     // A change that only set the filter has applied it already.
     if (!filterFresh_) {
+        markedCount_.reset();
+        sequencesFresh_ = false;
         recent_.clear();
         applyFilter();
     }

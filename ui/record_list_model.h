@@ -39,6 +39,7 @@ public:
     bool IsChecked(int row) const override;
     void SetChecked(int row, bool checked) override;
     int64_t RowKey(int row) const override;
+    void RowKeys(std::vector<int64_t>& keys) const override;
     void SortRows(int field, bool ascending, const SortItemsEvent& compare) override;
 
     // Runs a change of marks on any number of rows, announced as one change of
@@ -50,6 +51,9 @@ public:
     // The document rows the list shows, in list order.
     std::vector<uint32_t> ShownRows() const;
     size_t DocumentRowCount() const { return rows_.size(); }
+    // How many document rows are marked, counted again only after the rows
+    // or many marks changed: a filter change leaves it as it was.
+    size_t MarkedCount() const;
 
     // The filter text (UTF-8); empty shows every row. Call inside a change
     // (ChangeRows), as every change of the rows is.
@@ -77,6 +81,12 @@ private:
     // erasing back to one of them costs nothing, typing on narrows one of them.
     std::vector<std::pair<std::string, std::vector<uint32_t>>> recent_;
     bool filterFresh_ = false;
+    mutable std::optional<size_t> markedCount_;
+    // Every document row's sequence number, its key, kept compact so that a
+    // list of 300,000 rows reads its keys without walking the rows.
+    const std::vector<int64_t>& sequences() const;
+    mutable std::vector<int64_t> sequences_;
+    mutable bool sequencesFresh_ = false;
 };
 
 }  // namespace qm::ui

@@ -145,7 +145,7 @@ void TForm1::UpdateStatus() {
     StatusRows->setText(QString("%1 records, %2 shown, %3 marked")
                             .arg(rows.size())
                             .arg(records_->rowCount())
-                            .arg(CountMarked(rows)));
+                            .arg(records_->MarkedCount()));
     UpdateStatusPlace();
     // Undo needs a step to take back and the document commands on.
     UndoDelete1->setEnabled(Delete1->isEnabled() && doc_.History().Depth() > 0);

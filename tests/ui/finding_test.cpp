@@ -26,6 +26,7 @@ private slots:
     void shortcutsRunTheirCommands();
     void unsavedChangesAreAskedAboutBeforeTheyGo();
     void dataPaneShowsTheSelectedSubrecord();
+    void selectionAndMarkCountFollowFiltersSortsAndDeletes();
 };
 
 namespace {
@@ -35,6 +36,14 @@ std::vector<int64_t> MarkedSequences(const ui::TForm1& form) {
     for (const RecordRow& r : const_cast<ui::TForm1&>(form).Doc().Rows())
         if (r.marked)
             out.push_back(r.sequence);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int64_t> SelectedSequences(const EditorWindow& w) {
+    std::vector<int64_t> out;
+    for (int row : w.List()->SelectedRows())
+        out.push_back(w.Row(row).sequence);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -326,6 +335,50 @@ void FindingTest::dataPaneShowsTheSelectedSubrecord() {
     QCOMPARE(f.Subrecords()->columnCount(), 4);
     QTest::keyClick(w.List(), Qt::Key_Return);
     QVERIFY(f.DataPane1->toPlainText().isEmpty());
+}
+
+void FindingTest::selectionAndMarkCountFollowFiltersSortsAndDeletes() {
+    EditorWindow w;
+    w.Open(w.Write("mod.esp", SmallPlugin()));
+    QVERIFY(w.ShowFocused());
+    ui::TForm1& f = *w.form;
+    auto markedText = [&] { return f.StatusRows->text().section(", ", 2); };
+
+    // Scattered rows stay selected through filters, also after a sort moved
+    // every row and a Delete took rows out.
+    w.Select({1, 3, 4, 7}, 3);
+    f.edFilter->setText("a");  // every row but the header and MyScript
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 4, 7}));
+    f.edFilter->clear();  // a row the filter hid left the selection
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 4, 7}));
+    w.Select({2, 5, 6}, 5);
+    w.ClickHeader(1);
+    QVERIFY(w.Sequences() != (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{2, 5, 6}));
+    f.edFilter->setText("a");
+    f.edFilter->clear();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{2, 5, 6}));
+    QCOMPARE(w.Row(w.List()->ItemFocused()).sequence, 5);
+
+    // The marked count through single marks, filters, bulk marks, Delete and Undo.
+    QTest::mouseClick(w.List()->viewport(), Qt::RightButton, {}, w.RowCenter(w.RowOfSequence(7)));
+    QTest::qWait(0);
+    QCOMPARE(markedText(), QString("1 marked"));
+    f.edFilter->setText("r");
+    QCOMPARE(markedText(), QString("1 marked"));
+    f.Markshown1->trigger();
+    QTest::qWait(0);
+    const QString afterMarkShown = markedText();
+    QCOMPARE(afterMarkShown, QString("%1 marked").arg(MarkedSequences(f).size()));
+    f.edFilter->clear();
+    QCOMPARE(markedText(), afterMarkShown);
+    f.Delete1->trigger();
+    QCOMPARE(markedText(), QString("0 marked"));
+    f.UndoDelete1->trigger();
+    QCOMPARE(markedText(), afterMarkShown);
+    f.Unmarkall1->trigger();
+    QTest::qWait(0);
+    QCOMPARE(markedText(), QString("0 marked"));
 }
 
 QTEST_MAIN(FindingTest)
