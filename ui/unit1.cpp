@@ -10,7 +10,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "document/record_types.h"
 #include "ui/app_title.h"
+#include "ui/qt_paths.h"
 #include "ui/ext_header_view.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
@@ -207,7 +209,9 @@ void TForm1::setUpLists() {
     // "Type" fits the longest type caption in the list's own font; "Name"
     // gives up what that takes, so the columns still fit the first window,
     // and fills whatever width the window has beyond them.
-    const int typeWidth = std::max(50, list->ColumnWidthFor("Lev Creature"));
+    int typeWidth = std::max(50, list->ColumnWidthFor("Lev Creature"));
+    for (uint8_t type = 0; !TypeName(type).empty(); ++type)
+        typeWidth = std::max(typeWidth, list->ColumnWidthFor(FromRaw(TypeName(type))));
     list->setColumnWidth(0, typeWidth);
     list->setColumnWidth(1, 150);
     list->setColumnWidth(2, std::max(50, 174 - (typeWidth - 50)));

@@ -266,7 +266,8 @@ void WindowTest::typeColumnFitsAndLastColumnsStretch() {
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     ui::TdfsExtListView* list = w.form->list;
     QVERIFY(list->columnWidth(0) >= 50);
-    QVERIFY(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance("Lev Creature"));
+    for (const char* caption : {"Lev Creature", "Info/Responce", "Ingredient"})
+        QVERIFY2(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(caption), caption);
     QCOMPARE(list->columnWidth(1), 150);
 
     // The last column of each list ends at the right edge of its list, when
