@@ -54,6 +54,11 @@ void WriteSettings(const std::filesystem::path& path, const std::vector<std::pai
 bool DropOn(QWidget* target, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
+    // File managers offer the paths as text too, which a text field would take.
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    data.setText(paths.join('\n'));
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
