@@ -67,12 +67,7 @@ int main(int argc, char** argv) {
 
     fs::path folder = fs::temp_directory_path() / ("quillmarsh-filter-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    fs::path plugin = argc > 1 ? fs::path(argv[1]) : folder / "large.esp";
-    if (argc <= 1) {
-        auto made = qm::bench::GenerateLargePlugin(plugin);
-        std::printf("generated %s: %lld records, %.1f MB\n", plugin.c_str(), static_cast<long long>(made.records),
-                    made.bytes / 1048576.0);
-    }
+    const fs::path plugin = qm::bench::BenchPlugin(argc, argv, folder / "large.esp");
 
     qm::ui::ScriptedDialogs dialogs;
     qm::ui::TForm1 form(folder);

@@ -1,5 +1,6 @@
 #include "bench/plugin_generator.h"
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -172,6 +173,15 @@ GeneratedPlugin GenerateLargePlugin(const std::filesystem::path& out, const Gene
     if (!file.flush())
         throw std::runtime_error("cannot write " + out.string());
     return result;
+}
+
+std::filesystem::path BenchPlugin(int argc, char** argv, const std::filesystem::path& generated) {
+    if (argc > 1)
+        return argv[1];
+    const GeneratedPlugin made = GenerateLargePlugin(generated);
+    std::printf("generated %s: %lld records, %.1f MB\n", generated.string().c_str(), static_cast<long long>(made.records),
+                static_cast<double>(made.bytes) / 1048576.0);
+    return generated;
 }
 
 }  // namespace qm::bench

@@ -20,4 +20,8 @@ struct GeneratedPlugin {
 
 GeneratedPlugin GenerateLargePlugin(const std::filesystem::path& out, const GeneratorOptions& options = {});
 
+// The plugin a benchmark measures: the one named on its command line, else a
+// large one generated as `generated` (its size printed).
+std::filesystem::path BenchPlugin(int argc, char** argv, const std::filesystem::path& generated);
+
 }  // namespace qm::bench

@@ -36,12 +36,7 @@ void Row(const char* what, double seconds, double cpSeconds, double bytes) {
 int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("quillmarsh-save-bench-" + std::to_string(::getpid()));
     fs::create_directories(work / "program");
-    fs::path plugin = argc > 1 ? fs::path(argv[1]) : work / "large.esp";
-    if (argc <= 1) {
-        auto generated = qm::bench::GenerateLargePlugin(plugin);
-        std::printf("generated %lld records, %lld bytes\n", static_cast<long long>(generated.records),
-                    static_cast<long long>(generated.bytes));
-    }
+    const fs::path plugin = qm::bench::BenchPlugin(argc, argv, work / "large.esp");
     const double bytes = static_cast<double>(fs::file_size(plugin));
     const fs::path out = work / "out.esp";
     const auto clearOut = [&] { fs::remove(out); };
