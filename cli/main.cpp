@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +12,7 @@
 #include "cli/commands.h"
 #include "platform/file_errors.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/process_setup.h"
 #include "quillmarsh_version.h"
 
 namespace {
@@ -66,9 +69,12 @@ int main(int argc, char** argv) {
     CLI::App app{"Lists, cleans, extracts, inserts and merges TES plugins (.esp) and modules (.esd).", kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + qm::kVersion);
     AddCommands(app);
+#ifdef SIGXFSZ
     // Past a file-size limit a write then fails like a full disk, and the
     // temporary file is removed, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    qm::UseBinaryStandardStreams();
     // Ctrl-C or a closed terminal during a write must not leave a temporary
     // file as large as OUT behind.
     qm::RemoveTemporaryFilesOnInterrupt();
@@ -76,8 +82,13 @@ int main(int argc, char** argv) {
         std::fputs(app.help().c_str(), stderr);
         return kExitUsage;
     }
+    // File names in any script survive on Windows too.
+    std::vector<std::string> arguments = qm::Utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
         return kExitSuccess;
     } catch (const CLI::ParseError& e) {
         // --help is a "parse error" that succeeds.

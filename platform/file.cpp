@@ -15,8 +15,6 @@ std::string describe(const std::string& what, const std::filesystem::path& path,
     return what + " \"" + path.string() + "\": " + std::strerror(err);
 }
 
-constexpr size_t kCopyBlock = size_t{4} << 20;
-
 }  // namespace
 
 File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_(path) {
@@ -147,26 +145,6 @@ void File::close() {
 }
 
 int File::nativeHandle() const { return fd_; }
-
-ReadError PastEndError(const std::filesystem::path& path, int64_t end) {
-    return ReadError("Stream read error: \"" + path.string() + "\" ends before offset " + std::to_string(end));
-}
-
-void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
-    if (n <= 0)
-        return;
-    if (fromOffset < 0 || n > from.size() - fromOffset)
-        throw PastEndError(from.path(), fromOffset + n);
-    std::vector<char> block(static_cast<size_t>(std::min<int64_t>(n, kCopyBlock)));
-    while (n > 0) {
-        size_t chunk = static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(block.size())));
-        from.readExact(fromOffset, block.data(), chunk);
-        to.writeExact(toOffset, block.data(), chunk);
-        fromOffset += static_cast<int64_t>(chunk);
-        toOffset += static_cast<int64_t>(chunk);
-        n -= static_cast<int64_t>(chunk);
-    }
-}
 
 void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
     if (n <= 0)

@@ -1,7 +1,6 @@
 #pragma once
-// A file handle with absolute, 64-bit positioned reads and writes.
-// POSIX today; the interface carries nothing POSIX-specific so a Win32
-// implementation can stand behind it.
+// A file handle with absolute, 64-bit positioned reads and writes, on POSIX
+// (file.cpp) and Win32 (file_win32.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +30,11 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+#ifdef _WIN32
+    bool isOpen() const { return handle_ != nullptr; }
+#else
     bool isOpen() const { return fd_ >= 0; }
+#endif
     const std::filesystem::path& path() const { return path_; }
 
     int64_t size() const;
@@ -46,10 +49,18 @@ public:
     void sync();
     // Throws WriteError when the close reports a failure.
     void close();
+#ifdef _WIN32
+    void* nativeHandle() const;  // the HANDLE
+#else
     int nativeHandle() const;
+#endif
 
 private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
     int fd_ = -1;
+#endif
     std::filesystem::path path_;
 };
 

@@ -30,9 +30,15 @@ CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits = {}
 
 // Starts the executable without waiting; Finish collects it. For runs side by side.
 struct StartedCli {
+#ifdef _WIN32
+    void* process = nullptr;  // the HANDLE
+    std::filesystem::path outFile;
+    std::filesystem::path errFile;
+#else
     int pid = -1;
     int outFd = -1;
     int errFd = -1;
+#endif
 };
 StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limits = {});
 CliRun Finish(StartedCli started);

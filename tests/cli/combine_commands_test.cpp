@@ -100,6 +100,9 @@ TEST_F(CombineCommandsTest, ExistingOutIsRefusedAndMissingSourcesNamed) {
 }
 
 TEST_F(CombineCommandsTest, AFailedWriteLeavesOutUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file-size limit, which POSIX gives";
+#endif
     const std::string primary = Write("Base.esp", primary_);
     const std::string secondary = Write("Addon.esp", addonHeader_ + addonRecords_);
     const std::string out = Write("out.esp", "old");

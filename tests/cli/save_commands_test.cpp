@@ -160,6 +160,9 @@ TEST_F(SaveCommandsTest, ARecordCutByTheEndOfTheFileIsDamageEvenWhenLeftOut) {
 }
 
 TEST_F(SaveCommandsTest, AFailedWriteLeavesOutAsItWasAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file-size limit, which POSIX gives";
+#endif
     // Writes past 100 bytes fail, as on a full disk: the cleaned plugin needs more.
     const CliLimits smallDisk{100};
     const CliRun fresh = RunCli({"clean", input_, "--delete", "1", "-o", Out()}, smallDisk);

@@ -2,9 +2,11 @@
 // either gets all the new bytes or keeps its old ones.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -111,6 +113,8 @@ TEST(AtomicWriterTest, UncommittedWriterRemovesItsTemporaryFile) {
 }  // namespace
 }  // namespace qm
 
+// Permission bits, owners, dates and links as POSIX keeps them.
+#ifndef _WIN32
 namespace qm {
 namespace {
 
@@ -229,3 +233,5 @@ TEST(NoReplaceTest, AFileThatAppearsBeforeTheCommitIsKept) {
 
 }  // namespace
 }  // namespace qm
+
+#endif  // _WIN32

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
+#include "support/wine.h"
 
 namespace qm {
 namespace {
@@ -127,6 +128,8 @@ TEST_F(MergeTest, SourcesThatAreNotWholeRecordsAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(MergeTest, DestinationNamingASourceLosesNothing) {
+    if (test::RunningUnderWine())
+        GTEST_SKIP() << "Wine cannot rename over a file that is open; Windows 10 can";
     for (const char* source : {"first.esp", "second.esp"}) {
         SetUp();
         MergeFiles(data / "first.esp", data / "second.esp", data / source);
@@ -184,6 +187,8 @@ TEST_F(MergeDocumentTest, DestinationBecomesTheLockedWorkingStream) {
 }
 
 TEST_F(MergeDocumentTest, OverTheOpenMergeDestination) {
+    if (test::RunningUnderWine())
+        GTEST_SKIP() << "Wine cannot rename over a file that is open; Windows 10 can";
     MergeIntoDocument(doc, data / "first.esp", data / "second.esp", data / "merged.esp");
     MergeIntoDocument(doc, data / "merged.esp", data / "second.esp", data / "merged.esp");
     EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(merged + kSecondaryBody));

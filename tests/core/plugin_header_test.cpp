@@ -99,9 +99,9 @@ TEST(MasterFilesTest, FoundBesideThePluginWithoutRegardToCase) {
     const auto masters = cleaning::FindMastersOf(folder / "Plugin.esp");
     ASSERT_EQ(masters.size(), 4u);
     EXPECT_EQ(masters[0].name, "Morrowind.esm");
-    EXPECT_EQ(masters[0].path, folder / "morrowind.ESM");
+    EXPECT_TRUE(std::filesystem::equivalent(masters[0].path, folder / "morrowind.ESM"));
     EXPECT_FALSE(masters[1].found());
-    EXPECT_EQ(masters[2].path, folder / "Tribunal.esm");
+    EXPECT_TRUE(std::filesystem::equivalent(masters[2].path, folder / "Tribunal.esm"));
     EXPECT_FALSE(masters[3].found());  // a folder is no master
     EXPECT_EQ(cleaning::MissingMasterNames(masters), "Bloodmoon.esm, folder.esm");
 

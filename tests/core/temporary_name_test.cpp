@@ -26,6 +26,7 @@ protected:
     TempFolder program;
     TempFolder data;
     Document doc{program.path()};
+    bool linked = false;
     const std::vector<std::string> userFiles{"datatemp.tmp", "mergetemp.tmp", "notes.txt", "temp.tmp"};
 
     void SetUp() override {
@@ -34,7 +35,12 @@ protected:
         WriteFile(data / "mergetemp.tmp", "mine: merge");
         WriteFile(data / "notes.txt", "mine: notes");
         // A link under a temporary name must not be written through either.
-        std::filesystem::create_symlink("notes.txt", data / "datatemp.tmp");
+        // Where links cannot be made (Wine), a plain file of that name stands in.
+        std::error_code noLinks;
+        std::filesystem::create_symlink("notes.txt", data / "datatemp.tmp", noLinks);
+        linked = !noLinks;
+        if (!linked)
+            WriteFile(data / "datatemp.tmp", "mine: datatemp");
         ASSERT_TRUE(doc.Open(data / "mod.esp"));
         doc.Rows()[1].marked = true;
     }
@@ -43,7 +49,10 @@ protected:
         EXPECT_EQ(ReadFile(data / "temp.tmp"), "mine: temp") << what;
         EXPECT_EQ(ReadFile(data / "mergetemp.tmp"), "mine: merge") << what;
         EXPECT_EQ(ReadFile(data / "notes.txt"), "mine: notes") << what;
-        EXPECT_TRUE(std::filesystem::is_symlink(data / "datatemp.tmp")) << what;
+        if (linked)
+            EXPECT_TRUE(std::filesystem::is_symlink(data / "datatemp.tmp")) << what;
+        else
+            EXPECT_EQ(ReadFile(data / "datatemp.tmp"), "mine: datatemp") << what;
     }
 
     // The files in the data folder besides the user's own and mod.esp.

@@ -1,6 +1,10 @@
 // Opening, closing and releasing the working copy.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "document/background_copy.h"
 #include "document/document.h"
 #include "support/hostile_inputs.h"
@@ -102,8 +106,12 @@ TEST_F(WorkingCopyTest, EmptyFileOpensWithNoRowsAndStreamKept) {
 }
 
 TEST_F(WorkingCopyTest, UnreadableSourceFailsTheOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits do not keep a reader out on Windows";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
+#endif
     std::filesystem::permissions(pluginPath, std::filesystem::perms::none);
     Document doc(program.path());
     EXPECT_FALSE(doc.Open(pluginPath));

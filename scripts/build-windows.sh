@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cross-compiles the core, quillmarsh-cli.exe and the core and CLI tests for
+# 64-bit Windows with MinGW-w64, runs the tests under Wine, and checks that the
+# Windows CLI prints and writes the same bytes as the Linux one (build/, made
+# by scripts/build.sh) on the sample plugins.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-windows
+scripts/install-deps.sh
+mkdir -p "$out"
+
+# GoogleTest for the target, from Debian's source package.
+if [[ ! -f $out/googletest/lib/cmake/GTest/GTestConfig.cmake ]]; then
+  cmake -S /usr/src/googletest -B "$out/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF -DCMAKE_INSTALL_PREFIX="$out/googletest" >/dev/null
+  cmake --build "$out/googletest-build" --parallel "$(nproc)" --target install >/dev/null
+fi
+
+# CLI11 is header-only: the target sees only its headers, not the rest of /usr/include.
+mkdir -p "$out/cli11/include"
+ln -sfn /usr/include/CLI "$out/cli11/include/CLI"
+cat >"$out/cli11/CLI11Config.cmake" <<CONFIG
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$out/cli11/include")
+CONFIG
+
+cmake -S . -B "$out/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DQUILLMARSH_BUILD_UI=OFF -DQUILLMARSH_BUILD_BENCH=OFF \
+  -DGTest_DIR="$out/googletest/lib/cmake/GTest" -DCLI11_DIR="$out/cli11" \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build "$out/project" --parallel "$(nproc)" --target quillmarsh-cli core_tests cli_tests
+
+# Wine in a prefix of our own; its first start sets the prefix up.
+export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+wine=/usr/lib/wine/wine64
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  start=$SECONDS
+  "$wine" wineboot --init >/dev/null 2>&1
+  echo "build-windows: Wine prefix set up in $((SECONDS - start)) s"
+fi
+
+"$wine" "$out/project/tests/core/core_tests.exe" --gtest_brief=1
+"$wine" "$out/project/tests/cli/cli_tests.exe" --gtest_brief=1
+
+scripts/compare-windows-cli.sh "$root/build/cli/quillmarsh-cli" "$out/project/cli/quillmarsh-cli.exe"
