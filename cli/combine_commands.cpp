@@ -34,8 +34,8 @@ void RequireWholeInput(const File& file) {
 void RunInsert(const CombineOptions& options) {
     RefuseExistingOutput(options.output.path, options.output.force);
     // Both inputs are open before OUT is touched, so OUT may name either.
-    const File plugin = OpenInput(options.first);
-    const File module = OpenInput(options.second);
+    File plugin = OpenInput(options.first);
+    File module = OpenInput(options.second);
     // Appended bytes are not parsed again: both must be whole records.
     RequireWholeInput(plugin);
     RequireWholeInput(module);
@@ -50,6 +50,9 @@ void RunInsert(const CombineOptions& options) {
             CopyBytesInKernel(module, inserted.headerSkipped, out, pluginSize,
                               inserted.fileSize - inserted.headerSkipped);
         });
+    }, [&] {
+        plugin.close();
+        module.close();
     });
     PrintLine(InsertedMessage(NameOf(options.second), inserted));
 }

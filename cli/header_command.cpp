@@ -90,7 +90,7 @@ void SyncHeader(const HeaderOptions& options) {
     const std::vector<cleaning::MasterFile> masters =
         options.masters.empty() ? cleaning::FindMastersOf(options.file)
                                 : cleaning::MastersFromFiles({options.masters.begin(), options.masters.end()});
-    const File in = OpenInput(options.file);
+    File in = OpenInput(options.file);
     cleaning::HeaderSync sync;
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteOutputFile(options.output.path, writeOptions, [&](File& out) {
@@ -99,7 +99,7 @@ void SyncHeader(const HeaderOptions& options) {
             if (!sync.hasHeader)
                 throw FileError("\"" + options.file + "\" has no plugin header");
         });
-    });
+    }, [&in] { in.close(); });
     for (const std::string& name : sync.missing)
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found; its size was left as it was\n", name.c_str());
     sync.missing.clear();

@@ -20,9 +20,12 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
         throw CommandFailure(out.string() + ": exists; give --force to replace it");
 }
 
-void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write) {
+void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,
+                 const std::function<void()>& releaseInputs) {
+    AtomicWriteOptions options(".quillmarsh-cli.tmp", /*replace=*/force);
+    options.releaseSources = releaseInputs;
     try {
-        write(AtomicWriteOptions(".quillmarsh-cli.tmp", /*replace=*/force));
+        write(options);
     } catch (const DestinationExistsError& e) {
         throw CommandFailure(std::string(e.what()) + "; give --force to replace it");
     } catch (const FileError& e) {

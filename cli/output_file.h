@@ -28,7 +28,10 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force);
 // Runs the core's file writers with a hidden temporary name of this tool's
 // own and turns their errors into CommandFailure. Without --force, OUT is
 // never replaced: when another program created it meanwhile, the run fails.
-// On failure OUT is as it was and the temporary file is gone.
-void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write);
+// On failure OUT is as it was and the temporary file is gone. OUT may name an
+// input: `releaseInputs`, when given, closes the inputs once every byte is
+// written, before OUT is replaced, as Windows cannot replace an open file.
+void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,
+                 const std::function<void()>& releaseInputs = {});
 
 }  // namespace qm::cli

@@ -43,8 +43,9 @@ void RunClean(const SaveOptions& options) {
             doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
     }
     doc.DeleteMarked();
-    WriteOutput(options.output.force,
-                [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); });
+    WriteOutput(
+        options.output.force, [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); },
+        [&doc] { doc.Release(); });
     PrintLine("Saved " + out.filename().string());
 }
 
@@ -56,8 +57,9 @@ void RunExtract(const SaveOptions& options) {
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, options.file);
     MarkListedRows(doc.Rows(), kept, options.file);
-    WriteOutput(options.output.force,
-                [&](const AtomicWriteOptions& writeOptions) { SaveModule(doc, out, writeOptions); });
+    WriteOutput(
+        options.output.force, [&](const AtomicWriteOptions& writeOptions) { SaveModule(doc, out, writeOptions); },
+        [&doc] { doc.Release(); });
     PrintLine("Saved " + out.filename().string());
 }
 

@@ -26,6 +26,9 @@ void WriteHeaderFieldsOfFile(const std::filesystem::path& source, const std::fil
     WorkingStream in = OpenWithHeader(source);
     WriteOutputFile(destination, writeOptions, [&](File& out) {
         CopyWholeFile(in.file(), out);
+        // The destination may be the source, and an open file cannot be
+        // replaced everywhere.
+        in.file().close();
         if (author)
             WriteZeroFilled(out, kAuthorOffset, kAuthorWidth, *author);
         if (description)

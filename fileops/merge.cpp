@@ -38,12 +38,32 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
         CopyBytesInKernel(first, 0, out, 0, firstSize);
         const int64_t skip = HeaderRecordLength(second);
         CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip);
+        // The destination may be either source, and an open file cannot be
+        // replaced everywhere.
+        first.close();
+        second.close();
     });
 }
 
 void MergeIntoDocument(Document& doc, const std::filesystem::path& primary, const std::filesystem::path& secondary,
                        const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
-    MergeFiles(primary, secondary, destination, writeOptions);
+    // Merging over the last merge's result, which is the open document: where
+    // an open file cannot be replaced, the document lets go of it just before
+    // the replace and takes it back, as it was, when the replace fails.
+    AtomicWriteOptions options = writeOptions;
+    bool released = false;
+    if (!OpenFilesCanBeReplaced() && doc.HasStream() && SameFile(doc.Stream().file().path(), destination))
+        options.releaseSources = [&] {
+            doc.Release();
+            released = true;
+        };
+    try {
+        MergeFiles(primary, secondary, destination, options);
+    } catch (const FileError&) {
+        if (released)
+            doc.Adopt(WorkingStream(File(destination, File::Mode::ReadWrite, /*exclusive=*/true)));
+        throw;
+    }
     File merged(destination, File::Mode::ReadWrite, /*exclusive=*/true);
     doc.Adopt(WorkingStream(std::move(merged)));
     doc.Loaditems();

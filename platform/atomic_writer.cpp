@@ -116,6 +116,8 @@ void WriteAtomically(const std::filesystem::path& destination, const AtomicWrite
     AtomicWriter writer(destination, options);
     try {
         write(writer.file());
+        if (options.releaseSources)
+            options.releaseSources();
     } catch (const ReadError& e) {
         writer.Abandon();
         throw ReadError(SavePrefix(destination) + e.what());

@@ -27,6 +27,10 @@ struct AtomicWriteOptions {
     // When false, the commit refuses with DestinationExistsError if a file
     // exists at the destination by then, without replacing it.
     bool replaceExisting = true;
+    // Called once every byte is in the temporary file, before it replaces the
+    // destination. Callers whose sources may include the destination close
+    // them here: Windows cannot replace a file that is open.
+    std::function<void()> releaseSources;
 };
 
 class AtomicWriter {
@@ -63,8 +67,8 @@ private:
     bool done_ = false;
 };
 
-// Runs `write` on the temporary file and commits it. Any FileError from
-// `write` or the commit leaves the destination untouched, removes the
+// Runs `write` on the temporary file, then the options' releaseSources, and
+// commits it. Any FileError from `write` or the commit leaves the destination untouched, removes the
 // temporary file, and is rethrown as the same kind of error with a text that
 // names the destination.
 void WriteAtomically(const std::filesystem::path& destination, const AtomicWriteOptions& options,

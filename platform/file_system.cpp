@@ -29,6 +29,8 @@ void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
         throw WriteError("Cannot replace \"" + to.string() + "\": " + std::strerror(errno));
 }
 
+bool OpenFilesCanBeReplaced() { return true; }
+
 namespace {
 
 [[noreturn]] void ThrowNotMoved(const std::filesystem::path& to, int err) {

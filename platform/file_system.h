@@ -11,6 +11,9 @@ bool FileExists(const std::filesystem::path& path);
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // Renames `from` over `to` in one step, replacing `to` if it exists. Throws WriteError.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// False where a file that this process holds open cannot be replaced (Windows):
+// the holder must close it first.
+bool OpenFilesCanBeReplaced();
 // Renames `from` to `to` only when nothing exists at `to`, decided by the
 // file system in the same step. Returns false, with `from` left in place, when
 // something does. Throws WriteError for other failures.

@@ -92,6 +92,11 @@ void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
         throw WriteError(win32::Describe("Cannot replace", to, ::GetLastError()));
 }
 
+// A handle without FILE_SHARE_DELETE, as the locked working stream is, keeps
+// its file from being replaced, and not every file system renames over open
+// files at all.
+bool OpenFilesCanBeReplaced() { return false; }
+
 bool MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the rename fails, in the same step,
     // when the name is taken.

@@ -32,6 +32,14 @@ bool OnlyEntryIs(const TempFolder& folder, const std::string& name) {
     return count == 1;
 }
 
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(AtomicWriterTest, ReplacesDestinationAndLeavesNoTemporaryFile) {
     TempFolder folder;
     WriteFile(folder / "mod.esp", "old contents");
@@ -110,6 +118,56 @@ TEST(AtomicWriterTest, UncommittedWriterRemovesItsTemporaryFile) {
     EXPECT_TRUE(OnlyEntryIs(folder, "mod.esp"));
 }
 
+TEST(NoReplaceTest, AFileThatAppearsBeforeTheCommitIsKept) {
+    TempFolder folder;
+    const auto out = folder / "out.esp";
+    const AtomicWriteOptions noReplace("temp.tmp", /*replace=*/false);
+    try {
+        WriteAtomically(out, noReplace, [&](File& temp) {
+            temp.writeExact(0, "ours", 4);
+            WriteFile(out, "theirs");  // another program, meanwhile
+        });
+        FAIL() << "replaced a file it must not replace";
+    } catch (const DestinationExistsError& e) {
+        EXPECT_NE(std::string(e.what()).find(out.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(out), "theirs");
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"out.esp"});
+
+    WriteAtomically(folder / "free.esp", noReplace, [&](File& temp) { temp.writeExact(0, "ours", 4); });
+    EXPECT_EQ(ReadFile(folder / "free.esp"), "ours");
+    EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"free.esp", "out.esp"}));
+}
+
+TEST(AtomicWriterTest, SourcesAreReleasedAfterTheWriteAndBeforeTheReplace) {
+    // A copy of a file over itself: the source is the destination, which is
+    // still open unless released (Windows cannot replace an open file).
+    TempFolder folder;
+    WriteFile(folder / "mod.esp", "old");
+    File source(folder / "mod.esp", File::Mode::Read);
+    AtomicWriteOptions options("temp.tmp");
+    std::string seenAtRelease;
+    options.releaseSources = [&] {
+        seenAtRelease = ReadFile(folder / "mod.esp");
+        source.close();
+    };
+    WriteAtomically(folder / "mod.esp", options, [&](File& out) {
+        CopyBytes(source, 0, out, 0, source.size());
+        out.writeExact(3, "+new", 4);
+    });
+    EXPECT_EQ(seenAtRelease, "old");
+    EXPECT_FALSE(source.isOpen());
+    EXPECT_EQ(ReadFile(folder / "mod.esp"), "old+new");
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"mod.esp"});
+
+    // A failed write never gets as far as releasing anything.
+    File kept(folder / "mod.esp", File::Mode::Read);
+    options.releaseSources = [&] { kept.close(); };
+    EXPECT_THROW(WriteAtomically(folder / "mod.esp", options, [](File&) { throw WriteError("disk full"); }),
+                 WriteError);
+    EXPECT_TRUE(kept.isOpen());
+}
+
 }  // namespace
 }  // namespace qm
 
@@ -126,14 +184,6 @@ struct stat StatOf(const std::filesystem::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st;
-}
-
-std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void Write(const std::filesystem::path& destination, const std::string& text) {
@@ -208,27 +258,6 @@ TEST(ReplacedFileTest, LinkIsWrittenThroughAndStays) {
 
     std::filesystem::create_symlink("loop.esp", folder / "loop.esp");
     EXPECT_THROW(Write(folder / "loop.esp", "x"), OpenError);
-}
-
-TEST(NoReplaceTest, AFileThatAppearsBeforeTheCommitIsKept) {
-    TempFolder folder;
-    const auto out = folder / "out.esp";
-    const AtomicWriteOptions noReplace("temp.tmp", /*replace=*/false);
-    try {
-        WriteAtomically(out, noReplace, [&](File& temp) {
-            temp.writeExact(0, "ours", 4);
-            WriteFile(out, "theirs");  // another program, meanwhile
-        });
-        FAIL() << "replaced a file it must not replace";
-    } catch (const DestinationExistsError& e) {
-        EXPECT_NE(std::string(e.what()).find(out.string()), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(ReadFile(out), "theirs");
-    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"out.esp"});
-
-    WriteAtomically(folder / "free.esp", noReplace, [&](File& temp) { temp.writeExact(0, "ours", 4); });
-    EXPECT_EQ(ReadFile(folder / "free.esp"), "ours");
-    EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"free.esp", "out.esp"}));
 }
 
 }  // namespace

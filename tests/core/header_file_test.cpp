@@ -4,7 +4,6 @@
 #include "fileops/header_file.h"
 #include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
-#include "support/wine.h"
 
 namespace qm {
 namespace {
@@ -57,8 +56,6 @@ TEST_F(HeaderFileTest, SetsEachFieldZeroFilledAndCutKeepingTheOther) {
 }
 
 TEST_F(HeaderFileTest, EditInPlace) {
-    if (test::RunningUnderWine())
-        GTEST_SKIP() << "Wine cannot rename over a file that is open; Windows 10 can";
     WriteHeaderFieldsOfFile(data / "mod.esp", data / "mod.esp", "me", std::nullopt, "temp.tmp");
     EXPECT_EQ(ReadFile(data / "mod.esp").substr(32, 32), test::Padded("me", 32));
     EXPECT_EQ(ReadFile(data / "mod.esp").size(), plugin.size());

@@ -7,7 +7,6 @@
 #include "platform/file_system.h"
 #include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
-#include "support/wine.h"
 
 namespace qm {
 namespace {
@@ -92,7 +91,7 @@ TEST_F(MergeTest, SecondaryWithoutHeaderOrOnlyAHeader) {
 }
 
 TEST_F(MergeTest, SourcesThatAreNotWholeRecordsAreRefusedAndNothingIsWritten) {
-    test::MakeFifo(data / "pipe.esp");
+    const bool fifo = test::MakeFifo(data / "pipe.esp");
     struct Case {
         const char* name;
         std::string bytes;
@@ -108,6 +107,8 @@ TEST_F(MergeTest, SourcesThatAreNotWholeRecordsAreRefusedAndNothingIsWritten) {
     for (const Case& c : cases) {
         if (!c.bytes.empty())
             WriteFile(data / c.name, c.bytes);
+        else if (!fifo)
+            continue;
         for (bool asPrimary : {true, false}) {
             const auto first = asPrimary ? data / c.name : data / "first.esp";
             const auto second = asPrimary ? data / "second.esp" : data / c.name;
@@ -128,8 +129,6 @@ TEST_F(MergeTest, SourcesThatAreNotWholeRecordsAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(MergeTest, DestinationNamingASourceLosesNothing) {
-    if (test::RunningUnderWine())
-        GTEST_SKIP() << "Wine cannot rename over a file that is open; Windows 10 can";
     for (const char* source : {"first.esp", "second.esp"}) {
         SetUp();
         MergeFiles(data / "first.esp", data / "second.esp", data / source);
@@ -187,8 +186,6 @@ TEST_F(MergeDocumentTest, DestinationBecomesTheLockedWorkingStream) {
 }
 
 TEST_F(MergeDocumentTest, OverTheOpenMergeDestination) {
-    if (test::RunningUnderWine())
-        GTEST_SKIP() << "Wine cannot rename over a file that is open; Windows 10 can";
     MergeIntoDocument(doc, data / "first.esp", data / "second.esp", data / "merged.esp");
     MergeIntoDocument(doc, data / "merged.esp", data / "second.esp", data / "merged.esp");
     EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(merged + kSecondaryBody));
