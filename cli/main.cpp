@@ -1,6 +1,5 @@
 // quillmarsh-cli: the editor's document commands for scripts and batch work.
 // Exit status: 0 success, 1 the work failed, 2 the command line is wrong.
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -69,11 +68,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Lists, cleans, extracts, inserts and merges TES plugins (.esp) and modules (.esd).", kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + qm::kVersion);
     AddCommands(app);
-#ifdef SIGXFSZ
-    // Past a file-size limit a write then fails like a full disk, and the
-    // temporary file is removed, instead of the process being killed.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    qm::FailWritesPastFileSizeLimit();
     qm::UseBinaryStandardStreams();
     // Ctrl-C or a closed terminal during a write must not leave a temporary
     // file as large as OUT behind.

@@ -60,6 +60,12 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
             throw OpenError("Cannot open \"" + path.string() + "\": Is a directory");  // as POSIX words it
         throw OpenError(win32::Describe("Cannot open", path, err));
     }
+    // A pipe, a console or a device such as NUL reads as empty or waits for
+    // input: only files on a disk are read or written.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        throw NotRegularFileError("\"" + path.string() + "\" is not a regular file");
+    }
     handle_ = handle;
     if (mode == Mode::CreateRW) {
         FILE_END_OF_FILE_INFO empty{};

@@ -14,4 +14,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // translation on Windows, and its console shows UTF-8.
 void UseBinaryStandardStreams();
 
+// Past a file-size limit (ulimit -f) a write fails like one on a full disk,
+// and the temporary file is removed, instead of the process being killed.
+void FailWritesPastFileSizeLimit();
+
 }  // namespace qm

@@ -39,4 +39,7 @@ void UseBinaryStandardStreams() {
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+// Windows has no file-size limit of a process: a full disk is the only one.
+void FailWritesPastFileSizeLimit() {}
+
 }  // namespace qm

@@ -34,6 +34,7 @@ struct StartedCli {
     void* process = nullptr;  // the HANDLE
     std::filesystem::path outFile;
     std::filesystem::path errFile;
+    unsigned timeoutSeconds = 0;
 #else
     int pid = -1;
     int outFd = -1;

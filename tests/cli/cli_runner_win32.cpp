@@ -98,15 +98,22 @@ StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limit
         throw std::runtime_error("cannot start quillmarsh-cli.exe");
     ::CloseHandle(process.hThread);
     started.process = process.hProcess;
+    started.timeoutSeconds = limits.timeoutSeconds;
     return started;
 }
 
 CliRun Finish(StartedCli started) {
     CliRun run;
-    ::WaitForSingleObject(started.process, INFINITE);
-    DWORD status = 0;
-    if (::GetExitCodeProcess(started.process, &status))
-        run.status = static_cast<int>(status);
+    const DWORD wait = started.timeoutSeconds > 0 ? started.timeoutSeconds * 1000 : INFINITE;
+    if (::WaitForSingleObject(started.process, wait) == WAIT_TIMEOUT) {
+        // Hung: ended here, and the run counts as not having exited normally.
+        ::TerminateProcess(started.process, 1);
+        ::WaitForSingleObject(started.process, INFINITE);
+    } else {
+        DWORD status = 0;
+        if (::GetExitCodeProcess(started.process, &status))
+            run.status = static_cast<int>(status);
+    }
     ::CloseHandle(started.process);
     run.out = Slurp(started.outFile);
     run.err = Slurp(started.errFile);

@@ -49,9 +49,11 @@ std::vector<std::vector<std::string>> CommandsReading(const std::string& input, 
 
 TEST_F(HostileInputsTest, PipesAndDevicesAreRefusedAtOnceByEveryCommand) {
     const std::string good = Write("good.esp", plugin_);
-    const std::string fifo = Path("pipe.esp");
-    MakeFifo(fifo);
-    for (const std::string& input : {fifo, "/dev/zero"s, "/dev/null"s}) {
+    std::vector<std::string> inputs = Devices();
+    const bool fifo = MakeFifo(Path("pipe.esp"));
+    if (fifo)
+        inputs.push_back(Path("pipe.esp"));
+    for (const std::string& input : inputs) {
         for (const auto& args : CommandsReading(input, good, Path("out.esp"))) {
             const CliRun run = RunCli(args, killedWhenHung_);
             EXPECT_EQ(run.status, 1) << args[0] << " " << input << ": " << run.err;
@@ -61,7 +63,10 @@ TEST_F(HostileInputsTest, PipesAndDevicesAreRefusedAtOnceByEveryCommand) {
             EXPECT_FALSE(fs::exists(Path("out.esp"))) << args[0];
         }
     }
-    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"good.esp", "pipe.esp"}));
+    std::vector<std::string> kept{"good.esp"};
+    if (fifo)
+        kept.push_back("pipe.esp");
+    EXPECT_EQ(FileNamesIn(folder_.path()), kept);
 }
 
 TEST_F(HostileInputsTest, ListOfAFileCutInsideItsLastRecordFailsNamingTheOffset) {

@@ -3,6 +3,20 @@
 // tool stops before each commit, so the test acts at that exact moment.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+
+// The gate is a socket handed over as descriptor 3, and the interrupts are
+// POSIX signals; Windows has neither. Its Ctrl-C handler removes the same
+// registered temporary files.
+TEST(InterruptedWriteTest, SignalRemovesTheTemporaryFileAndEndsTheRunAsTheSignalDoes) {
+    GTEST_SKIP() << "POSIX signals and the descriptor-3 commit gate";
+}
+TEST(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
+    GTEST_SKIP() << "the descriptor-3 commit gate is POSIX";
+}
+
+#else
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -128,3 +142,5 @@ TEST_F(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
 
 }  // namespace
 }  // namespace qm::test
+
+#endif  // _WIN32

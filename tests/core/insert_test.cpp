@@ -83,7 +83,7 @@ TEST_F(InsertTest, APluginComesWithoutItsHeaderRecordAndTheMessageSaysSo) {
 
 TEST_F(InsertTest, AnythingButWholeRecordsIsRefusedNamingTheFileAndOffset) {
     doc.Rows()[2].marked = true;
-    test::MakeFifo(data / "pipe.esd");
+    const bool fifo = test::MakeFifo(data / "pipe.esd");
     struct Case {
         const char* name;
         std::string bytes;
@@ -97,6 +97,8 @@ TEST_F(InsertTest, AnythingButWholeRecordsIsRefusedNamingTheFileAndOffset) {
     for (const Case& c : cases) {
         if (c.bytes.size() > 0)
             test::WriteFile(data / c.name, c.bytes);
+        else if (!fifo)
+            continue;
         const bool returned = test::ReturnsWithoutBlockingOn(data / c.name, [&] {
             try {
                 InsertModule(doc, data / c.name);

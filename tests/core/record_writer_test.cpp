@@ -85,6 +85,9 @@ TEST(WriteRangesTest, RangePastTheEndFailsAndWritesNothing) {
 }
 
 TEST(WriteRangesTest, WriteErrorOfTheDestinationIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file-size limit, which POSIX gives";
+#else
     TempFolder folder;
     test::WriteFile(folder / "source", std::string(100000, 'x'));
     File source(folder / "source", File::Mode::Read);
@@ -95,6 +98,7 @@ TEST(WriteRangesTest, WriteErrorOfTheDestinationIsReported) {
     std::vector<ByteRange> large{{0, 100000}};
     EXPECT_THROW(WriteRanges(source, small, full), WriteError);
     EXPECT_THROW(WriteRanges(source, large, full), WriteError);
+#endif
 }
 
 TEST(WriteRangesTest, OffsetsBeyondFourGigabytes) {

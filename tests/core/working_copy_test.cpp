@@ -118,8 +118,10 @@ TEST_F(WorkingCopyTest, UnreadableSourceFailsTheOpen) {
 }
 
 TEST_F(WorkingCopyTest, PipesAndDevicesAreRefusedAtOnceAndTheOpenDocumentStays) {
-    test::MakeFifo(data / "pipe.esp");
-    for (const std::filesystem::path& input : {data / "pipe.esp", std::filesystem::path("/dev/zero")}) {
+    std::vector<std::filesystem::path> inputs(1, test::Devices().front());
+    if (test::MakeFifo(data / "pipe.esp"))
+        inputs.push_back(data / "pipe.esp");
+    for (const std::filesystem::path& input : inputs) {
         Document doc(program.path());
         ASSERT_TRUE(doc.Open(pluginPath));
         const bool returned = test::ReturnsWithoutBlockingOn(input, [&] {

@@ -4,8 +4,11 @@
 // bits, pipes.
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support/plugin_builder.h"
 
@@ -40,16 +43,49 @@ inline std::string HeaderWrapByRecordSize() {
 }
 
 // A FIFO with no writer: opening it for reading the usual way blocks forever.
-inline void MakeFifo(const std::filesystem::path& path) { ::mkfifo(path.c_str(), 0644); }
+// False where the system has no FIFOs in its folders (Windows).
+inline bool MakeFifo(const std::filesystem::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0644) == 0;
+#endif
+}
+
+// Devices that open like files: one endless, one empty.
+inline std::vector<std::string> Devices() {
+#ifdef _WIN32
+    return {"NUL"};
+#else
+    return {"/dev/zero", "/dev/null"};
+#endif
+}
 
 }  // namespace qm::test
+
+#include <chrono>
+#include <future>
+
+#ifdef _WIN32
+
+namespace qm::test {
+
+// Windows has no FIFOs that block an open, so `work` just runs.
+template <typename Work>
+bool ReturnsWithoutBlockingOn(const std::filesystem::path&, Work&& work) {
+    std::forward<Work>(work)();
+    return true;
+}
+
+}  // namespace qm::test
+
+#else
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <future>
 #include <thread>
 
 namespace qm::test {
@@ -144,3 +180,5 @@ private:
 };
 
 }  // namespace qm::test
+
+#endif  // _WIN32
