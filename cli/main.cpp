@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     using namespace qm::cli;
     CLI::App app{"Lists, cleans, extracts, inserts and merges TES plugins (.esp) and modules (.esd).", kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + qm::kVersion);
+    // Options are "-o" and "--name" everywhere: on Windows a file name such as
+    // "/mods/a.esp" must stay a file name. The commands take this over.
+    app.allow_windows_style_options(false);
     AddCommands(app);
     qm::FailWritesPastFileSizeLimit();
     qm::UseBinaryStandardStreams();

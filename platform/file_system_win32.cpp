@@ -35,7 +35,15 @@ bool Identify(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& inf
 
 bool FileExists(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(win32::ApiPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // A device such as NUL has no attributes but opens, as /dev/null exists on
+    // POSIX; opening it for its bytes then refuses it as no regular file.
+    HANDLE handle = QueryHandle(path);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(handle);
+    return true;
 }
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

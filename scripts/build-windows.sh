@@ -32,15 +32,8 @@ cmake -S . -B "$out/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$out/project" --parallel "$(nproc)" --target quillmarsh-cli core_tests cli_tests
 
-# Wine in a prefix of our own; its first start sets the prefix up.
-export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-wine=/usr/lib/wine/wine64
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  start=$SECONDS
-  "$wine" wineboot --init >/dev/null 2>&1
-  echo "build-windows: Wine prefix set up in $((SECONDS - start)) s"
-fi
+source scripts/wine-env.sh
+start_wine
 
 "$wine" "$out/project/tests/core/core_tests.exe" --gtest_brief=1
 "$wine" "$out/project/tests/cli/cli_tests.exe" --gtest_brief=1

@@ -7,6 +7,9 @@ scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+# The core and the CLI built for Windows, their tests run under Wine, and the
+# Windows CLI compared with the Linux one on the sample plugins.
+scripts/build-windows.sh
 # The Debian package: built, then its contents and programs checked.
 scripts/package.sh >/dev/null
 scripts/check-package.sh build-package/quillmarsh_*.deb

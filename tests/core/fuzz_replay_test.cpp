@@ -37,7 +37,7 @@ TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheDocumentPath) {
         SCOPED_TRACE(input.string());
         const std::string bytes = test::ReadFile(input);
         // The target aborts on a finding, which fails this test with the file named above.
-        std::fprintf(stderr, "replaying %s\n", input.filename().c_str());
+        std::fprintf(stderr, "replaying %s\n", input.filename().string().c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }

@@ -1,7 +1,9 @@
 // The three code pages: every byte decodes and encodes back, the tables agree
 // with the system's converters, and characters a page lacks are refused.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include "document/text_encoding.h"
 
@@ -10,6 +12,12 @@ namespace {
 
 // The system's own converter, where it has the code page.
 std::optional<std::string> IconvToUtf8(const std::string& bytes, const char* from) {
+#ifdef _WIN32
+    // No iconv in the C runtime there: the tables are checked on the other systems.
+    (void)bytes;
+    (void)from;
+    return std::nullopt;
+#else
     iconv_t cd = iconv_open("UTF-8", from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
@@ -25,6 +33,7 @@ std::optional<std::string> IconvToUtf8(const std::string& bytes, const char* fro
         return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
+#endif
 }
 
 TEST(TextEncodingTest, EveryDefinedByteDecodesAsTheSystemConverterDoesAndEveryByteRoundTrips) {

@@ -1,0 +1,22 @@
+# Sourced by the Windows scripts: Wine with a prefix of its own in
+# build-windows/wine, so nothing depends on or lands in $HOME, set up on first
+# use. No display, no messages, no offer to install .NET or a browser engine,
+# no menu entries.
+wine_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$wine_root/build-windows/wine}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" DISPLAY=
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+# Sets the prefix up when needed and keeps one Wine server running until the
+# calling script ends, so each program starts quickly.
+start_wine() {
+  mkdir -p "$WINEPREFIX"
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    local start=$SECONDS
+    "$wine" wineboot --init >/dev/null 2>&1
+    echo "Wine prefix set up in $WINEPREFIX in $((SECONDS - start)) s"
+  fi
+  "$wineserver" -p 2>/dev/null || true  # one may run already
+  trap '"$wineserver" -k 2>/dev/null || true' EXIT
+}
