@@ -1,11 +1,10 @@
 #include "cli/terminal_width.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/terminal_size.h"
 
 namespace qm::cli {
 
@@ -17,11 +16,8 @@ size_t TableLineWidth() {
         if (error == std::errc() && ptr == end && width > 0)
             return width;
     }
-    winsize size{};
-    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
     constexpr size_t kPipeWidth = 120;
-    return kPipeWidth;
+    return StandardOutputColumns().value_or(kPipeWidth);
 }
 
 }  // namespace qm::cli

@@ -26,8 +26,9 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$out/cli11/include")
 CONFIG
 
+# -O2 as the Linux build: GCC 12 warns falsely about std::string at -O3.
 cmake -S . -B "$out/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DQUILLMARSH_BUILD_UI=OFF -DQUILLMARSH_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUILLMARSH_BUILD_UI=OFF -DQUILLMARSH_BUILD_BENCH=OFF \
   -DGTest_DIR="$out/googletest/lib/cmake/GTest" -DCLI11_DIR="$out/cli11" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$out/project" --parallel "$(nproc)" --target quillmarsh-cli core_tests cli_tests

@@ -19,4 +19,7 @@ start_wine() {
   fi
   "$wineserver" -p 2>/dev/null || true  # one may run already
   trap '"$wineserver" -k 2>/dev/null || true' EXIT
+  # Wine's own services start with the first program and outlive it: started
+  # here, they hold no pipe of the caller's open, which would never end.
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 }

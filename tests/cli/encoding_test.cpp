@@ -19,6 +19,13 @@ using namespace std::string_literals;
 const std::string kIvan = "\xC8\xE2\xE0\xED";
 const std::string kSmith = "\xCA\xF3\xE7\xED\xE5\xF6";
 
+#ifdef _WIN32
+// The Windows C runtime's names for the same calls; the started tool inherits
+// the changed environment as well.
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 // Sets COLUMNS for the runs inside its scope.
 class Columns {
 public:
