@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "document/record_types.h"
+#include "platform/path_text.h"
 
 namespace qm::cleaning {
 
@@ -15,7 +16,7 @@ std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& f
     if (std::filesystem::is_regular_file(exact, error))
         return exact;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (EqualIgnoringAsciiCase(it->path().filename().string(), name) && it->is_regular_file(error))
+        if (EqualIgnoringAsciiCase(PathText(it->path().filename()), name) && it->is_regular_file(error))
             return it->path();
     }
     return std::nullopt;
@@ -44,7 +45,7 @@ std::vector<MasterFile> MastersFromFiles(const std::vector<std::filesystem::path
     std::vector<MasterFile> masters;
     for (const std::filesystem::path& file : files) {
         std::error_code error;
-        masters.push_back({file.filename().string(), std::filesystem::is_regular_file(file, error) ? file : std::filesystem::path()});
+        masters.push_back({PathText(file.filename()), std::filesystem::is_regular_file(file, error) ? file : std::filesystem::path()});
     }
     return masters;
 }

@@ -4,6 +4,7 @@
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "platform/path_text.h"
 
 namespace qm::cleaning {
 namespace {
@@ -57,7 +58,7 @@ void MasterIndex::index(uint32_t master) {
         }
         batch.Drain(put);
     } catch (const ReadError& e) {
-        throw ReadError("The master \"" + file.path().string() + "\" is damaged: " + e.what());
+        throw ReadError("The master \"" + PathText(file.path()) + "\" is damaged: " + e.what());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "fileops/plugin_output.h"
 #include "fileops/whole_records.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
@@ -21,7 +22,7 @@ struct CombineOptions {
     OutputOptions output;
 };
 
-std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string NameOf(const std::string& path) { return PathText(PathFromText(path).filename()); }
 
 void RequireWholeInput(const File& file) {
     try {
@@ -32,10 +33,10 @@ void RequireWholeInput(const File& file) {
 }
 
 void RunInsert(const CombineOptions& options) {
-    RefuseExistingOutput(options.output.path, options.output.force);
+    RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
     // Both inputs are open before OUT is touched, so OUT may name either.
-    File plugin = OpenInput(options.first);
-    File module = OpenInput(options.second);
+    File plugin = OpenInput(PathFromText(options.first));
+    File module = OpenInput(PathFromText(options.second));
     // Appended bytes are not parsed again: both must be whole records.
     RequireWholeInput(plugin);
     RequireWholeInput(module);
@@ -45,7 +46,7 @@ void RunInsert(const CombineOptions& options) {
     // A plugin given as MODULE brings no second header into the middle.
     inserted.headerSkipped = HeaderRecordLength(module);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
-        WriteOutputFile(options.output.path, writeOptions, [&](File& out) {
+        WriteOutputFile(PathFromText(options.output.path), writeOptions, [&](File& out) {
             CopyBytesInKernel(plugin, 0, out, 0, pluginSize);
             CopyBytesInKernel(module, inserted.headerSkipped, out, pluginSize,
                               inserted.fileSize - inserted.headerSkipped);
@@ -58,12 +59,13 @@ void RunInsert(const CombineOptions& options) {
 }
 
 void RunMerge(const CombineOptions& options) {
-    if (!MergeSourcesExist(options.first, options.second))
+    if (!MergeSourcesExist(PathFromText(options.first), PathFromText(options.second)))
         throw CommandFailure("Can't find source: " +
-                             (FileExists(options.first) ? options.second : options.first));
-    RefuseExistingOutput(options.output.path, options.output.force);
+                             (FileExists(PathFromText(options.first)) ? options.second : options.first));
+    RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
-        MergeFiles(options.first, options.second, options.output.path, writeOptions);
+        MergeFiles(PathFromText(options.first), PathFromText(options.second), PathFromText(options.output.path),
+                   writeOptions);
     });
     PrintLine(NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
 }

@@ -13,6 +13,7 @@
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
 #include "document/record_types.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
@@ -86,7 +87,7 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
 }
 
 void RunDirty(const DirtyOptions& options) {
-    const DirtFound found = FindDirt(options.file, options.masters);
+    const DirtFound found = FindDirt(PathFromText(options.file), options.masters);
     StandardOutput out;
     if (options.json)
         WriteJson(found, out, options.encoding);

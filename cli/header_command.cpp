@@ -17,6 +17,7 @@
 #include "cli/plugin_masters.h"
 #include "fileops/header_file.h"
 #include "fileops/plugin_output.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
@@ -47,7 +48,7 @@ std::string WithMemoLineBreaks(const std::string& text) {
 }
 
 void PrintHeader(const HeaderOptions& options) {
-    const HeaderFields fields = ReadHeaderFieldsOfFile(options.file);
+    const HeaderFields fields = ReadHeaderFieldsOfFile(PathFromText(options.file));
     StandardOutput out;
     std::string& text = out.text();
     if (options.json) {
@@ -76,24 +77,24 @@ void WriteHeader(const HeaderOptions& options) {
         author = EncodedFromUtf8(options.author, options.encoding, "--author");
     if (options.descriptionOption->count() > 0)
         description = WithMemoLineBreaks(EncodedFromUtf8(options.description, options.encoding, "--description"));
-    RefuseExistingOutput(options.output.path, options.output.force);
+    RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
-        WriteHeaderFieldsOfFile(options.file, options.output.path, author, description, writeOptions);
+        WriteHeaderFieldsOfFile(PathFromText(options.file), PathFromText(options.output.path), author, description, writeOptions);
     });
-    PrintLine("Saved " + std::filesystem::path(options.output.path).filename().string());
+    PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
 }
 
 // A copy of FILE with its masters' sizes and its record count made true.
 void SyncHeader(const HeaderOptions& options) {
-    RefuseExistingOutput(options.output.path, options.output.force);
+    RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
     // Sizes are those of the masters beside FILE (or given), not beside OUT.
     const std::vector<cleaning::MasterFile> masters =
-        options.masters.empty() ? cleaning::FindMastersOf(options.file)
-                                : cleaning::MastersFromFiles({options.masters.begin(), options.masters.end()});
-    File in = OpenInput(options.file);
+        options.masters.empty() ? cleaning::FindMastersOf(PathFromText(options.file))
+                                : cleaning::MastersFromFiles(PathsFromText(options.masters));
+    File in = OpenInput(PathFromText(options.file));
     cleaning::HeaderSync sync;
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
-        WriteOutputFile(options.output.path, writeOptions, [&](File& out) {
+        WriteOutputFile(PathFromText(options.output.path), writeOptions, [&](File& out) {
             CopyWholeFile(in, out);
             sync = cleaning::SynchronizeHeader(out, masters);
             if (!sync.hasHeader)
@@ -104,7 +105,7 @@ void SyncHeader(const HeaderOptions& options) {
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found; its size was left as it was\n", name.c_str());
     sync.missing.clear();
     PrintLine(cleaning::SyncMessage(sync));
-    PrintLine("Saved " + std::filesystem::path(options.output.path).filename().string());
+    PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
 }
 
 void RunHeader(const HeaderOptions& options) {
@@ -113,7 +114,7 @@ void RunHeader(const HeaderOptions& options) {
             throw UsageError("header: --sync needs -o OUT for the synchronized copy");
         if (options.authorOption->count() > 0 || options.descriptionOption->count() > 0)
             throw UsageError("header: --sync goes alone; change the author or description in a second run");
-        RefuseDamagedInput(options.file, Expect::PluginHeader);
+        RefuseDamagedInput(PathFromText(options.file), Expect::PluginHeader);
         try {
             return SyncHeader(options);
         } catch (const FileError& e) {
@@ -129,7 +130,7 @@ void RunHeader(const HeaderOptions& options) {
     if (writing && !changing)
         throw UsageError("header: -o OUT needs --author and/or --description");
     if (writing)
-        RefuseDamagedInput(options.file, Expect::PluginHeader);
+        RefuseDamagedInput(PathFromText(options.file), Expect::PluginHeader);
     try {
         if (changing)
             WriteHeader(options);

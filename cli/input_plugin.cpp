@@ -2,6 +2,7 @@
 
 #include "cli/cli_errors.h"
 #include "document/plugin_header.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 
@@ -16,14 +17,14 @@ File OpenInput(const std::filesystem::path& path) {
 ScanResult ScanInput(const File& file) { return ScanRecords(file); }
 
 std::string DamageMessage(const std::filesystem::path& path, const ScanResult& scan) {
-    return "\"" + path.string() + "\" is damaged or not a TES3 plugin: reading stopped at offset " +
+    return "\"" + PathText(path) + "\" is damaged or not a TES3 plugin: reading stopped at offset " +
            std::to_string(scan.stopOffset) + " after " + std::to_string(scan.rowsRead) + " records (" + scan.error + ")";
 }
 
 void RefuseDamagedInput(const std::filesystem::path& path, Expect expect) {
     const File file = OpenInput(path);
     if (expect == Expect::PluginHeader && !ReadPluginHeader(file))
-        throw CommandFailure("\"" + path.string() + "\" has no plugin header");
+        throw CommandFailure("\"" + PathText(path) + "\" has no plugin header");
     ScanOptions options;
     options.keepText = false;
     options.onRow = [](const RecordRow&) {};

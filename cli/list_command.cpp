@@ -10,6 +10,7 @@
 #include "cli/kept_until_exit.h"
 #include "cli/record_list_output.h"
 #include "cli/terminal_width.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
@@ -35,11 +36,11 @@ void RunSummary(const ListOptions& options, const File& file) {
         out.Flush();
     }
     if (scan.failed)
-        throw CommandFailure(DamageMessage(options.file, scan));
+        throw CommandFailure(DamageMessage(PathFromText(options.file), scan));
 }
 
 void RunList(const ListOptions& options) {
-    const File file = OpenInput(options.file);
+    const File file = OpenInput(PathFromText(options.file));
     if (options.summary)
         return RunSummary(options, file);
     const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
@@ -53,7 +54,7 @@ void RunList(const ListOptions& options) {
     }
     // The rows read before the damage are worth having; the status says the list is short.
     if (scan.failed)
-        throw CommandFailure(DamageMessage(options.file, scan));
+        throw CommandFailure(DamageMessage(PathFromText(options.file), scan));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/cli_errors.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 
@@ -15,9 +16,9 @@ void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequ
 void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
     std::error_code ignored;
     if (std::filesystem::is_directory(out, ignored))
-        throw CommandFailure(out.string() + ": is a folder, not a file");
+        throw CommandFailure(PathText(out) + ": is a folder, not a file");
     if (!force && FileExists(out))
-        throw CommandFailure(out.string() + ": exists; give --force to replace it");
+        throw CommandFailure(PathText(out) + ": exists; give --force to replace it");
 }
 
 void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,

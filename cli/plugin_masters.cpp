@@ -4,6 +4,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/input_plugin.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 
@@ -19,7 +20,7 @@ std::vector<cleaning::MasterFile> ResolveMasters(const std::filesystem::path& pl
                                                  const std::vector<std::string>& given) {
     std::vector<cleaning::MasterFile> masters;
     if (!given.empty()) {
-        masters = cleaning::MastersFromFiles({given.begin(), given.end()});
+        masters = cleaning::MastersFromFiles(PathsFromText(given));
     } else {
         OpenInput(plugin);  // names an unreadable FILE before anything else
         masters = cleaning::FindMastersOf(plugin);
@@ -27,7 +28,7 @@ std::vector<cleaning::MasterFile> ResolveMasters(const std::filesystem::path& pl
     for (const cleaning::MasterFile& master : masters) {
         if (master.found())
             continue;
-        const std::string where = given.empty() ? "beside " + plugin.string() : "";
+        const std::string where = given.empty() ? "beside " + PathText(plugin) : "";
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found%s%s; its records are not compared\n",
                      master.name.c_str(), where.empty() ? "" : " ", where.c_str());
     }

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "cli/cli_errors.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 
 void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, const std::filesystem::path& file) {
     const auto count = static_cast<int64_t>(rows.size());
     if (const auto missing = listed.FirstAtOrAbove(count))
-        throw CommandFailure(file.string() + ": no record with sequence number " + std::to_string(*missing) +
+        throw CommandFailure(PathText(file) + ": no record with sequence number " + std::to_string(*missing) +
                              " (it has " + std::to_string(count) + " records)");
     // Row i holds sequence number i, so only the listed rows are visited.
     listed.ForEach([&](int64_t sequence) { rows[static_cast<size_t>(sequence)].marked = true; });

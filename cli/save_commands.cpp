@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "fileops/proposals.h"
 #include "fileops/save.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
@@ -30,37 +31,37 @@ void RunClean(const SaveOptions& options) {
         throw UsageError("clean: give --delete SEQS, --dirty or both");
     const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
     const std::filesystem::path out =
-        options.output.path.empty() ? ProposePluginName(options.file) : std::filesystem::path(options.output.path);
+        options.output.path.empty() ? ProposePluginName(PathFromText(options.file)) : PathFromText(options.output.path);
     RefuseExistingOutput(out, options.output.force);
 
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    OpenDocumentInPlace(doc, options.file);
-    MarkListedRows(doc.Rows(), deleted, options.file);
+    OpenDocumentInPlace(doc, PathFromText(options.file));
+    MarkListedRows(doc.Rows(), deleted, PathFromText(options.file));
     if (options.dirty) {
         // The scan's rows are in file order: row i holds sequence number i.
-        for (const auto& record : FindDirt(options.file, options.masters).records)
+        for (const auto& record : FindDirt(PathFromText(options.file), options.masters).records)
             doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
     }
     doc.DeleteMarked();
     WriteOutput(
         options.output.force, [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); },
         [&doc] { doc.Release(); });
-    PrintLine("Saved " + out.filename().string());
+    PrintLine("Saved " + PathText(out.filename()));
 }
 
 void RunExtract(const SaveOptions& options) {
     const SequenceList kept = SequenceList::Parse(options.sequences);
-    const std::filesystem::path out = options.output.path;
+    const std::filesystem::path out = PathFromText(options.output.path);
     RefuseExistingOutput(out, options.output.force);
 
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    OpenDocumentInPlace(doc, options.file);
-    MarkListedRows(doc.Rows(), kept, options.file);
+    OpenDocumentInPlace(doc, PathFromText(options.file));
+    MarkListedRows(doc.Rows(), kept, PathFromText(options.file));
     WriteOutput(
         options.output.force, [&](const AtomicWriteOptions& writeOptions) { SaveModule(doc, out, writeOptions); },
         [&doc] { doc.Release(); });
-    PrintLine("Saved " + out.filename().string());
+    PrintLine("Saved " + PathText(out.filename()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/kept_until_exit.h"
 #include "cli/sequence_list.h"
 #include "cli/subrecord_output.h"
+#include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
@@ -22,12 +23,12 @@ struct SubrecordsOptions {
 
 void RunSubrecords(const SubrecordsOptions& options) {
     const int64_t sequence = ParseSequenceNumber(options.sequence, "SEQ");
-    File file = OpenInput(options.file);
+    File file = OpenInput(PathFromText(options.file));
     const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
     if (sequence >= static_cast<int64_t>(scan.rows.size())) {
         std::string message = options.file + ": no record with sequence number " + std::to_string(sequence);
         if (scan.failed)
-            throw CommandFailure(message + "; " + DamageMessage(options.file, scan));
+            throw CommandFailure(message + "; " + DamageMessage(PathFromText(options.file), scan));
         throw CommandFailure(message + " (it has " + std::to_string(scan.rows.size()) + " records)");
     }
     const RecordRow& row = scan.rows[static_cast<size_t>(sequence)];

@@ -1,6 +1,7 @@
 #include "fileops/header_file.h"
 
 #include "fileops/plugin_output.h"
+#include "platform/path_text.h"
 
 namespace qm {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 WorkingStream OpenWithHeader(const std::filesystem::path& plugin) {
     WorkingStream stream{File(plugin, File::Mode::Read)};
     if (!HasPluginHeader(stream))
-        throw FileError("\"" + plugin.string() + "\" has no plugin header");
+        throw FileError("\"" + PathText(plugin) + "\" has no plugin header");
     return stream;
 }
 

@@ -2,12 +2,13 @@
 
 #include "fileops/merge.h"
 #include "fileops/whole_records.h"
+#include "platform/path_text.h"
 
 namespace qm {
 
 InsertResult InsertModule(Document& doc, const std::filesystem::path& module) {
     if (!doc.HasStream())
-        throw FileError("Cannot insert \"" + module.string() + "\": no document is open");
+        throw FileError("Cannot insert \"" + PathText(module) + "\": no document is open");
     File source(module, File::Mode::Read);
     RequireWholeRecords(source);
     doc.Sort(kFieldSequence, true);

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "fileops/record_writer.h"
+#include "platform/path_text.h"
 
 namespace qm {
 namespace {
 
 void RequireStream(const Document& doc, const std::filesystem::path& destination) {
     if (!doc.HasStream())
-        throw FileError("Cannot save \"" + destination.string() + "\": no document is open");
+        throw FileError("Cannot save \"" + PathText(destination) + "\": no document is open");
 }
 
 void SaveRows(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions, bool markedOnly) {

@@ -1,6 +1,7 @@
 #include "fileops/whole_records.h"
 
 #include "document/record_scan.h"
+#include "platform/path_text.h"
 
 namespace qm {
 
@@ -10,7 +11,7 @@ void RequireWholeRecords(const File& file) {
     options.onRow = [](const RecordRow&) {};
     const ScanResult scan = ScanRecords(file, options);
     if (scan.failed)
-        throw NotWholeRecordsError("\"" + file.path().string() + "\" is damaged or not a TES3 plugin or module: " +
+        throw NotWholeRecordsError("\"" + PathText(file.path()) + "\" is damaged or not a TES3 plugin or module: " +
                                    "reading stopped at offset " + std::to_string(scan.stopOffset) + " after " +
                                    std::to_string(scan.rowsRead) + " records");
 }

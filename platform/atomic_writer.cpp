@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace qm {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 std::atomic<BeforeCommitHook> g_beforeCommit{nullptr};
 
 std::string SavePrefix(const std::filesystem::path& destination) {
-    return "Cannot save \"" + destination.string() + "\": ";
+    return "Cannot save \"" + PathText(destination) + "\": ";
 }
 
 // "temp.tmp" -> "temp-3f9a0c21.tmp": the given name stays recognisable.
@@ -27,8 +28,12 @@ std::filesystem::path UniqueNameIn(const std::filesystem::path& folder, const st
     }
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", part);
-    const std::filesystem::path name(pattern);
-    return folder / (name.stem().string() + "-" + hex + name.extension().string());
+    const std::filesystem::path name = PathFromText(pattern);
+    std::filesystem::path unique = name.stem();
+    unique += "-";
+    unique += hex;
+    unique += name.extension();
+    return folder / unique;
 }
 
 // Creates a file under a name nothing else uses. The interrupt signals wait

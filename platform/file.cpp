@@ -8,11 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace qm {
 namespace {
 
 std::string describe(const std::string& what, const std::filesystem::path& path, int err) {
-    return what + " \"" + path.string() + "\": " + std::strerror(err);
+    return what + " \"" + PathText(path) + "\": " + std::strerror(err);
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
             throw OpenError(describe("Cannot open", path, err));
         if (S_ISDIR(st.st_mode))
             throw OpenError(describe("Cannot open", path, EISDIR));
-        throw NotRegularFileError("\"" + path.string() + "\" is not a regular file");
+        throw NotRegularFileError("\"" + PathText(path) + "\" is not a regular file");
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     if (exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -102,7 +104,7 @@ void File::readExact(int64_t offset, void* buffer, size_t n) const {
     while (n > 0) {
         size_t got = readSome(offset, out, n);
         if (got == 0)
-            throw ReadError("Stream read error: \"" + path_.string() + "\" ends at offset " +
+            throw ReadError("Stream read error: \"" + PathText(path_) + "\" ends at offset " +
                             std::to_string(offset));
         out += got;
         offset += static_cast<int64_t>(got);

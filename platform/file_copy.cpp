@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/path_text.h"
 
 namespace qm {
 namespace {
@@ -13,7 +14,7 @@ constexpr size_t kCopyBlock = size_t{4} << 20;
 }  // namespace
 
 ReadError PastEndError(const std::filesystem::path& path, int64_t end) {
-    return ReadError("Stream read error: \"" + path.string() + "\" ends before offset " + std::to_string(end));
+    return ReadError("Stream read error: \"" + PathText(path) + "\" ends before offset " + std::to_string(end));
 }
 
 void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {

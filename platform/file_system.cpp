@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/file_errors.h"
+#include "platform/path_text.h"
 
 namespace qm {
 
@@ -26,7 +27,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw WriteError("Cannot replace \"" + to.string() + "\": " + std::strerror(errno));
+        throw WriteError("Cannot replace \"" + PathText(to) + "\": " + std::strerror(errno));
 }
 
 bool OpenFilesCanBeReplaced() { return true; }
@@ -34,7 +35,7 @@ bool OpenFilesCanBeReplaced() { return true; }
 namespace {
 
 [[noreturn]] void ThrowNotMoved(const std::filesystem::path& to, int err) {
-    throw WriteError("Cannot create \"" + to.string() + "\": " + std::strerror(err));
+    throw WriteError("Cannot create \"" + PathText(to) + "\": " + std::strerror(err));
 }
 
 // Errors that say the file system has no such operation, not that it failed.
@@ -88,10 +89,10 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path) {
             return current;
         const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
         if (ec)
-            throw OpenError("Cannot open \"" + path.string() + "\": " + ec.message());
+            throw OpenError("Cannot open \"" + PathText(path) + "\": " + ec.message());
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    throw OpenError("Cannot open \"" + path.string() + "\": " + std::strerror(ELOOP));
+    throw OpenError("Cannot open \"" + PathText(path) + "\": " + std::strerror(ELOOP));
 }
 
 bool TakeOverAttributes(File& file, const std::filesystem::path& original) {

@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/file_errors.h"
+#include "platform/path_text.h"
 #include "platform/win32_text.h"
 
 namespace qm {
@@ -124,7 +125,7 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path) {
             return current;
         const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
         if (ec)
-            throw OpenError("Cannot open \"" + path.string() + "\": " + ec.message());
+            throw OpenError("Cannot open \"" + PathText(path) + "\": " + ec.message());
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
     throw OpenError(win32::Describe("Cannot open", path, ERROR_CANT_RESOLVE_FILENAME));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/path_text.h"
 #include "platform/win32_text.h"
 
 namespace qm {
@@ -57,14 +58,14 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
         if (err == ERROR_SHARING_VIOLATION && exclusive)
             throw OpenError(win32::Describe("File in use", path, err));
         if (err == ERROR_ACCESS_DENIED && IsFolder(path))
-            throw OpenError("Cannot open \"" + path.string() + "\": Is a directory");  // as POSIX words it
+            throw OpenError("Cannot open \"" + PathText(path) + "\": Is a directory");  // as POSIX words it
         throw OpenError(win32::Describe("Cannot open", path, err));
     }
     // A pipe, a console or a device such as NUL reads as empty or waits for
     // input: only files on a disk are read or written.
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        throw NotRegularFileError("\"" + path.string() + "\" is not a regular file");
+        throw NotRegularFileError("\"" + PathText(path) + "\" is not a regular file");
     }
     handle_ = handle;
     if (mode == Mode::CreateRW) {
@@ -120,7 +121,7 @@ void File::readExact(int64_t offset, void* buffer, size_t n) const {
     while (n > 0) {
         size_t got = readSome(offset, out, n);
         if (got == 0)
-            throw ReadError("Stream read error: \"" + path_.string() + "\" ends at offset " + std::to_string(offset));
+            throw ReadError("Stream read error: \"" + PathText(path_) + "\" ends at offset " + std::to_string(offset));
         out += got;
         offset += static_cast<int64_t>(got);
         n -= got;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/path_text.h"
+
 namespace qm::win32 {
 
 std::wstring ApiPath(const std::filesystem::path& path) {
@@ -30,7 +32,7 @@ std::string Describe(const std::string& what, const std::filesystem::path& path,
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
                                 message.back() == ' '))
         message.pop_back();
-    return what + " \"" + path.string() + "\": " + message;
+    return what + " \"" + PathText(path) + "\": " + message;
 }
 
 }  // namespace qm::win32

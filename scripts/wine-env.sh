@@ -9,16 +9,20 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
 # Sets the prefix up when needed and keeps one Wine server running until the
-# calling script ends, so each program starts quickly.
+# calling script ends, so each program starts quickly. The server is made
+# persistent before anything starts one: a server of the usual kind shuts
+# down a few seconds after its last program, and one starting meanwhile loses
+# its connection.
 start_wine() {
   mkdir -p "$WINEPREFIX"
+  "$wineserver" -k 2>/dev/null || true  # an earlier one of this prefix
+  "$wineserver" -p
+  trap '"$wineserver" -k 2>/dev/null || true' EXIT
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     local start=$SECONDS
-    "$wine" wineboot --init >/dev/null 2>&1
+    "$wine" wineboot --init </dev/null >/dev/null 2>&1
     echo "Wine prefix set up in $WINEPREFIX in $((SECONDS - start)) s"
   fi
-  "$wineserver" -p 2>/dev/null || true  # one may run already
-  trap '"$wineserver" -k 2>/dev/null || true' EXIT
   # Wine's own services start with the first program and outlive it: started
   # here, they hold no pipe of the caller's open, which would never end.
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1

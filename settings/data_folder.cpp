@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace qm {
 namespace {
@@ -33,7 +34,7 @@ std::filesystem::path ChooseDataFolder(const std::filesystem::path& programFolde
     std::error_code ec;
     std::filesystem::create_directories(appDataFolder, ec);
     if (ec || !std::filesystem::is_directory(appDataFolder))
-        throw FileError("Cannot create the folder \"" + appDataFolder.string() + "\": " + ec.message());
+        throw FileError("Cannot create the folder \"" + PathText(appDataFolder) + "\": " + ec.message());
     return appDataFolder;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/atomic_writer.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace qm {
 namespace {
@@ -85,7 +86,7 @@ void TSavestuff::WriteByte(uint8_t byte) { buffer_.push_back(byte); }
 uint8_t TSavestuff::ReadByte() {
     if (bufferPos_ == buffer_.size()) {
         if (!file_ || filePos_ >= fileSize_)
-            throw ReadError("Stream read error: \"" + filename_.string() + "\" ends at offset " +
+            throw ReadError("Stream read error: \"" + PathText(filename_) + "\" ends at offset " +
                             std::to_string(filePos_));
         buffer_.resize(static_cast<size_t>(std::min<int64_t>(kReadChunk, fileSize_ - filePos_)));
         file_->readExact(filePos_, buffer_.data(), buffer_.size());
@@ -111,7 +112,7 @@ void TSavestuff::Save() {
     }
     std::vector<uint8_t> bytes = std::move(buffer_);
     buffer_.clear();
-    WriteAtomically(filename_, filename_.filename().string() + ".tmp",
+    WriteAtomically(filename_, PathText(filename_.filename()) + ".tmp",
                     [&](File& out) { out.writeExact(0, bytes.data(), bytes.size()); });
 }
 

@@ -11,6 +11,7 @@
 #include "fileops/proposals.h"
 #include "fileops/save.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "ui/encoded_text.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
@@ -35,7 +36,7 @@ void TForm1::FormCreate() {
     // A settings file that cannot be read is reported; the dialogs then keep
     // their own start folders.
     cfg.Load();
-    const QString dir = FromPath(cfg.GetItem("dir"));
+    const QString dir = FromPath(PathFromText(cfg.GetItem("dir")));
     for (FileDialog* dialog : {&O1, &o2, &S1, &s2})
         dialog->InitialDir = dir;
     loadEncodingSetting();
@@ -50,7 +51,7 @@ void TForm1::FormClose() {
         return;
     // The folder with its trailing separator.
     if (fileChosen)
-        cfg.SetItem("dir", (ToPath(O1.FileName).parent_path() / "").string());
+        cfg.SetItem("dir", PathText(ToPath(O1.FileName).parent_path() / ""));
     if (encodingSettingChanged())
         storeEncodingSetting();
     if (WindowLayout1->WasShown())

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/path_text.h"
+
 namespace qm::test {
 namespace {
 
@@ -130,7 +132,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits) {
 std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(PathText(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

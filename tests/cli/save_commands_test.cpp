@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_runner.h"
+#include "platform/path_text.h"
 #include "support/plugin_builder.h"
 
 namespace qm::test {
@@ -129,6 +130,30 @@ TEST_F(SaveCommandsTest, OutMayNameTheInput) {
     EXPECT_EQ(RunCli({"extract", input_, "1-2", "-o", input_, "--force"}).status, 0);
     EXPECT_EQ(ReadFile(input_), Records({1, 3}));
     EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"My Mod.esp"});
+}
+
+TEST_F(SaveCommandsTest, FileNamesBeyondAsciiAreReadWrittenAndNamedInUtf8) {
+    // "Café Иван.esp": arguments and messages carry names as UTF-8 on every system.
+    const std::string name = "Caf\xC3\xA9 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD.esp";
+    const std::string input = PathText(folder_.path() / PathFromText(name));
+    WriteFile(PathFromText(input), All());
+
+    const CliRun clean = RunCli({"clean", input, "--delete", "1"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "Saved Clean " + name + "\n");
+    EXPECT_EQ(ReadFile(folder_.path() / PathFromText("Clean " + name)), Records({0, 2, 3, 4}));
+
+    const std::string module = PathText(folder_.path() / PathFromText("\xD0\x98.esd"));
+    const CliRun extract = RunCli({"extract", input, "2", "-o", module});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(ReadFile(PathFromText(module)), Records({2}));
+
+    const std::string gone = PathText(folder_.path() / PathFromText("Gone \xD0\x98.esp"));
+    const CliRun missing = RunCli({"list", gone});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("\"" + gone + "\""), std::string::npos) << missing.err;
+    EXPECT_EQ(FileNamesIn(folder_.path()),
+              (std::vector<std::string>{name, "Clean " + name, "My Mod.esp", "\xD0\x98.esd"}));
 }
 
 TEST_F(SaveCommandsTest, ADamagedInputIsRefusedBeforeAnythingIsWritten) {
