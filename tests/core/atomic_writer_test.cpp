@@ -139,6 +139,32 @@ TEST(NoReplaceTest, AFileThatAppearsBeforeTheCommitIsKept) {
     EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"free.esp", "out.esp"}));
 }
 
+// A folder made with the "\\?\" form on Windows, which passes its classic
+// 260-character limit.
+void MakeFolder(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::filesystem::create_directory(L"\\\\?\\" + std::filesystem::absolute(path).make_preferred().wstring());
+#else
+    std::filesystem::create_directory(path);
+#endif
+}
+
+TEST(AtomicWriterTest, PathsLongerThanTheClassicWindowsLimit) {
+    TempFolder folder;
+    std::filesystem::path deep = folder.path();
+    for (char letter = 'a'; deep.native().size() < 300; ++letter) {
+        deep /= std::string(40, letter);
+        MakeFolder(deep);
+    }
+    const std::filesystem::path plugin = deep / "mod.esp";
+    WriteAtomically(plugin, "temp.tmp", [](File& out) { WriteText(out, "first"); });
+    WriteAtomically(plugin, "temp.tmp", [](File& out) { WriteText(out, "second"); });
+    File written(plugin, File::Mode::Read);
+    std::string bytes(static_cast<size_t>(written.size()), '\0');
+    written.readExact(0, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, "second");
+}
+
 TEST(AtomicWriterTest, SourcesAreReleasedAfterTheWriteAndBeforeTheReplace) {
     // A copy of a file over itself: the source is the destination, which is
     // still open unless released (Windows cannot replace an open file).
