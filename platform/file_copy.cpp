@@ -1,5 +1,5 @@
 // The parts of the file layer that every system shares: the past-the-end
-// error and the block copy between two open files.
+// error, whole reads and the block copy between two open files.
 #include <algorithm>
 #include <vector>
 
@@ -15,6 +15,19 @@ constexpr size_t kCopyBlock = size_t{4} << 20;
 
 ReadError PastEndError(const std::filesystem::path& path, int64_t end) {
     return ReadError("Stream read error: \"" + PathText(path) + "\" ends before offset " + std::to_string(end));
+}
+
+void File::readExact(int64_t offset, void* buffer, size_t n) const {
+    auto* out = static_cast<char*>(buffer);
+    while (n > 0) {
+        size_t got = readSome(offset, out, n);
+        if (got == 0)
+            throw ReadError("Stream read error: \"" + PathText(path_) + "\" ends at offset " +
+                            std::to_string(offset));
+        out += got;
+        offset += static_cast<int64_t>(got);
+        n -= got;
+    }
 }
 
 void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {

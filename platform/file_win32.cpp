@@ -116,18 +116,6 @@ size_t File::readSome(int64_t offset, void* buffer, size_t n) const {
     return got;
 }
 
-void File::readExact(int64_t offset, void* buffer, size_t n) const {
-    auto* out = static_cast<char*>(buffer);
-    while (n > 0) {
-        size_t got = readSome(offset, out, n);
-        if (got == 0)
-            throw ReadError("Stream read error: \"" + PathText(path_) + "\" ends at offset " + std::to_string(offset));
-        out += got;
-        offset += static_cast<int64_t>(got);
-        n -= got;
-    }
-}
-
 void File::writeExact(int64_t offset, const void* buffer, size_t n) {
     auto* in = static_cast<const char*>(buffer);
     while (n > 0) {
