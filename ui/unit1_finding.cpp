@@ -160,9 +160,13 @@ void TForm1::UpdateStatusPlace() {
     if (current >= 0 && current < records_->rowCount()) {
         const RecordRow& row = records_->Row(current);
         const QString hex = QString::number(row.offset, 16).toUpper().rightJustified(8, QChar('0'));
-        StatusPlace->setText(QString("Offset 0x%1 (%2), %3 bytes").arg(hex).arg(row.offset).arg(row.length));
+        // Short enough to sit beside the counts in the narrow first window;
+        // the tooltip adds the decimal offset.
+        StatusPlace->setText(QString("0x%1, %2 bytes").arg(hex).arg(row.length));
+        StatusPlace->setToolTip(QString("Offset 0x%1 (%2), %3 bytes").arg(hex).arg(row.offset).arg(row.length));
     } else {
         StatusPlace->clear();
+        StatusPlace->setToolTip(QString());
     }
 }
 

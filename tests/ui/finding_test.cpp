@@ -212,10 +212,9 @@ void FindingTest::sortInFileOrderAndTheStatusBar() {
     f.edFilter->clear();
     w.Select({2}, 2);
     const RecordRow& row = w.Row(2);
-    QCOMPARE(f.StatusPlace->text(), QString("Offset 0x%1 (%2), %3 bytes")
-                                        .arg(QString::number(row.offset, 16).toUpper().rightJustified(8, '0'))
-                                        .arg(row.offset)
-                                        .arg(row.length));
+    const QString hex = QString::number(row.offset, 16).toUpper().rightJustified(8, '0');
+    QCOMPARE(f.StatusPlace->text(), QString("0x%1, %2 bytes").arg(hex).arg(row.length));
+    QCOMPARE(f.StatusPlace->toolTip(), QString("Offset 0x%1 (%2), %3 bytes").arg(hex).arg(row.offset).arg(row.length));
     f.Close1->trigger();
     QCOMPARE(f.StatusRows->text(), QString("0 records, 0 shown, 0 marked"));
     QCOMPARE(f.StatusPlace->text(), QString());
