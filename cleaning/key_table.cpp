@@ -17,19 +17,19 @@ void KeyTable::Reserve(size_t count) {
         Grow(capacity);
 }
 
-const KeyTable::Slot& KeyTable::Probe(std::string_view key, uint64_t hash) const {
+size_t KeyTable::Probe(std::string_view key, uint64_t hash) const {
     for (size_t i = Home(hash);; i = (i + 1) & (slots_.size() - 1)) {
         const Slot& slot = slots_[i];
         if (slot.key == nullptr ||
             (slot.hash == hash && slot.keyLength == key.size() && std::memcmp(slot.key, key.data(), key.size()) == 0))
-            return slot;
+            return i;
     }
 }
 
 const MasterRecord* KeyTable::Find(std::string_view key, uint64_t hash) const {
     if (size_ == 0)
         return nullptr;
-    const Slot& slot = Probe(key, hash);
+    const Slot& slot = slots_[Probe(key, hash)];
     return slot.key == nullptr ? nullptr : &slot.record;
 }
 
@@ -45,7 +45,7 @@ void KeyTable::Prefetch(uint64_t hash) const {
 bool KeyTable::Put(std::string_view key, uint64_t hash, const MasterRecord& record) {
     if ((size_ + 1) * 4 > slots_.size() * 3)
         Grow(std::max<size_t>(16, slots_.size() * 2));
-    Slot& slot = const_cast<Slot&>(Probe(key, hash));
+    Slot& slot = slots_[Probe(key, hash)];
     const bool added = slot.key == nullptr;
     if (added) {
         slot.hash = hash;

@@ -40,8 +40,8 @@ private:
     };
 
     size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (slots_.size() - 1); }
-    // The slot holding `key`, else the empty slot where it would go.
-    const Slot& Probe(std::string_view key, uint64_t hash) const;
+    // The index of the slot holding `key`, else of the empty slot where it would go.
+    size_t Probe(std::string_view key, uint64_t hash) const;
     void Grow(size_t capacity);
 
     std::vector<Slot> slots_;  // a power of two in size, at most 3/4 full

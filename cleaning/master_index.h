@@ -24,8 +24,7 @@ public:
     MasterIndex& operator=(const MasterIndex&) = delete;
 
     const std::vector<MasterFile>& Masters() const { return masters_; }
-    // The record of the last master that holds `key`, or nullptr.
-    const MasterRecord* Find(std::string_view key) const { return Find(key, KeyTable::Hash(key)); }
+    // The record of the last master that holds `key` (hashed as KeyTable::Hash), or nullptr.
     const MasterRecord* Find(std::string_view key, uint64_t hash) const { return records_.Find(key, hash); }
     // The table behind Find, for lookups in prefetched batches.
     const KeyTable& Keys() const { return records_; }
