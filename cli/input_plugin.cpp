@@ -2,6 +2,7 @@
 
 #include "cli/cli_errors.h"
 #include "document/plugin_header.h"
+#include "fileops/whole_records.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -25,10 +26,7 @@ void RefuseDamagedInput(const std::filesystem::path& path, Expect expect) {
     const File file = OpenInput(path);
     if (expect == Expect::PluginHeader && !ReadPluginHeader(file))
         throw CommandFailure("\"" + PathText(path) + "\" has no plugin header");
-    ScanOptions options;
-    options.keepText = false;
-    options.onRow = [](const RecordRow&) {};
-    const ScanResult scan = ScanRecords(file, options);
+    const ScanResult scan = ScanToEnd(file);
     if (scan.failed)
         throw CommandFailure(DamageMessage(path, scan));
 }

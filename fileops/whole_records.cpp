@@ -1,15 +1,18 @@
 #include "fileops/whole_records.h"
 
-#include "document/record_scan.h"
 #include "platform/path_text.h"
 
 namespace qm {
 
-void RequireWholeRecords(const File& file) {
+ScanResult ScanToEnd(const File& file) {
     ScanOptions options;
     options.keepText = false;
     options.onRow = [](const RecordRow&) {};
-    const ScanResult scan = ScanRecords(file, options);
+    return ScanRecords(file, options);
+}
+
+void RequireWholeRecords(const File& file) {
+    const ScanResult scan = ScanToEnd(file);
     if (scan.failed)
         throw NotWholeRecordsError("\"" + PathText(file.path()) + "\" is damaged or not a TES3 plugin or module: " +
                                    "reading stopped at offset " + std::to_string(scan.stopOffset) + " after " +

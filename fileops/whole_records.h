@@ -2,6 +2,7 @@
 // The check that a file to be appended to a plugin holds nothing but whole
 // records: appended bytes are never parsed again before they are saved, so a
 // damaged file, a text file or another game's plugin must not get in.
+#include "document/record_scan.h"
 #include "platform/file.h"
 
 namespace qm {
@@ -11,6 +12,10 @@ class NotWholeRecordsError : public FileError {
 public:
     using FileError::FileError;
 };
+
+// Walks `file` to its end as whole records, keeping no rows: the result says
+// whether and where reading stopped.
+ScanResult ScanToEnd(const File& file);
 
 // Scans `file` to its end. Throws NotWholeRecordsError naming the file and the
 // offset where reading stopped, or ReadError when the file cannot be read.
