@@ -80,21 +80,6 @@ bool MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem:
     return MoveOntoClaimedName(from, to);
 }
 
-std::filesystem::path FollowLinks(const std::filesystem::path& path) {
-    std::filesystem::path current = path;
-    // The system's own limit for a chain of links.
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(current, ec))
-            return current;
-        const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
-        if (ec)
-            throw OpenError("Cannot open \"" + PathText(path) + "\": " + ec.message());
-        current = target.is_absolute() ? target : current.parent_path() / target;
-    }
-    throw OpenError("Cannot open \"" + PathText(path) + "\": " + std::strerror(ELOOP));
-}
-
 bool TakeOverAttributes(File& file, const std::filesystem::path& original) {
     struct stat st {};
     if (::stat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -117,20 +117,6 @@ bool MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem:
     throw WriteError(win32::Describe("Cannot create", to, err));
 }
 
-std::filesystem::path FollowLinks(const std::filesystem::path& path) {
-    std::filesystem::path current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(current, ec))
-            return current;
-        const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
-        if (ec)
-            throw OpenError("Cannot open \"" + PathText(path) + "\": " + ec.message());
-        current = target.is_absolute() ? target : current.parent_path() / target;
-    }
-    throw OpenError(win32::Describe("Cannot open", path, ERROR_CANT_RESOLVE_FILENAME));
-}
-
 bool TakeOverAttributes(File& file, const std::filesystem::path& original) {
     HANDLE handle = QueryHandle(original);
     if (handle == INVALID_HANDLE_VALUE)

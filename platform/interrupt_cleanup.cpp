@@ -89,15 +89,6 @@ TemporaryFileMark::TemporaryFileMark(const std::filesystem::path& path) {
     }
 }
 
-TemporaryFileMark& TemporaryFileMark::operator=(TemporaryFileMark&& other) noexcept {
-    if (this != &other) {
-        Forget();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
 void TemporaryFileMark::Forget() noexcept {
     if (slot_ < 0)
         return;

@@ -35,7 +35,14 @@ public:
     explicit TemporaryFileMark(const std::filesystem::path& path);
     ~TemporaryFileMark() { Forget(); }
     TemporaryFileMark(TemporaryFileMark&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-    TemporaryFileMark& operator=(TemporaryFileMark&& other) noexcept;
+    TemporaryFileMark& operator=(TemporaryFileMark&& other) noexcept {
+        if (this != &other) {
+            Forget();
+            slot_ = other.slot_;
+            other.slot_ = -1;
+        }
+        return *this;
+    }
     TemporaryFileMark(const TemporaryFileMark&) = delete;
     TemporaryFileMark& operator=(const TemporaryFileMark&) = delete;
 

@@ -49,15 +49,6 @@ TemporaryFileMark::TemporaryFileMark(const std::filesystem::path& path) {
     Registered()[slot_] = path.native();
 }
 
-TemporaryFileMark& TemporaryFileMark::operator=(TemporaryFileMark&& other) noexcept {
-    if (this != &other) {
-        Forget();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
 void TemporaryFileMark::Forget() noexcept {
     if (slot_ < 0)
         return;
