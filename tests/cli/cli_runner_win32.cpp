@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -123,18 +122,6 @@ CliRun Finish(StartedCli started) {
     std::filesystem::remove(started.outFile, ignored);
     std::filesystem::remove(started.errFile, ignored);
     return run;
-}
-
-CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits) {
-    return Finish(StartCli(args, limits));
-}
-
-std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(PathText(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace qm::test
