@@ -139,6 +139,9 @@ void RunHeader(const HeaderOptions& options) {
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
+    // The header of a plugin damaged further on is shown, and the run fails.
+    if (!changing)
+        RefuseDamagedInput(PathFromText(options.file));
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ void RunSubrecords(const SubrecordsOptions& options) {
         throw CommandFailure(options.file + ": damaged record " + std::to_string(sequence) +
                              ": reading stopped at offset " + std::to_string(listing.stopOffset) + " (" +
                              listing.error + ")");
+    // A whole record of a file damaged further on is listed, as `list` lists
+    // the records before the damage, and the run still fails.
+    if (scan.failed)
+        throw CommandFailure(DamageMessage(PathFromText(options.file), scan));
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ TEST_F(HostileInputsTest, DirtyAndHeaderWritesRefuseAPluginThatStopsShort) {
             EXPECT_EQ(run.out, "") << args[0];
             EXPECT_FALSE(fs::exists(out)) << args[0] << " " << c.name;
         }
+        // Showing the header of a plugin damaged further on shows it, then fails.
+        const CliRun show = RunCli({"header", bad});
+        EXPECT_EQ(show.status, 1) << c.name;
+        EXPECT_NE(show.err.find(headerless), std::string::npos) << c.name << ": " << show.err;
         EXPECT_EQ(ReadFile(bad), c.bytes);
     }
 }

@@ -101,5 +101,18 @@ TEST_F(SubrecordsTest, ARecordCutByTheEndOfTheFileHasNoRow) {
     EXPECT_NE(run.err.find("offset " + std::to_string(head.size())), std::string::npos) << run.err;
 }
 
+TEST_F(SubrecordsTest, AWholeRecordOfAFileDamagedFurtherOnIsListedAndTheRunFails) {
+    const std::string head = HeaderRecord("", "");
+    const std::string whole = Record("CELL", {{"NAME", "ok\0"s}, {"FNAM", "N\0"s}});
+    WriteFile(path_, head + whole + whole.substr(0, 30));
+    const CliRun run = RunCli({"subrecords", path_, "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("FNAM  N"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("\"" + path_ + "\" is damaged or not a TES3 plugin: reading stopped at offset " +
+                           std::to_string(head.size() + whole.size()) + " after 2 records"),
+              std::string::npos)
+        << run.err;
+}
+
 }  // namespace
 }  // namespace qm::test
