@@ -1,0 +1,220 @@
+#include "setup/record_index.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cleaning/key_table.h"
+#include "cleaning/record_cursor.h"
+#include "cleaning/record_key.h"
+#include "platform/path_text.h"
+
+namespace qm::setup {
+namespace {
+
+using cleaning::KeyTable;
+
+// A guess at the records with an identity per byte of plugin, to size the table once.
+constexpr int64_t kBytesPerRecordGuess = 300;
+
+struct ScannedPlugin {
+    RecordIndex::PluginRecords records;
+    bool damaged = false;
+    int64_t stopOffset = 0;
+    int64_t recordsRead = 0;
+    std::string error;
+};
+
+ScannedPlugin ScanPlugin(const SetupPlugin& plugin) {
+    ScannedPlugin scanned;
+    int64_t end = 0;
+    try {
+        const File file(plugin.path, File::Mode::Read);
+        cleaning::RecordCursor cursor(file);
+        cleaning::TopicContext topics;
+        cleaning::RecordView record;
+        std::string key;
+        auto& records = scanned.records;
+        records.entries.reserve(static_cast<size_t>(file.size() / kBytesPerRecordGuess));
+        records.hashes.reserve(records.entries.capacity());
+        while (cursor.Next(record)) {
+            end = record.offset + record.length;
+            ++scanned.recordsRead;
+            if (cleaning::BuildRecordKey(record.tag(), record.data(), topics, key)) {
+                records.keys.append(key);
+                records.entries.push_back({record.offset, static_cast<uint32_t>(record.length - 16),
+                                           static_cast<uint32_t>(records.keys.size())});
+                records.hashes.push_back(KeyTable::Hash(key));
+            }
+            topics.Passed(record.tag(), record.data());
+        }
+    } catch (const FileError& e) {
+        scanned.damaged = true;
+        scanned.stopOffset = end;
+        scanned.error = e.what();
+    }
+    scanned.records.entries.shrink_to_fit();
+    scanned.records.keys.shrink_to_fit();
+    return scanned;
+}
+
+}  // namespace
+
+RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
+    RecordIndex index;
+    const size_t count = order.plugins.size();
+    index.plugins_.resize(count);
+    int64_t bytes = 0;
+    std::vector<bool> wanted(count);
+    for (size_t i = 0; i < count; ++i) {
+        const SetupPlugin& plugin = order.plugins[i];
+        wanted[i] = plugin.found() && !(plugin.damaged && plugin.damagedAt <= 0);
+        if (wanted[i])
+            bytes += plugin.size;
+    }
+    index.grow(std::bit_ceil(std::max<size_t>(16, static_cast<size_t>(bytes / kBytesPerRecordGuess) * 4 / 3 + 1)));
+
+    // Scanners take files in load order; this thread joins each to the index
+    // as soon as it and all before it are scanned, so the hashes are dropped early.
+    std::vector<ScannedPlugin> scanned(count);
+    std::vector<char> done(count, 0);
+    std::mutex mutex;
+    std::condition_variable scannedOne;
+    std::atomic<size_t> next{0};
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::clamp<size_t>(threads, 1, std::max<size_t>(1, count)));
+    std::vector<std::jthread> scanners;
+    for (unsigned t = 0; t < threads; ++t) {
+        scanners.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < count;) {
+                ScannedPlugin result = wanted[i] ? ScanPlugin(order.plugins[i]) : ScannedPlugin{};
+                std::lock_guard lock(mutex);
+                scanned[i] = std::move(result);
+                done[i] = 1;
+                scannedOne.notify_one();
+            }
+        });
+    }
+    for (size_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            scannedOne.wait(lock, [&] { return done[i] != 0; });
+        }
+        ScannedPlugin& result = scanned[i];
+        SetupPlugin& plugin = order.plugins[i];
+        if (result.damaged && !plugin.damaged) {
+            plugin.damaged = true;
+            plugin.damagedAt = result.stopOffset;
+            plugin.problems.push_back("\"" + PathText(plugin.path) + "\" is damaged: reading stopped at offset " +
+                                      std::to_string(result.stopOffset) + " after " + std::to_string(result.recordsRead) +
+                                      " records");
+        }
+        index.plugins_[i] = std::move(result.records);
+        index.join(static_cast<uint32_t>(i));
+    }
+    std::sort(index.shared_.begin(), index.shared_.end());
+    return index;
+}
+
+void RecordIndex::join(uint32_t plugin) {
+    PluginRecords& records = plugins_[plugin];
+    records.firstId = static_cast<uint32_t>(records_);
+    records.next.assign(records.entries.size(), kNone);
+    if (!records.entries.empty())
+        starts_.push_back({records.firstId, plugin});
+    uint32_t keyStart = 0;
+    for (size_t r = 0; r < records.entries.size(); ++r) {
+        const uint32_t id = records.firstId + static_cast<uint32_t>(r);
+        const std::string_view key(records.keys.data() + keyStart, records.entries[r].keyEnd - keyStart);
+        keyStart = records.entries[r].keyEnd;
+        const uint64_t hash = records.hashes[r];
+        if ((size_ + 1) * 4 > slots_.size() * 3)
+            grow(slots_.size() * 2);
+        Slot& slot = slots_[probe(key, hash)];
+        if (slot.head == kNone) {
+            slot = {hash, id, id};
+            ++size_;
+            continue;
+        }
+        if (slot.head == slot.tail)
+            shared_.push_back(slot.head);
+        const uint32_t tailPlugin = pluginOf(slot.tail);
+        plugins_[tailPlugin].next[slot.tail - plugins_[tailPlugin].firstId] = id;
+        slot.tail = id;
+    }
+    records_ = records.firstId + records.entries.size();
+    records.hashes.clear();
+    records.hashes.shrink_to_fit();
+}
+
+size_t RecordIndex::probe(std::string_view key, uint64_t hash) const {
+    for (size_t i = static_cast<size_t>(hash) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[i];
+        if (slot.head == kNone || (slot.hash == hash && KeyOf(slot.head) == key))
+            return i;
+    }
+}
+
+void RecordIndex::grow(size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+        if (slot.head == kNone)
+            continue;
+        size_t i = static_cast<size_t>(slot.hash) & (slots_.size() - 1);
+        while (slots_[i].head != kNone)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slot;
+    }
+}
+
+uint32_t RecordIndex::pluginOf(uint32_t record) const {
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), record,
+                                        [](uint32_t id, const PluginStart& start) { return id < start.firstId; });
+    return std::prev(after)->plugin;
+}
+
+std::string_view RecordIndex::KeyOf(uint32_t record) const {
+    const PluginRecords& records = plugins_[pluginOf(record)];
+    const size_t r = record - records.firstId;
+    const uint32_t start = r == 0 ? 0 : records.entries[r - 1].keyEnd;
+    return {records.keys.data() + start, records.entries[r].keyEnd - start};
+}
+
+RecordPlace RecordIndex::place(uint32_t record) const {
+    const uint32_t plugin = pluginOf(record);
+    const Entry& entry = plugins_[plugin].entries[record - plugins_[plugin].firstId];
+    return {plugin, entry.offset, int64_t{entry.size} + 16};
+}
+
+std::vector<RecordPlace> RecordIndex::Holders(uint32_t first) const {
+    std::vector<RecordPlace> holders;
+    for (uint32_t id = first; id != kNone;) {
+        holders.push_back(place(id));
+        const PluginRecords& records = plugins_[holders.back().plugin];
+        id = records.next[id - records.firstId];
+    }
+    return holders;
+}
+
+std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
+    if (size_ == 0)
+        return {};
+    const Slot& slot = slots_[probe(key, KeyTable::Hash(key))];
+    return slot.head == kNone ? std::vector<RecordPlace>{} : Holders(slot.head);
+}
+
+size_t RecordIndex::MemoryBytes() const {
+    size_t bytes = slots_.capacity() * sizeof(Slot) + shared_.capacity() * sizeof(uint32_t);
+    for (const PluginRecords& records : plugins_)
+        bytes += records.entries.capacity() * sizeof(Entry) + records.keys.capacity() +
+                 records.next.capacity() * sizeof(uint32_t) + records.hashes.capacity() * sizeof(uint64_t);
+    return bytes;
+}
+
+}  // namespace qm::setup
