@@ -117,8 +117,8 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
 
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
                      const std::function<void(const RecordConflict&)>& use) {
+    // Shared records lie all over the files: each is read on its own.
     std::vector<std::unique_ptr<File>> files(order.plugins.size());
-    std::vector<std::unique_ptr<cleaning::RecordFetcher>> fetchers(order.plugins.size());
     std::vector<std::string> copies;
     std::vector<std::string_view> versions;
     std::vector<uint32_t> plugins;
@@ -134,17 +134,15 @@ void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
         }
         if (last.size() < 2)
             continue;
-        copies.clear();
+        copies.resize(last.size());
         versions.clear();
         plugins.clear();
-        copies.reserve(last.size());
         for (const RecordPlace& holder : last) {
-            if (!files[holder.plugin]) {
+            if (!files[holder.plugin])
                 files[holder.plugin] = std::make_unique<File>(order.plugins[holder.plugin].path, File::Mode::Read);
-                fetchers[holder.plugin] = std::make_unique<cleaning::RecordFetcher>(*files[holder.plugin]);
-            }
-            const unsigned char* bytes = fetchers[holder.plugin]->Fetch(holder.offset, holder.length);
-            copies.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(holder.length));
+            std::string& copy = copies[plugins.size()];
+            copy.resize(static_cast<size_t>(holder.length));
+            files[holder.plugin]->readExact(holder.offset, copy.data(), copy.size());
             plugins.push_back(holder.plugin);
         }
         for (const std::string& copy : copies)

@@ -5,11 +5,14 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "cleaning/key_table.h"
 #include "cleaning/record_cursor.h"
+#include "document/working_stream.h"
 #include "cleaning/record_key.h"
 #include "platform/path_text.h"
 
@@ -29,32 +32,74 @@ struct ScannedPlugin {
     std::string error;
 };
 
-ScannedPlugin ScanPlugin(const SetupPlugin& plugin) {
+constexpr size_t kWindowBytes = size_t{4} << 20;
+
+// A thread's read buffer, kept from file to file: a fresh one per file would
+// cost the system as much as the reads.
+class ScanBuffer {
+public:
+    unsigned char* Room(size_t n) {
+        if (n > capacity_) {
+            bytes_.reset(new unsigned char[n]);  // left uninitialized: reads fill what is used
+            capacity_ = n;
+        }
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t capacity_ = 0;
+};
+
+// Walks the records of `plugin` in large reads, keeping each identity's key,
+// hash and place. Stops at the first record that runs past the end.
+ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
     ScannedPlugin scanned;
-    int64_t end = 0;
+    int64_t at = 0;
     try {
         const File file(plugin.path, File::Mode::Read);
-        cleaning::RecordCursor cursor(file);
+        const int64_t size = file.size();
         cleaning::TopicContext topics;
-        cleaning::RecordView record;
         std::string key;
         auto& records = scanned.records;
-        records.entries.reserve(static_cast<size_t>(file.size() / kBytesPerRecordGuess));
+        records.entries.reserve(static_cast<size_t>(size / kBytesPerRecordGuess));
         records.hashes.reserve(records.entries.capacity());
-        while (cursor.Next(record)) {
-            end = record.offset + record.length;
-            ++scanned.recordsRead;
-            if (cleaning::BuildRecordKey(record.tag(), record.data(), topics, key)) {
+        unsigned char* window = nullptr;
+        int64_t windowStart = 0, windowLength = 0;
+        while (at < size) {
+            if (size - at < 16)
+                throw PastEndError(file.path(), at + 16);
+            if (at + 16 > windowStart + windowLength) {
+                windowLength = std::min<int64_t>(static_cast<int64_t>(kWindowBytes), size - at);
+                window = buffer.Room(kWindowBytes);
+                file.readExact(at, window, static_cast<size_t>(windowLength));
+                windowStart = at;
+            }
+            const int64_t length = 16 + int64_t{ReadLittleEndian32(window + (at - windowStart) + 4)};
+            if (length > size - at)
+                throw PastEndError(file.path(), at + length);
+            if (at + length > windowStart + windowLength) {
+                // The record runs past the window: the window starts at it again.
+                windowLength = std::min<int64_t>(std::max<int64_t>(length, kWindowBytes), size - at);
+                window = buffer.Room(static_cast<size_t>(windowLength));
+                file.readExact(at, window, static_cast<size_t>(windowLength));
+                windowStart = at;
+            }
+            const unsigned char* bytes = window + (at - windowStart);
+            const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
+            const std::string_view data(reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16));
+            if (cleaning::BuildRecordKey(tag, data, topics, key)) {
                 records.keys.append(key);
-                records.entries.push_back({record.offset, static_cast<uint32_t>(record.length - 16),
-                                           static_cast<uint32_t>(records.keys.size())});
+                records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
                 records.hashes.push_back(KeyTable::Hash(key));
             }
-            topics.Passed(record.tag(), record.data());
+            topics.Passed(tag, data);
+            at += length;
+            ++scanned.recordsRead;
         }
     } catch (const FileError& e) {
         scanned.damaged = true;
-        scanned.stopOffset = end;
+        scanned.stopOffset = at;
         scanned.error = e.what();
     }
     scanned.records.entries.shrink_to_fit();
@@ -91,8 +136,9 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     std::vector<std::jthread> scanners;
     for (unsigned t = 0; t < threads; ++t) {
         scanners.emplace_back([&] {
+            ScanBuffer buffer;
             for (size_t i; (i = next.fetch_add(1)) < count;) {
-                ScannedPlugin result = wanted[i] ? ScanPlugin(order.plugins[i]) : ScannedPlugin{};
+                ScannedPlugin result = wanted[i] ? ScanPlugin(order.plugins[i], buffer) : ScannedPlugin{};
                 std::lock_guard lock(mutex);
                 scanned[i] = std::move(result);
                 done[i] = 1;
@@ -133,19 +179,19 @@ void RecordIndex::join(uint32_t plugin) {
         const std::string_view key(records.keys.data() + keyStart, records.entries[r].keyEnd - keyStart);
         keyStart = records.entries[r].keyEnd;
         const uint64_t hash = records.hashes[r];
-        if ((size_ + 1) * 4 > slots_.size() * 3)
-            grow(slots_.size() * 2);
+        if ((size_ + 1) * 4 > slotCount_ * 3)
+            grow(slotCount_ * 2);
         Slot& slot = slots_[probe(key, hash)];
-        if (slot.head == kNone) {
-            slot = {hash, id, id};
+        if (slot.head == 0) {
+            slot = {hash, id + 1, id + 1};
             ++size_;
             continue;
         }
         if (slot.head == slot.tail)
-            shared_.push_back(slot.head);
-        const uint32_t tailPlugin = pluginOf(slot.tail);
-        plugins_[tailPlugin].next[slot.tail - plugins_[tailPlugin].firstId] = id;
-        slot.tail = id;
+            shared_.push_back(slot.head - 1);
+        const uint32_t tail = slot.tail - 1, tailPlugin = pluginOf(tail);
+        plugins_[tailPlugin].next[tail - plugins_[tailPlugin].firstId] = id;
+        slot.tail = id + 1;
     }
     records_ = records.firstId + records.entries.size();
     records.hashes.clear();
@@ -153,22 +199,26 @@ void RecordIndex::join(uint32_t plugin) {
 }
 
 size_t RecordIndex::probe(std::string_view key, uint64_t hash) const {
-    for (size_t i = static_cast<size_t>(hash) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+    for (size_t i = static_cast<size_t>(hash) & (slotCount_ - 1);; i = (i + 1) & (slotCount_ - 1)) {
         const Slot& slot = slots_[i];
-        if (slot.head == kNone || (slot.hash == hash && KeyOf(slot.head) == key))
+        if (slot.head == 0 || (slot.hash == hash && KeyOf(slot.head - 1) == key))
             return i;
     }
 }
 
 void RecordIndex::grow(size_t capacity) {
-    std::vector<Slot> old(capacity);
+    std::unique_ptr<Slot[], FreeSlots> old(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+    if (!old)
+        throw std::bad_alloc();
     old.swap(slots_);
-    for (const Slot& slot : old) {
-        if (slot.head == kNone)
+    const size_t oldCount = std::exchange(slotCount_, capacity);
+    for (size_t o = 0; o < oldCount; ++o) {
+        const Slot& slot = old[o];
+        if (slot.head == 0)
             continue;
-        size_t i = static_cast<size_t>(slot.hash) & (slots_.size() - 1);
-        while (slots_[i].head != kNone)
-            i = (i + 1) & (slots_.size() - 1);
+        size_t i = static_cast<size_t>(slot.hash) & (slotCount_ - 1);
+        while (slots_[i].head != 0)
+            i = (i + 1) & (slotCount_ - 1);
         slots_[i] = slot;
     }
 }
@@ -206,11 +256,11 @@ std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
     if (size_ == 0)
         return {};
     const Slot& slot = slots_[probe(key, KeyTable::Hash(key))];
-    return slot.head == kNone ? std::vector<RecordPlace>{} : Holders(slot.head);
+    return slot.head == 0 ? std::vector<RecordPlace>{} : Holders(slot.head - 1);
 }
 
 size_t RecordIndex::MemoryBytes() const {
-    size_t bytes = slots_.capacity() * sizeof(Slot) + shared_.capacity() * sizeof(uint32_t);
+    size_t bytes = slotCount_ * sizeof(Slot) + shared_.capacity() * sizeof(uint32_t);
     for (const PluginRecords& records : plugins_)
         bytes += records.entries.capacity() * sizeof(Entry) + records.keys.capacity() +
                  records.next.capacity() * sizeof(uint32_t) + records.hashes.capacity() * sizeof(uint64_t);

@@ -5,6 +5,8 @@
 // stays a small part of what it read. Files are scanned in parallel; they
 // join the index in load order.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +58,15 @@ public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 private:
+    // All zero is empty, so a new table is the system's zeroed pages, written
+    // only where keys land.
     struct Slot {
-        uint64_t hash = 0;
-        uint32_t head = kNone;  // kNone: empty
-        uint32_t tail = kNone;
+        uint64_t hash;
+        uint32_t head;  // the first record's id + 1; 0: empty
+        uint32_t tail;  // the last record's id + 1
+    };
+    struct FreeSlots {
+        void operator()(Slot* slots) const { std::free(slots); }
     };
 
     void join(uint32_t plugin);
@@ -75,7 +82,8 @@ private:
         uint32_t plugin;
     };
     std::vector<PluginStart> starts_;
-    std::vector<Slot> slots_;  // a power of two in size, at most 3/4 full
+    std::unique_ptr<Slot[], FreeSlots> slots_;
+    size_t slotCount_ = 0;  // a power of two, at most 3/4 full
     size_t size_ = 0;
     size_t records_ = 0;
     std::vector<uint32_t> shared_;
