@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
 #include "document/record_types.h"
+#include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "setup/conflicts.h"
 #include "setup/load_order.h"
@@ -345,7 +347,7 @@ void AddLoadOrderCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long names whole in the table");
     json->excludes(noTrunc);
-    command->footer(std::string(kSetupHelp) + R"(
+    command->footer(std::string(kSetupHelp) + R"HELP(
 
 Columns: load-order number, plugin, size in bytes, modification date (UTC),
 masters; under a plugin, its problems, each on a line starting with "!": not
@@ -362,7 +364,7 @@ Examples:
   quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
   quillmarsh-cli load-order "C:\Games\Morrowind\Morrowind.ini" --json
   quillmarsh-cli load-order "Data Files"
-)");
+)HELP");
     command->callback([options] { RunLoadOrder(*options); });
 }
 
@@ -380,7 +382,7 @@ void AddConflictsCommand(CLI::App& app) {
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs and lists whole in the table");
     json->excludes(noTrunc);
     AddSetupEncodingOption(*command, options->encoding);
-    command->footer(std::string(kSetupHelp) + R"(
+    command->footer(std::string(kSetupHelp) + R"HELP(
 
 Records are the same record when their identity is: type and ID, a topic's
 response (INFO) under its topic, an interior cell by name, an exterior cell
@@ -408,7 +410,7 @@ damage take part.
 Examples:
   quillmarsh-cli conflicts ~/.config/openmw/openmw.cfg --kind conflict
   quillmarsh-cli conflicts Morrowind.ini --plugin MyMod.esp --json
-)");
+)HELP");
     command->callback([options] { RunConflicts(*options); });
 }
 

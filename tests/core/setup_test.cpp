@@ -136,9 +136,9 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     EXPECT_EQ(plugin("Cut.esp").damagedAt, static_cast<int64_t>(damageAt));
     EXPECT_NE(Problems(plugin("Cut.esp")).find("offset " + std::to_string(damageAt)), std::string::npos);
     EXPECT_NE(Problems(plugin("Text.esp")).find("no plugin header"), std::string::npos);
-    for (const char* name : {"Folder.esp", "Pipe.esp"}) {
+    for (const auto& [name, reason] : {std::pair{"Folder.esp", "directory"}, std::pair{"Pipe.esp", "not a regular file"}}) {
         EXPECT_TRUE(plugin(name).damaged) << name;
-        EXPECT_NE(Problems(plugin(name)).find("not a regular file"), std::string::npos) << name;
+        EXPECT_NE(Problems(plugin(name)).find(reason), std::string::npos) << Problems(plugin(name));
     }
     EXPECT_TRUE(plugin("Later.esm").problems.empty());
     ASSERT_FALSE(order.source.notes.empty());
