@@ -1,6 +1,8 @@
 // Reading a setup: configuration lines, the order of its plugins and their
 // problems, the record index and the kinds of shared records.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,12 @@ TEST(LoadOrder, GameOrderIsMastersThenDateThenName) {
               (std::vector<std::string>{"Base.ESM", "Game.omwgame", "Late.esm", "Early.esp", "a.esp", "b.esp"}));
 }
 
+#ifndef _WIN32
+constexpr const char* kPipeReason = "not a regular file";
+#else
+constexpr const char* kPipeReason = "Cannot open";
+#endif
+
 TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     TempFolder root;
     fs::create_directories(root / "base");
@@ -116,7 +124,11 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     WriteFile(root / "mods" / "Cut.esp", cut);
     WriteFile(root / "mods" / "Text.esp", "hello, not a plugin\n");
     fs::create_directory(root / "mods" / "Folder.esp");
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((root / "mods" / "Pipe.esp").c_str(), 0600), 0);
+#else
+    fs::create_directory(root / "mods" / "Pipe.esp");  // no FIFOs here: another thing that is no file
+#endif
     WriteFile(root / "openmw.cfg",
               "data=base\ndata=mods\ncontent=Morrowind.esm\ncontent=Shadowed.esp\ncontent=Missing.esp\n"
               "content=NeedsLater.esp\ncontent=Later.esm\ncontent=Orphan.esp\ncontent=Cut.esp\ncontent=Text.esp\n"
@@ -136,7 +148,7 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     EXPECT_EQ(plugin("Cut.esp").damagedAt, static_cast<int64_t>(damageAt));
     EXPECT_NE(Problems(plugin("Cut.esp")).find("offset " + std::to_string(damageAt)), std::string::npos);
     EXPECT_NE(Problems(plugin("Text.esp")).find("no plugin header"), std::string::npos);
-    for (const auto& [name, reason] : {std::pair{"Folder.esp", "directory"}, std::pair{"Pipe.esp", "not a regular file"}}) {
+    for (const auto& [name, reason] : {std::pair{"Folder.esp", "directory"}, std::pair{"Pipe.esp", kPipeReason}}) {
         EXPECT_TRUE(plugin(name).damaged) << name;
         EXPECT_NE(Problems(plugin(name)).find(reason), std::string::npos) << Problems(plugin(name));
     }
