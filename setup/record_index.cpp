@@ -22,7 +22,8 @@ namespace {
 using cleaning::KeyTable;
 
 // A guess at the records with an identity per byte of plugin, to size the table once.
-constexpr int64_t kBytesPerRecordGuess = 300;
+// Too many slots cost their pages; too few, a regrowth.
+constexpr int64_t kBytesPerRecordGuess = 1000;
 
 struct ScannedPlugin {
     RecordIndex::PluginRecords records;
@@ -38,6 +39,10 @@ constexpr size_t kWindowBytes = size_t{4} << 20;
 // cost the system as much as the reads.
 class ScanBuffer {
 public:
+    // What a scan gathers, kept between files too; each plugin's share is
+    // copied out at its exact size.
+    RecordIndex::PluginRecords gathered;
+
     unsigned char* Room(size_t n) {
         if (n > capacity_) {
             bytes_.reset(new unsigned char[n]);  // left uninitialized: reads fill what is used
@@ -61,9 +66,10 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
         const int64_t size = file.size();
         cleaning::TopicContext topics;
         std::string key;
-        auto& records = scanned.records;
-        records.entries.reserve(static_cast<size_t>(size / kBytesPerRecordGuess));
-        records.hashes.reserve(records.entries.capacity());
+        auto& records = buffer.gathered;
+        records.entries.clear();
+        records.hashes.clear();
+        records.keys.clear();
         unsigned char* window = nullptr;
         int64_t windowStart = 0, windowLength = 0;
         while (at < size) {
@@ -102,8 +108,10 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
         scanned.stopOffset = at;
         scanned.error = e.what();
     }
-    scanned.records.entries.shrink_to_fit();
-    scanned.records.keys.shrink_to_fit();
+    const auto& gathered = buffer.gathered;
+    scanned.records.entries.assign(gathered.entries.begin(), gathered.entries.end());
+    scanned.records.hashes.assign(gathered.hashes.begin(), gathered.hashes.end());
+    scanned.records.keys.assign(gathered.keys);
     return scanned;
 }
 
@@ -179,6 +187,13 @@ void RecordIndex::join(uint32_t plugin) {
         const std::string_view key(records.keys.data() + keyStart, records.entries[r].keyEnd - keyStart);
         keyStart = records.entries[r].keyEnd;
         const uint64_t hash = records.hashes[r];
+#if defined(__GNUC__)
+        // The slot of a key a little further on starts loading now, so that
+        // the waits for memory overlap.
+        constexpr size_t kAhead = 8;
+        if (r + kAhead < records.hashes.size())
+            __builtin_prefetch(&slots_[static_cast<size_t>(records.hashes[r + kAhead]) & (slotCount_ - 1)]);
+#endif
         if ((size_ + 1) * 4 > slotCount_ * 3)
             grow(slotCount_ * 2);
         Slot& slot = slots_[probe(key, hash)];
