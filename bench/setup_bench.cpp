@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
         qm::setup::RecordIndex::Build(indexed);
     }));
 
+    const double orderSeconds = BestSeconds(kRuns, [&] { qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false}); });
+    const double oneThreadSeconds = BestSeconds(kRuns, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        qm::setup::RecordIndex::Build(indexed, 1);
+    });
+
     size_t counts[3] = {0, 0, 0};
     const double conflictSeconds = BestSeconds(1, [&] {
         qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
@@ -105,6 +111,8 @@ int main(int argc, char** argv) {
                 order.plugins.size(), bytes / 1048576.0, records, keys, shared);
     std::printf("%-44s %8.3f s  %7.0f MB/s\n", "read every file once", readSeconds, bytes / readSeconds / 1e6);
     std::printf("%-44s %8.3f s  %7.0f MB/s\n", "load order + record index", indexSeconds, bytes / indexSeconds / 1e6);
+    std::printf("%-44s %8.3f s\n", "  of which the load order (headers)", orderSeconds);
+    std::printf("%-44s %8.3f s\n", "load order + record index, one scan thread", oneThreadSeconds);
     std::printf("%-44s %8.3f s\n", "load order + index + every conflict", conflictSeconds);
     std::printf("index / read: %.2fx (target within 1.5x)\n", indexSeconds / readSeconds);
     std::printf("index memory: %.1f MB held (%.1f%% of bytes read), peak %.1f MB over the baseline (%.1f%%; target 25%%)\n",

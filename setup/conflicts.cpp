@@ -1,6 +1,7 @@
 #include "setup/conflicts.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "cleaning/record_cursor.h"
@@ -13,20 +14,12 @@ namespace {
 constexpr size_t kRecordHeader = 16;
 constexpr size_t kFlagsAt = 12;
 
-struct Row {
-    std::string_view tag;
-    int index;
-};
-
-// The subrecords of one version, each with its tag's running count.
-std::vector<std::pair<Row, std::string_view>> SubrecordsOf(std::string_view record) {
-    std::vector<std::pair<Row, std::string_view>> subrecords;
-    std::unordered_map<std::string_view, int> seen;
-    cleaning::ForEachSubrecord(record.substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
-        subrecords.push_back({{tag, seen[tag]++}, data});
-        return true;
-    });
-    return subrecords;
+// A subrecord row: its tag's four bytes and the tag's running count, in one number.
+uint64_t RowKey(std::string_view tag, uint32_t index) {
+    uint32_t bytes = 0;
+    for (int i = 0; i < 4; ++i)
+        bytes |= uint32_t{static_cast<unsigned char>(tag[static_cast<size_t>(i)])} << (8 * i);
+    return uint64_t{bytes} << 32 | index;
 }
 
 std::string IdOf(std::string_view record) {
@@ -78,18 +71,29 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
     conflict.plugins = plugins;
     conflict.kind = KindOf(versions);
 
-    // Rows keyed by tag and running count, in the order they first show.
+    // Rows keyed by tag and running count, in the order they first show;
+    // cells[row * versions + v] is version v's data there (null: none).
+    struct Row {
+        std::string_view tag;
+        uint32_t index;
+    };
     std::vector<Row> rows;
-    std::unordered_map<std::string, size_t> rowOf;
-    std::vector<std::unordered_map<std::string, std::string_view>> cells(versions.size());
-    const auto rowKey = [](const Row& row) { return std::string(row.tag) + std::to_string(row.index); };
-    for (size_t v = 0; v < versions.size(); ++v) {
-        for (const auto& [row, data] : SubrecordsOf(versions[v])) {
-            const std::string key = rowKey(row);
-            if (rowOf.emplace(key, rows.size()).second)
-                rows.push_back(row);
-            cells[v].emplace(key, data);
-        }
+    std::unordered_map<uint64_t, size_t> rowOf;
+    std::vector<std::optional<std::string_view>> cells;
+    std::unordered_map<uint32_t, uint32_t> seen;
+    const size_t count = versions.size();
+    for (size_t v = 0; v < count; ++v) {
+        seen.clear();
+        cleaning::ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+            const uint64_t key = RowKey(tag, seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++);
+            const auto [at, added] = rowOf.emplace(key, rows.size());
+            if (added) {
+                rows.push_back({tag, static_cast<uint32_t>(key)});
+                cells.resize(cells.size() + count);
+            }
+            cells[at->second * count + v] = data;
+            return true;
+        });
     }
     bool flagsDiffer = false;
     SubrecordDifference flags{std::string(kFlagsRow), 0, {}};
@@ -100,16 +104,11 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
         }
     if (flagsDiffer)
         conflict.subrecords.push_back(std::move(flags));
-    for (const Row& row : rows) {
-        const std::string key = rowKey(row);
-        SubrecordDifference difference{std::string(row.tag), row.index, {}};
-        for (size_t v = 1; v < versions.size(); ++v) {
-            const auto here = cells[v].find(key), before = cells[v - 1].find(key);
-            const bool differs = (here == cells[v].end()) != (before == cells[v - 1].end()) ||
-                                 (here != cells[v].end() && here->second != before->second);
-            if (differs)
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SubrecordDifference difference{std::string(rows[r].tag), static_cast<int>(rows[r].index), {}};
+        for (size_t v = 1; v < count; ++v)
+            if (cells[r * count + v] != cells[r * count + v - 1])
                 difference.differs.push_back(plugins[v]);
-        }
         conflict.subrecords.push_back(std::move(difference));
     }
     return conflict;
