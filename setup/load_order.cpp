@@ -171,4 +171,22 @@ LoadOrder ReadLoadOrder(const fs::path& setup, const LoadOrderOptions& options) 
     return ResolveLoadOrder(ReadSetupSource(setup), options);
 }
 
+std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, const std::vector<std::string>& listed) {
+    std::vector<std::pair<int, cleaning::MasterFile>> found;
+    std::vector<cleaning::MasterFile> missing;
+    for (const std::string& name : listed) {
+        const int at = order.Find(name);
+        if (at >= 0 && order.plugins[static_cast<size_t>(at)].found())
+            found.push_back({at, {name, order.plugins[static_cast<size_t>(at)].path}});
+        else
+            missing.push_back({name, {}});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<cleaning::MasterFile> masters;
+    for (auto& [at, master] : found)
+        masters.push_back(std::move(master));
+    masters.insert(masters.end(), missing.begin(), missing.end());
+    return masters;
+}
+
 }  // namespace qm::setup

@@ -153,6 +153,13 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
         EXPECT_NE(Problems(plugin(name)).find(reason), std::string::npos) << Problems(plugin(name));
     }
     EXPECT_TRUE(plugin("Later.esm").problems.empty());
+    // A plugin's masters come from any data folder, in the setup's order.
+    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(order, {"later.ESM", "Gone.esm", "morrowind.esm"});
+    ASSERT_EQ(masters.size(), 3u);
+    EXPECT_EQ(masters[0].path, root / "base" / "Morrowind.esm");
+    EXPECT_EQ(masters[1].path, root / "mods" / "Later.esm");
+    EXPECT_EQ(masters[2].name, "Gone.esm");
+    EXPECT_FALSE(masters[2].found());
     ASSERT_FALSE(order.source.notes.empty());
     EXPECT_NE(order.source.notes.back().text.find("MORROWIND.esm"), std::string::npos);  // listed twice
 }
