@@ -1,0 +1,183 @@
+#include "setup/leveled_merge.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "document/header_fields.h"
+#include "fileops/plugin_output.h"
+#include "platform/file.h"
+
+namespace qm::setup {
+namespace {
+
+void AppendLe(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void AppendSubrecord(std::string& out, std::string_view tag, std::string_view data) {
+    out.append(tag);
+    AppendLe(out, data.size(), 4);
+    out.append(data);
+}
+
+std::string Padded(std::string_view text, size_t width) {
+    std::string field(text.substr(0, width));
+    field.resize(width, '\0');
+    return field;
+}
+
+// The load-order indices of each plugin's masters that the setup holds.
+std::vector<std::vector<uint32_t>> MasterIndices(const LoadOrder& order) {
+    std::vector<std::vector<uint32_t>> masters(order.plugins.size());
+    for (size_t p = 0; p < order.plugins.size(); ++p)
+        for (const std::string& name : order.plugins[p].masters)
+            if (const int at = order.Find(name); at >= 0)
+                masters[p].push_back(static_cast<uint32_t>(at));
+    return masters;
+}
+
+// The last earlier holder whose plugin is one of the holder's masters.
+int ParentOf(const std::vector<ListHolder>& holders, size_t holder, const std::vector<uint32_t>& masters) {
+    for (size_t j = holder; j-- > 0;)
+        if (std::find(masters.begin(), masters.end(), holders[j].plugin) != masters.end())
+            return static_cast<int>(j);
+    return -1;
+}
+
+}  // namespace
+
+std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index,
+                                          const std::vector<bool>& excluded) {
+    const auto takesPart = [&](uint32_t plugin) {
+        return !(plugin < excluded.size() && excluded[plugin]) && order.plugins[plugin].found();
+    };
+    const std::vector<std::vector<uint32_t>> masters = MasterIndices(order);
+    std::vector<std::unique_ptr<File>> files(order.plugins.size());
+    std::vector<MergedList> merged;
+    std::string bytes;
+    for (const uint32_t first : index.SharedKeys()) {
+        if (!IsLeveledListTag(index.KeyOf(first).substr(0, 4)))
+            continue;
+        // One version per plugin that takes part: its last record of the list.
+        std::vector<RecordPlace> places;
+        for (const RecordPlace& place : index.Holders(first)) {
+            if (!takesPart(place.plugin))
+                continue;
+            if (!places.empty() && places.back().plugin == place.plugin)
+                places.back() = place;
+            else
+                places.push_back(place);
+        }
+        if (places.size() < 2)
+            continue;
+        std::vector<ListHolder> holders;
+        for (const RecordPlace& place : places) {
+            auto& file = files[place.plugin];
+            if (!file)
+                file = std::make_unique<File>(order.plugins[place.plugin].path, File::Mode::Read);
+            bytes.resize(static_cast<size_t>(place.length));
+            file->readExact(place.offset, bytes.data(), bytes.size());
+            std::optional<LeveledList> list = ReadLeveledList(bytes);
+            if (!list)
+                continue;  // the index keys it by NAME, so this does not happen
+            holders.push_back({place.plugin, -1, std::move(*list)});
+            holders.back().parent = ParentOf(holders, holders.size() - 1, masters[place.plugin]);
+        }
+        if (holders.size() >= 2)
+            merged.push_back(MergeLeveledList(holders));
+    }
+    return merged;
+}
+
+std::vector<uint32_t> ContributingPlugins(const std::vector<MergedList>& lists) {
+    std::vector<uint32_t> plugins;
+    for (const MergedList& list : lists)
+        if (list.needed)
+            plugins.insert(plugins.end(), list.sources.begin(), list.sources.end());
+    std::sort(plugins.begin(), plugins.end());
+    plugins.erase(std::unique(plugins.begin(), plugins.end()), plugins.end());
+    return plugins;
+}
+
+std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt) {
+    const std::time_t time = static_cast<std::time_t>(madeAt);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &time);
+#else
+    gmtime_r(&time, &parts);
+#endif
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", &parts);
+    return "Leveled lists merged by Quillmarsh: " + std::to_string(lists) + (lists == 1 ? " list" : " lists") +
+           " from " + std::to_string(plugins) + (plugins == 1 ? " plugin" : " plugins") + ", made " + when +
+           ". Load it last.";
+}
+
+size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const LoadOrder& order,
+                              const std::vector<MergedList>& lists, int64_t madeAt,
+                              const AtomicWriteOptions& writeOptions) {
+    const std::vector<uint32_t> masters = ContributingPlugins(lists);
+    size_t written = 0;
+    std::string records;
+    for (const MergedList& list : lists)
+        if (list.needed) {
+            records += LeveledListRecord(list.list());
+            ++written;
+        }
+    // HEDR: version 1.3, an ordinary plugin, author, description, record
+    // count (made true as the file is written).
+    std::string hedr;
+    AppendLe(hedr, 0x3FA66666u, 4);
+    AppendLe(hedr, 0, 4);
+    hedr += Padded("Quillmarsh", static_cast<size_t>(kAuthorWidth));
+    hedr += Padded(MergedListsDescription(written, masters.size(), madeAt), static_cast<size_t>(kDescriptionWidth));
+    AppendLe(hedr, written, 4);
+    std::string data;
+    AppendSubrecord(data, "HEDR", hedr);
+    for (const uint32_t p : masters) {
+        AppendSubrecord(data, "MAST", order.plugins[p].name + std::string(1, '\0'));
+        std::string size;
+        AppendLe(size, static_cast<uint64_t>(order.plugins[p].size), 8);
+        AppendSubrecord(data, "DATA", size);
+    }
+    std::string header = "TES3";
+    AppendLe(header, data.size(), 4);
+    header.append(8, '\0');
+    header += data;
+    WriteOutputFile(destination, writeOptions, [&](File& out) {
+        out.writeExact(0, header.data(), header.size());
+        out.writeExact(static_cast<int64_t>(header.size()), records.data(), records.size());
+    });
+    return written;
+}
+
+std::vector<PluginNote> MergedListsNotes(const LoadOrder& order) {
+    std::vector<PluginNote> notes;
+    const int at = order.Find(kMergedListsName);
+    if (at < 0)
+        return notes;
+    const size_t patch = static_cast<size_t>(at);
+    const SetupPlugin& plugin = order.plugins[patch];
+    if (patch + 1 != order.plugins.size())
+        notes.push_back({patch, "the merged leveled lists belong last in the load order, after every plugin they merge"});
+    if (!plugin.found())
+        return notes;
+    for (const std::string& name : plugin.masters) {
+        const int merged = order.Find(name);
+        if (merged >= 0 && order.plugins[static_cast<size_t>(merged)].found() &&
+            order.plugins[static_cast<size_t>(merged)].modified > plugin.modified)
+            notes.push_back({patch, "older than \"" + name + "\", which it merges: make it again (merge-lists)"});
+    }
+    return notes;
+}
+
+std::filesystem::path DefaultMergedListsPath(const LoadOrder& order) {
+    const std::filesystem::path folder =
+        order.source.dataFolders.empty() ? order.source.path.parent_path() : order.source.dataFolders.back();
+    return folder / kMergedListsName;
+}
+
+}  // namespace qm::setup

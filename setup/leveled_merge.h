@@ -1,0 +1,54 @@
+#pragma once
+// The leveled lists of a whole setup merged (setup/leveled_list.h gives the
+// rules), and the plugin that holds the merged lists: it loads last, lists
+// every plugin that contributed as a master and holds nothing else.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_writer.h"
+#include "setup/leveled_list.h"
+#include "setup/load_order.h"
+#include "setup/record_index.h"
+
+namespace qm::setup {
+
+inline constexpr const char* kMergedListsName = "Merged Lists.esp";
+
+// Every leveled list that two or more plugins hold, merged, in the order of
+// the index's SharedKeys. Plugins marked in `excluded` (by load-order index;
+// shorter than the load order means the rest take part) count as absent; so
+// do missing ones. Where one plugin holds a list twice, its last counts.
+// Throws FileError when a plugin cannot be read again.
+std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index,
+                                          const std::vector<bool>& excluded = {});
+
+// The plugins that hold a list the patch writes (a needed one), in load order.
+std::vector<uint32_t> ContributingPlugins(const std::vector<MergedList>& lists);
+
+// The description the patch carries: what it is and when it was made
+// (`madeAt`: seconds since 1970-01-01 UTC).
+std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt);
+
+// Writes the patch: a plugin header listing the contributing plugins as
+// masters with their sizes, then every needed list. Through a temporary file
+// beside `destination` (see WriteAtomically). Returns the lists written.
+size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const LoadOrder& order,
+                              const std::vector<MergedList>& lists, int64_t madeAt,
+                              const AtomicWriteOptions& writeOptions);
+
+// What a load order should know about a patch in it (a plugin named
+// kMergedListsName): each a plugin's load-order index and a sentence. It
+// belongs last, and is stale when a plugin it merged (a master of its) was
+// changed after it.
+struct PluginNote {
+    size_t plugin = 0;
+    std::string text;
+};
+std::vector<PluginNote> MergedListsNotes(const LoadOrder& order);
+
+// Where the patch goes by default: the setup's last data folder.
+std::filesystem::path DefaultMergedListsPath(const LoadOrder& order);
+
+}  // namespace qm::setup
