@@ -15,5 +15,6 @@ void AddHeaderCommand(CLI::App& app);
 void AddDirtyCommand(CLI::App& app);
 void AddLoadOrderCommand(CLI::App& app);
 void AddConflictsCommand(CLI::App& app);
+void AddMergeListsCommand(CLI::App& app);
 
 }  // namespace qm::cli

@@ -50,6 +50,7 @@ Examples:
   quillmarsh-cli clean MyMod.esp --dirty
   quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
   quillmarsh-cli conflicts Morrowind.ini --kind conflict
+  quillmarsh-cli merge-lists openmw.cfg -o "Merged Lists.esp"
 
 Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
@@ -63,6 +64,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddDirtyCommand(app);
     qm::cli::AddLoadOrderCommand(app);
     qm::cli::AddConflictsCommand(app);
+    qm::cli::AddMergeListsCommand(app);
 }
 
 }  // namespace

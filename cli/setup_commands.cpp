@@ -18,6 +18,7 @@
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "setup/conflicts.h"
+#include "setup/leveled_merge.h"
 #include "setup/load_order.h"
 #include "setup/record_index.h"
 
@@ -207,7 +208,9 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
 }
 
 void RunLoadOrder(const SetupOptions& options) {
-    const LoadOrder order = ReadSetup(options.setup, true);
+    LoadOrder order = ReadSetup(options.setup, true);
+    for (const setup::PluginNote& note : setup::MergedListsNotes(order))
+        order.plugins[note.plugin].problems.push_back(note.text);
     StandardOutput out;
     if (options.json)
         WriteLoadOrderJson(order, out);

@@ -13,6 +13,8 @@ packages=(
   dpkg-dev file man-db help2man librsvg2-bin desktop-file-utils appstream shared-mime-info
   # the Windows build and its tests under Wine (scripts/build-windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
+  # OpenMW's esmtool reads the plugins merge-lists writes (tests/cli/merge_lists_test.cpp)
+  openmw
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

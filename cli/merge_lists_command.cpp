@@ -1,0 +1,293 @@
+// merge-lists SETUP: the leveled lists that several plugins of a setup hold,
+// merged so that every plugin's change counts, written as one plugin that
+// loads last.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/output_file.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
+#include "cleaning/record_key.h"
+#include "platform/file_errors.h"
+#include "platform/path_text.h"
+#include "setup/leveled_merge.h"
+
+namespace qm::cli {
+namespace {
+
+using setup::LeveledEntry;
+using setup::LoadOrder;
+using setup::MergedEntry;
+using setup::MergedList;
+
+struct MergeListsOptions {
+    std::string setup;
+    OutputOptions output;
+    std::vector<std::string> excludeLists;
+    std::vector<std::string> excludePlugins;
+    bool json = false;
+    bool dryRun = false;
+    std::optional<TextEncoding> encoding;
+};
+
+std::string FoldedId(std::string_view id) {
+    std::string key;
+    cleaning::AppendTextKey(key, id);
+    return key;
+}
+
+// Plugin names are UTF-8 already: JSON takes them as they stand.
+void AppendJsonName(std::string& line, std::string_view name) {
+    line.push_back('"');
+    for (char c : name) {
+        if (c == '"' || c == '\\') {
+            line.push_back('\\');
+            line.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            line.append(escaped);
+        } else {
+            line.push_back(c);
+        }
+    }
+    line.push_back('"');
+}
+
+void AppendJsonEntry(std::string& line, const LeveledEntry& entry, TextEncoding encoding, const std::string* from) {
+    line.append("{\"id\":");
+    AppendJsonText(line, entry.id, encoding);
+    line.append(",\"level\":").append(std::to_string(entry.level));
+    if (from) {
+        line.append(",\"from\":");
+        AppendJsonName(line, *from);
+    }
+    line.push_back('}');
+}
+
+void AppendMergedJson(std::string& line, const MergedList& list, const LoadOrder& order, TextEncoding encoding) {
+    line.append("{\"tag\":");
+    AppendJsonString(line, list.tag);
+    line.append(",\"id\":");
+    AppendJsonText(line, list.id, encoding);
+    line.append(",\"sources\":[");
+    for (size_t i = 0; i < list.sources.size(); ++i) {
+        line.append(i ? "," : "");
+        AppendJsonName(line, order.plugins[list.sources[i]].name);
+    }
+    const auto entries = [&](const char* name, const std::vector<MergedEntry>& merged) {
+        line.append(",\"").append(name).append("\":[");
+        for (size_t i = 0; i < merged.size(); ++i) {
+            line.append(i ? "," : "");
+            AppendJsonEntry(line, merged[i].entry, encoding, &order.plugins[merged[i].from].name);
+        }
+        line.push_back(']');
+    };
+    line.push_back(']');
+    entries("added", list.added);
+    line.append(",\"removed\":[");
+    for (size_t i = 0; i < list.removed.size(); ++i) {
+        line.append(i ? "," : "");
+        AppendJsonEntry(line, list.removed[i], encoding, nullptr);
+    }
+    line.push_back(']');
+    entries("entries", list.entries);
+    line.append(",\"chance_none\":").append(std::to_string(list.chanceNone));
+    line.append(",\"flags\":").append(std::to_string(list.flags));
+    line.append("}\n");
+}
+
+std::string EntriesText(const std::vector<LeveledEntry>& entries, char sign, TextEncoding encoding) {
+    std::string text;
+    for (const LeveledEntry& e : entries)
+        text.append(" ").append(1, sign).append(DecodeToUtf8(e.id, encoding)).append("@").append(std::to_string(e.level));
+    return text;
+}
+
+void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder& order, TextEncoding encoding) {
+    std::vector<LeveledEntry> added;
+    for (const MergedEntry& e : list.added)
+        added.push_back(e.entry);
+    line.append(list.tag).append(" ").append(DecodeToUtf8(list.id, encoding));
+    line.append(": ").append(std::to_string(list.entries.size())).append(" entries, chance none ");
+    line.append(std::to_string(list.chanceNone)).append(", flags ").append(std::to_string(list.flags)).append(";");
+    line.append(EntriesText(added, '+', encoding)).append(EntriesText(list.removed, '-', encoding));
+    line.append(" (from");
+    for (size_t i = 0; i < list.sources.size(); ++i)
+        line.append(i ? ", " : " ").append(order.plugins[list.sources[i]].name);
+    line.append(")\n");
+}
+
+LoadOrder ReadMergeSetup(const std::string& text) {
+    const std::filesystem::path path = PathFromText(text);
+    try {
+        LoadOrder order = setup::ReadLoadOrder(path, {.checkRecords = false});
+        for (const setup::ConfigNote& note : order.source.notes)
+            std::fprintf(stderr, "quillmarsh-cli: warning: %s%s: %s\n", text.c_str(),
+                         note.line > 0 ? (" line " + std::to_string(note.line)).c_str() : "", note.text.c_str());
+        return order;
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+}
+
+// A missing or damaged plugin would leave its changes out unseen: the merge
+// refuses unless it is left out on purpose.
+void RefuseIncompleteSetup(const LoadOrder& order, const std::vector<bool>& excluded, const std::string& setup) {
+    size_t bad = 0;
+    for (size_t p = 0; p < order.plugins.size(); ++p) {
+        const setup::SetupPlugin& plugin = order.plugins[p];
+        if (excluded[p] || !(plugin.missing || plugin.damaged))
+            continue;
+        ++bad;
+        for (const std::string& problem : plugin.problems)
+            std::fprintf(stderr, "quillmarsh-cli: %s: %s\n", plugin.name.c_str(), problem.c_str());
+    }
+    if (bad > 0)
+        throw CommandFailure(std::to_string(bad) + " plugin" + (bad == 1 ? " is" : "s are") + " missing or damaged in \"" +
+                             setup + "\"; leave " + (bad == 1 ? "it" : "them") + " out with --exclude-plugin NAME");
+}
+
+void RunMergeLists(const MergeListsOptions& options) {
+    LoadOrder order = ReadMergeSetup(options.setup);
+    const std::filesystem::path out =
+        options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
+    if (!options.dryRun)
+        RefuseExistingOutput(out, options.output.force);
+
+    std::vector<bool> excluded(order.plugins.size());
+    for (const std::string& name : options.excludePlugins) {
+        const int at = order.Find(name);
+        if (at < 0)
+            throw UsageError("--exclude-plugin: \"" + name + "\" is not in the load order of \"" + options.setup + "\"");
+        excluded[static_cast<size_t>(at)] = true;
+    }
+    // An earlier result is never a source of the next one.
+    for (const std::string& name : {PathText(out.filename()), std::string(setup::kMergedListsName)})
+        if (const int previous = order.Find(name); previous >= 0)
+            excluded[static_cast<size_t>(previous)] = true;
+
+    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
+    std::vector<std::string> leftOutLists;
+    for (const std::string& id : options.excludeLists)
+        leftOutLists.push_back(FoldedId(EncodedFromUtf8(id, encoding, "--exclude-list")));
+
+    std::vector<MergedList> lists;
+    try {
+        const setup::RecordIndex index = setup::RecordIndex::Build(order);
+        RefuseIncompleteSetup(order, excluded, options.setup);
+        lists = setup::MergeLeveledLists(order, index, excluded);
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+    for (MergedList& list : lists)
+        if (std::find(leftOutLists.begin(), leftOutLists.end(), FoldedId(list.id)) != leftOutLists.end())
+            list.needed = false;
+
+    StandardOutput output;
+    size_t count = 0;
+    for (const MergedList& list : lists) {
+        if (!list.needed)
+            continue;
+        ++count;
+        if (options.json)
+            AppendMergedJson(output.text(), list, order, encoding);
+        else
+            AppendMergedLine(output.text(), list, order, encoding);
+        output.LineDone();
+    }
+    output.Flush();
+
+    const size_t plugins = setup::ContributingPlugins(lists).size();
+    const std::string summary = std::to_string(count) + (count == 1 ? " merged list" : " merged lists") + " from " +
+                                std::to_string(plugins) + (plugins == 1 ? " plugin" : " plugins");
+    if (options.dryRun) {
+        std::fprintf(stderr, "%s; nothing written (--dry-run)\n", summary.c_str());
+        return;
+    }
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
+        setup::WriteMergedListsPlugin(out, order, lists, now, writeOptions);
+    });
+    std::fprintf(stderr, "%s written to %s; load it last\n", summary.c_str(), PathText(out).c_str());
+}
+
+}  // namespace
+
+void AddMergeListsCommand(CLI::App& app) {
+    auto options = std::make_shared<MergeListsOptions>();
+    CLI::App* command = app.add_subcommand(
+        "merge-lists", "Merge the leveled lists that several plugins of a setup change into one plugin");
+    command->add_option("SETUP", options->setup, "An openmw.cfg, a Morrowind.ini or a folder (read only)")
+        ->type_name("")
+        ->required();
+    command->add_option("-o,--output", options->output.path,
+                        "The plugin to write (default: \"Merged Lists.esp\" in the setup's last data folder)")
+        ->type_name("OUT");
+    command->add_flag("--force", options->output.force, "Replace OUT when it exists");
+    command->add_option("--exclude-list", options->excludeLists, "Leave this list (by ID) as the game has it")
+        ->type_name("ID");
+    command->add_option("--exclude-plugin", options->excludePlugins, "Merge as if this plugin were not in the load order")
+        ->type_name("NAME");
+    command->add_flag("--json", options->json, "One JSON object per merged list");
+    command->add_flag("--dry-run", options->dryRun, "Show what would be merged; write nothing");
+    std::vector<std::string> keys;
+    for (TextEncoding e : kAllEncodings)
+        keys.emplace_back(EncodingKey(e));
+    command
+        ->add_option_function<std::string>(
+            "--encoding", [options](const std::string& key) { options->encoding = *EncodingFromKey(key); },
+            "The code page of the plugins' text (default: the setup's encoding=, else cp1252)")
+        ->check(CLI::IsMember(keys))
+        ->type_name("CODEPAGE");
+    command->footer(R"HELP(SETUP is an openmw.cfg, a Morrowind.ini or a folder, read as `load-order`
+reads it.
+
+In the game only the last plugin's version of a leveled list (LEVI items,
+LEVC creatures) counts. For each list two or more plugins hold, this builds
+the list the player would get if every plugin's change applied:
+  - entries are (ID, level) pairs, IDs without regard to letter case; the
+    same ID at two levels is two entries, and an entry may repeat;
+  - the first plugin holding the list gives the start; each later one
+    applies its change against its parent, the version of the last of its
+    own masters that holds the list: entries it removed go, entries it
+    added come. A plugin none of whose masters holds the list only adds
+    what the merged list lacks;
+  - chance none and the flags come from the last plugin that changed them
+    against its parent (a plugin without parent sets its own);
+  - a list the last plugin deletes stays deleted; a plugin that holds a
+    list again after a deletion starts it afresh;
+  - a list whose result is the last plugin's version needs no record.
+Entries are written by level, then in the order they came.
+
+OUT lists as masters every plugin that holds a merged list, with its size,
+and holds the merged lists only: load it last, and make it again when a
+plugin changes. A plugin named like OUT or "Merged Lists.esp" in the load
+order (an earlier result) takes no part. A missing or damaged plugin stops the merge unless
+it is left out with --exclude-plugin.
+
+Output: one line per merged list: type, ID, entry count, chance none,
+flags, then what the merge adds (+ID@level) and removes (-ID@level) against
+the last plugin's version, and the plugins holding it. --json: one object
+per list with "tag", "id", "sources", "added" and "entries" ({"id",
+"level", "from"}), "removed" ({"id", "level"}), "chance_none", "flags".
+A summary goes to standard error.
+
+Examples:
+  quillmarsh-cli merge-lists ~/.config/openmw/openmw.cfg --dry-run
+  quillmarsh-cli merge-lists Morrowind.ini -o "Merged Lists.esp" --force
+  quillmarsh-cli merge-lists "Data Files" --exclude-plugin Old.esp --exclude-list random_weapon --json
+)HELP");
+    command->callback([options] { RunMergeLists(*options); });
+}
+
+}  // namespace qm::cli
