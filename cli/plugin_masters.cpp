@@ -4,48 +4,86 @@
 
 #include "cli/cli_errors.h"
 #include "cli/input_plugin.h"
+#include "document/plugin_header.h"
+#include "fileops/whole_records.h"
+#include "platform/file_state.h"
 #include "platform/path_text.h"
+#include "setup/load_order.h"
 
 namespace qm::cli {
 
-void AddMasterOption(CLI::App& command, std::vector<std::string>& masters) {
-    command
+void AddMasterOption(CLI::App& command, std::vector<std::string>& masters, std::string& loadOrder) {
+    CLI::Option* master = command
         .add_option("--master", masters,
                     "A master to compare with, instead of those FILE's header lists; repeat in load order")
         ->type_name("M")
         ->allow_extra_args(false);
+    command
+        .add_option("--load-order", loadOrder,
+                    "Find the masters FILE's header lists in this setup (an openmw.cfg, a Morrowind.ini or a "
+                    "folder), in its load order")
+        ->type_name("SETUP")
+        ->excludes(master);
 }
 
-std::vector<cleaning::MasterFile> ResolveMasters(const std::filesystem::path& plugin,
-                                                 const std::vector<std::string>& given) {
-    std::vector<cleaning::MasterFile> masters;
-    if (!given.empty()) {
-        masters = cleaning::MastersFromFiles(PathsFromText(given));
-    } else {
-        OpenInput(plugin);  // names an unreadable FILE before anything else
-        masters = cleaning::FindMastersOf(plugin);
-    }
-    for (const cleaning::MasterFile& master : masters) {
-        if (master.found())
-            continue;
-        const std::string where = given.empty() ? "beside " + PathText(plugin) : "";
-        std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found%s%s; its records are not compared\n",
-                     master.name.c_str(), where.empty() ? "" : " ", where.c_str());
-    }
-    return masters;
-}
-
-DirtFound FindDirt(const std::filesystem::path& plugin, const std::vector<std::string>& givenMasters) {
-    DirtFound found;
-    found.masters = ResolveMasters(plugin, givenMasters);
-    const File file = OpenInput(plugin);
+std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::vector<std::string>& given,
+                                                 const std::string& loadOrder) {
+    if (!given.empty())
+        return cleaning::MastersFromFiles(PathsFromText(given));
+    if (loadOrder.empty())
+        return cleaning::FindMastersOf(plugin);
+    const std::optional<PluginHeader> header = ReadPluginHeader(plugin);
+    if (!header)
+        return {};
+    std::vector<std::string> listed;
+    for (const MasterEntry& entry : header->masters)
+        listed.push_back(entry.name);
     try {
-        cleaning::MasterIndex index(found.masters);
-        found.records = cleaning::FindDirtyRecords(file, index);
+        // The masters are checked whole when they are indexed; here only their headers are read.
+        return setup::MastersInLoadOrder(setup::ReadLoadOrder(PathFromText(loadOrder), {.checkRecords = false}), listed);
     } catch (const FileError& e) {
-        // A plugin that stops short gets the same message as everywhere else;
-        // a damaged master keeps its own.
-        RefuseDamagedInput(plugin);
+        throw CommandFailure(std::string("the load order cannot be read: ") + e.what());
+    }
+}
+
+void ReportMasterProblems(const File& plugin, const std::vector<cleaning::MasterFile>& masters,
+                          const std::vector<std::string>& given, const std::string& loadOrder) {
+    std::string failures;
+    for (size_t i = 0; i < masters.size(); ++i) {
+        const cleaning::MasterFile& master = masters[i];
+        if (master.problem == cleaning::MasterProblem::None)
+            continue;
+        std::string why = cleaning::ProblemText(master);
+        if (given.empty() && master.problem == cleaning::MasterProblem::NotFound)
+            why += loadOrder.empty() ? " beside " + PathText(plugin.path()) : " in the load order " + loadOrder;
+        // A given master is named as the user typed it.
+        if (!given.empty())
+            failures += (failures.empty() ? "" : "\n") + ("master " + given[i] + " " + why);
+        else
+            std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its records are not compared\n",
+                         master.name.c_str(), why.c_str());
+    }
+    if (!failures.empty())
+        throw CommandFailure(failures);
+}
+
+DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder) {
+    DirtFound found;
+    try {
+        const FileState before = StateOf(plugin);
+        ScanOptions whole;
+        whole.keepText = false;
+        whole.onRow = [](const RecordRow&) {};
+        whole.size = before.size;
+        const ScanResult scan = ScanRecords(plugin, whole);
+        if (scan.failed)
+            throw CommandFailure(DamageMessage(plugin.path(), scan));
+        cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
+        found.masters = index.Masters();
+        ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder);
+        found.records = cleaning::FindDirtyRecords(plugin, index);
+        RequireUnchanged(plugin, before);
+    } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
     return found;

@@ -175,11 +175,15 @@ std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, con
     std::vector<std::pair<int, cleaning::MasterFile>> found;
     std::vector<cleaning::MasterFile> missing;
     for (const std::string& name : listed) {
-        const int at = order.Find(name);
-        if (at >= 0 && order.plugins[static_cast<size_t>(at)].found())
+        const int at = cleaning::IsPlainFileName(name) ? order.Find(name) : -1;
+        if (at >= 0 && order.plugins[static_cast<size_t>(at)].found()) {
             found.push_back({at, {name, order.plugins[static_cast<size_t>(at)].path}});
-        else
-            missing.push_back({name, {}});
+        } else {
+            cleaning::MasterFile master{name, {}};
+            master.problem = cleaning::IsPlainFileName(name) ? cleaning::MasterProblem::NotFound
+                                                             : cleaning::MasterProblem::NotAFileName;
+            missing.push_back(std::move(master));
+        }
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<cleaning::MasterFile> masters;

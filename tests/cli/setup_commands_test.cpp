@@ -89,6 +89,30 @@ TEST_F(SetupCommandsTest, MissingOrDamagedPluginsFailAfterTheListAndTouchNothing
     EXPECT_NE(table.out.find("      ! listed but not found in the data folders"), std::string::npos) << table.out;
 }
 
+TEST_F(SetupCommandsTest, CleaningFindsMastersInTheLoadOrdersDataFolders) {
+    // One.esp lies apart from Base.esm: only the setup knows where its master is.
+    const std::string plugin = (root_ / "mods & more" / "One.esp").string();
+    const CliRun beside = RunCli({"dirty", plugin, "--json"});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(beside.out, "");
+    EXPECT_NE(beside.err.find("master Base.esm not found beside"), std::string::npos) << beside.err;
+
+    const CliRun found = RunCli({"dirty", plugin, "--json", "--load-order", Cfg()});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find(R"("id":"smith")"), std::string::npos) << found.out;
+    EXPECT_EQ(found.out.find(R"("id":"guard")"), std::string::npos) << found.out;
+
+    const CliRun cleaned = RunCli({"clean", plugin, "--dirty", "--load-order", Cfg(), "-o", (root_ / "Clean.esp").string()});
+    EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+    EXPECT_EQ(ReadFile(root_ / "Clean.esp"), WithTrueRecordCount(PluginFile({Npc("guard", "Captain")}, {"Base.esm"})));
+
+    const CliRun both = RunCli({"dirty", plugin, "--master", "x.esm", "--load-order", Cfg()});
+    EXPECT_EQ(both.status, 2) << both.err;
+    const CliRun unreadable = RunCli({"dirty", plugin, "--load-order", (root_ / "none.cfg").string()});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_NE(unreadable.err.find("none.cfg"), std::string::npos) << unreadable.err;
+}
+
 TEST_F(SetupCommandsTest, ASetupThatIsNoConfigurationIsNamed) {
     WriteFile(root_ / "binary.cfg", std::string("TES3\0\0\0\0", 8));
     const CliRun binary = RunCli({"load-order", (root_ / "binary.cfg").string()});
