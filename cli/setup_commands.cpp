@@ -356,7 +356,9 @@ Columns: load-order number, plugin, size in bytes, modification date (UTC),
 masters; under a plugin, its problems, each on a line starting with "!": not
 found, not readable (a folder, a FIFO), no plugin header, damaged (with the
 offset where reading stopped), a master not in the load order or loading
-after it. --json: one object per plugin with "index", "name", "path",
+after it, a "Merged Lists.esp" (see merge-lists) that does not load last or
+is older than a plugin it merged. --json: one object per plugin with
+"index", "name", "path",
 "size", "modified", "master" (true for .esm and .omwgame), "masters",
 "missing", "damaged", "damaged_at" (when damaged) and "problems".
 
