@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cleaning/record_cursor.h"
 #include "document/plugin_header.h"
 #include "setup/leveled_merge.h"
 #include "support/setup_fixtures.h"
@@ -158,6 +159,27 @@ TEST(LeveledList, RecordRoundTripsAndReadsWhatGamesWrite) {
     EXPECT_EQ(Text(rats->entries), "rat@2");
     EXPECT_FALSE(ReadLeveledList(test::Npc("rat", "Rat")));
     EXPECT_FALSE(ReadLeveledList(test::Record("LEVI", {{"DATA", Le32(0)}})));
+}
+
+// The lists of a plugin written by the construction kit read back to the
+// same bytes: the subrecords in the game's order, INDX the entry count.
+TEST(LeveledList, ListsOfARealPluginWriteBackByteForByte) {
+    const std::filesystem::path plugin = test::CorpusFolder() / "Greatness7-tes3__all_types.esp";
+    if (test::CorpusFolder().empty() || !std::filesystem::exists(plugin))
+        GTEST_SKIP() << "no sample plugins";
+    File file(plugin, File::Mode::Read);
+    cleaning::RecordCursor cursor(file);
+    int lists = 0;
+    for (cleaning::RecordView record; cursor.Next(record);) {
+        if (!IsLeveledListTag(record.tag()))
+            continue;
+        const std::string_view bytes(reinterpret_cast<const char*>(record.bytes), static_cast<size_t>(record.length));
+        const std::optional<LeveledList> list = ReadLeveledList(bytes);
+        ASSERT_TRUE(list) << record.offset;
+        EXPECT_EQ(LeveledListRecord(*list), bytes) << list->id;
+        ++lists;
+    }
+    EXPECT_GT(lists, 0);
 }
 
 std::string Levi(const std::string& id, const std::string& entries, uint8_t chanceNone = 0) {
