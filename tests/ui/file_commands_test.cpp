@@ -166,8 +166,9 @@ void FileCommandsTest::overwriteQuestionNamesHardLinks() {
     QCOMPARE(ReadFile(out), plugin);
     QCOMPARE(ReadFile(w.folder / "backup.esp"), std::string("old bytes"));
 
-    // The merge asks the same way.
+    // The merge asks the same way. The replaced file shares its bytes with no name yet.
     std::filesystem::create_hard_link(out, w.folder / "second.esp");
+    std::filesystem::create_hard_link(out, w.folder / "third.esp");
     w.dialogs.messages.clear();
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& form = dynamic_cast<ui::TForm3&>(dialog);
