@@ -99,8 +99,11 @@ void AtomicWriter::Commit() {
         if (replaceExisting_)
             TakeOverAttributes(temp_, target_);
         temp_.sync();
-        // The file stays open, and so marked as a write in progress, until
-        // it has its place: only then may another run's sweep see it.
+        // Where open files can be renamed (POSIX), the file stays open, and
+        // so locked as a write in progress, until it has its place: its dates
+        // may be old by now, and another run's sweep must not take it.
+        if (!OpenFilesCanBeReplaced())
+            temp_.close();
         InterruptsHeldBack held;
         if (replaceExisting_)
             ReplaceFile(tempPath_, target_);

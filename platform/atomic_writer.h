@@ -53,7 +53,7 @@ public:
     const std::filesystem::path& tempPath() const { return tempPath_; }
 
     // Flushes the temporary file, renames it over the destination and
-    // closes it. On failure the temporary file is removed, the destination
+    // closes it (before the rename on Windows). On failure the temporary file is removed, the destination
     // keeps its old contents, and WriteError naming the destination is thrown
     // (DestinationExistsError when a destination that may not be replaced
     // appeared).

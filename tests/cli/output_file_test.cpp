@@ -56,12 +56,12 @@ TEST_F(OutputFileTest, AWriteRemovesItsOwnKindOfLeftOverOnceADayOld) {
     old(".quillmarsh-cli-0badf00d.tmp");
     WriteFile(folder_ / ".quillmarsh-cli-12345678.tmp", "young");
     // The editor's temporary names and names like ours stay: a user may have such files.
-    for (const char* name : {"temp-0badf00d.tmp", ".quillmarsh-cli-0BADF00D.tmp", ".quillmarsh-cli.tmp"})
+    for (const char* name : {"temp-0badf00d.tmp", ".quillmarsh-cli-0DEFACED.tmp", ".quillmarsh-cli.tmp"})
         old(name);
     const CliRun run = RunCli({"extract", Path("mod.esp"), "1", "-o", Path("out.esd")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileNamesIn(folder_.path()),
-              (std::vector<std::string>{".quillmarsh-cli-0BADF00D.tmp", ".quillmarsh-cli-12345678.tmp",
+              (std::vector<std::string>{".quillmarsh-cli-0DEFACED.tmp", ".quillmarsh-cli-12345678.tmp",
                                         ".quillmarsh-cli.tmp", "mod.esp", "out.esd", "temp-0badf00d.tmp"}));
 }
 

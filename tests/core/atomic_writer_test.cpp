@@ -251,7 +251,7 @@ TEST(LeftOverTest, NextWriteRemovesOnlyOldUnusedTemporaryFilesOfItsPattern) {
     old(".tool-ffffffff.tmp");
     WriteFile(folder / ".tool-00000001.tmp", "a younger one");
     // The user's files, old as well.
-    for (const char* name : {".tool-0123ABCD.tmp", ".tool-0123abc.tmp", "tool-0123abcd.tmp",
+    for (const char* name : {".tool-4567ABCD.tmp", ".tool-0123abc.tmp", "tool-0123abcd.tmp",
                              ".tool-0123abcd.tmp.bak", "temp-0123abcd.tmp", "notes.txt"})
         old(name, name);
     fs::create_directory(folder / ".tool-aaaaaaaa.tmp");
@@ -275,7 +275,7 @@ TEST(LeftOverTest, NextWriteRemovesOnlyOldUnusedTemporaryFilesOfItsPattern) {
     const std::vector<std::string> names = NamesIn(folder.path());
     for (const char* gone : {".tool-0123abcd.tmp", ".tool-ffffffff.tmp"})
         EXPECT_EQ(std::count(names.begin(), names.end(), gone), 0) << gone;
-    for (const char* name : {".tool-0123ABCD.tmp", ".tool-0123abc.tmp", "tool-0123abcd.tmp",
+    for (const char* name : {".tool-4567ABCD.tmp", ".tool-0123abc.tmp", "tool-0123abcd.tmp",
                              ".tool-0123abcd.tmp.bak", "temp-0123abcd.tmp", "notes.txt"})
         EXPECT_EQ(ReadFile(folder / name), name);
     EXPECT_EQ(ReadFile(folder / ".tool-00000001.tmp"), "a younger one");
