@@ -25,6 +25,7 @@
 #include "cleaning/master_index.h"
 #include "document/plugin_header.h"
 #include "fuzz/fuzz_files.h"
+#include "platform/file_state.h"
 
 namespace qm {
 namespace {
@@ -134,13 +135,13 @@ void CheckFound(const std::vector<DirtyRecord>& dirty, const std::string& plugin
 }
 
 void CheckSearch(const fs::path& pluginPath, const std::string& plugin, const std::vector<MasterFile>& masters) {
+    const File file(pluginPath, File::Mode::Read);
     std::optional<MasterIndex> index;
     try {
-        index.emplace(masters);
+        index.emplace(masters, StateOf(file).identity);
     } catch (const FileError&) {
-        index.emplace(std::vector<MasterFile>{});  // a damaged master, named; the evil GMSTs need none
+        index.emplace(std::vector<MasterFile>{});  // a master that fails is named; the evil GMSTs need none
     }
-    const File file(pluginPath, File::Mode::Read);
     const auto all = Dirt(file, *index, DirtChoice{});
     DirtChoice identicalOnly;
     identicalOnly.evilGmsts = false;
