@@ -61,9 +61,9 @@ TEST(HeaderSyncTest, AFileWithoutAPluginHeaderIsLeftAlone) {
 }
 
 TEST(CleaningMessagesTest, CountsByReason) {
-    const std::vector<MasterFile> found{{"Morrowind.esm", "/data/Morrowind.esm"}};
-    const std::vector<MasterFile> twoMissing{{"A.esm", "", MasterProblem::NotFound},
-                                             {"B.esm", "", MasterProblem::NotFound}};
+    const std::vector<MasterFile> found{{"Morrowind.esm", "/data/Morrowind.esm", MasterProblem::None, ""}};
+    const std::vector<MasterFile> twoMissing{{"A.esm", "", MasterProblem::NotFound, ""},
+                                             {"B.esm", "", MasterProblem::NotFound, ""}};
     struct Case {
         DirtCounts counts;
         std::vector<MasterFile> masters;
