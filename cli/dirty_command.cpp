@@ -22,6 +22,7 @@ namespace {
 struct DirtyOptions {
     std::string file;
     std::vector<std::string> masters;
+    std::string loadOrder;
     bool json = false;
     bool noTrunc = false;
     TextEncoding encoding = kDefaultEncoding;
@@ -89,7 +90,7 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
 
 void RunDirty(const DirtyOptions& options) {
     const File plugin = OpenInput(PathFromText(options.file));
-    const DirtFound found = FindDirt(plugin, options.masters);
+    const DirtFound found = FindDirt(plugin, options.masters, options.loadOrder);
     StandardOutput out;
     if (options.json)
         WriteJson(found, out, options.encoding);
@@ -104,7 +105,7 @@ void AddDirtyCommand(CLI::App& app) {
     auto options = std::make_shared<DirtyOptions>();
     CLI::App* command = app.add_subcommand("dirty", "List the dirty records of a plugin");
     command->add_option("FILE", options->file, "The plugin to check (read only)")->type_name("")->required();
-    AddMasterOption(*command, options->masters);
+    AddMasterOption(*command, options->masters, options->loadOrder);
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs whole in the table");
     json->excludes(noTrunc);
@@ -140,6 +141,7 @@ compared with. --json: one object per line with "seq", "tag", "type", "id"
 Examples:
   quillmarsh-cli dirty MyMod.esp
   quillmarsh-cli dirty MyMod.esp --master Morrowind.esm --master Tribunal.esm --json
+  quillmarsh-cli dirty MyMod.esp --load-order ~/.config/openmw/openmw.cfg
   quillmarsh-cli clean MyMod.esp --dirty            # removes them
 )");
     command->callback([options] { RunDirty(*options); });

@@ -51,6 +51,8 @@ Examples:
   quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
   quillmarsh-cli dirty MyMod.esp
   quillmarsh-cli clean MyMod.esp --dirty
+  quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
+  quillmarsh-cli conflicts Morrowind.ini --kind conflict
 
 Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
@@ -62,6 +64,8 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddMergeCommand(app);
     qm::cli::AddHeaderCommand(app);
     qm::cli::AddDirtyCommand(app);
+    qm::cli::AddLoadOrderCommand(app);
+    qm::cli::AddConflictsCommand(app);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct SaveOptions {
     OutputOptions output;
     bool dirty = false;  // clean: also leave out the dirty records
     std::vector<std::string> masters;
+    std::string loadOrder;
 };
 
 // The scan's rows are in file order: row i holds sequence number i. The
@@ -54,7 +55,7 @@ void RunClean(const SaveOptions& options) {
     const FileState before = OpenDocumentInPlace(doc, PathFromText(options.file));
     MarkListedRows(doc.Rows(), deleted, PathFromText(options.file));
     if (options.dirty)
-        MarkDirtyRows(doc, FindDirt(doc.Stream().file(), options.masters).records);
+        MarkDirtyRows(doc, FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records);
     doc.DeleteMarked();
     // The output is copied from the same open file; should another program
     // have changed it meanwhile, the copy is dropped before it replaces OUT.
@@ -90,11 +91,12 @@ void AddCleanCommand(CLI::App& app) {
     command->add_option("--delete", options->sequences, "Sequence numbers of the records to leave out, like 3,5,10-20")
         ->type_name("SEQS");
     command->add_flag("--dirty", options->dirty, "Leave out the dirty records too, as `dirty` lists them");
-    AddMasterOption(*command, options->masters);
+    AddMasterOption(*command, options->masters, options->loadOrder);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
     command->footer(R"(Writes every record of FILE except the listed ones (--delete) and, with
---dirty, except the dirty ones that `dirty` lists (against FILE's masters, or
-the --master files), in file order, byte for byte. The header record is
+--dirty, except the dirty ones that `dirty` lists (against FILE's masters, the
+--master files, or FILE's masters found in --load-order SETUP), in file
+order, byte for byte. The header record is
 copied like any other, with its record count made true. Sequence numbers
 are those `list` shows. OUT defaults to "Clean " followed by FILE's name, in
 FILE's folder; when FILE's name already begins with "clean" (any letter
