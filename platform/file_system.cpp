@@ -25,6 +25,13 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool NamesOpenFile(const std::filesystem::path& path, const File& file) {
+    struct stat byName {}, open {};
+    if (::stat(path.c_str(), &byName) != 0 || ::fstat(file.nativeHandle(), &open) != 0)
+        return false;
+    return byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         throw WriteError("Cannot replace \"" + PathText(to) + "\": " + std::strerror(errno));

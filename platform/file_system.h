@@ -9,6 +9,9 @@ class File;
 bool FileExists(const std::filesystem::path& path);
 // True when both paths name the same existing file (links and case resolved by the system).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// True when `path` still names the open `file`: false once the file was
+// removed or another took its name after it was opened.
+bool NamesOpenFile(const std::filesystem::path& path, const File& file);
 // Renames `from` over `to` in one step, replacing `to` if it exists. Throws WriteError.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // False where a file that this process holds open cannot be replaced (Windows):
