@@ -102,8 +102,9 @@ void MainWindowTest::openListsRecordsAndNamesTheFile() {
     const ui::FileDialogRequest& request = w.dialogs.fileRequests[0];
     QCOMPARE(request.kind, ui::FileDialogKind::Open);
     QCOMPARE(request.defaultSuffix, QString("esp"));
-    QCOMPARE(request.nameFilters, QStringList({"TES Plugin, Modules (*.esp *.esd)", "TES Plugin (*.esp)",
-                                               "Modules (*.esd)", "All files (*)"}));
+    QCOMPARE(request.nameFilters,
+             QStringList({"Plugins and masters (*.esp *.esm *.omwaddon *.esd)", "TES Plugin (*.esp)", "Masters (*.esm)",
+                          "Addons (*.omwaddon)", "Modules (*.esd)", "All files (*)"}));
     QVERIFY(w.dialogs.messages.empty());
 
     QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [Small Mod.esp]"));
@@ -142,7 +143,12 @@ void MainWindowTest::failedOpenKeepsTheDocumentAndStopsStreamCommands() {
     for (const auto& bad : {missing, w.folder / "tempfile.tmp"}) {
         w.dialogs.messages.clear();
         w.Open(bad);
-        QCOMPARE(w.dialogs.Texts(), QStringList({"Error when loading file.."}));
+        // The message names the file and says why, in the file layer's words.
+        QCOMPARE(w.dialogs.Texts().size(), 1);
+        const QString text = w.dialogs.Texts()[0];
+        QVERIFY2(text.startsWith("Error when loading file \"" + ui::FromPath(bad.filename()) + "\".\n\n"), qPrintable(text));
+        QVERIFY2(text.contains(ui::FromPath(bad)), qPrintable(text));
+        QVERIFY2(text.contains(bad == missing ? "No such file" : "working copy of the editor"), qPrintable(text));
         QCOMPARE(w.dialogs.messages[0].kind, MessageKind::Information);
         QCOMPARE(w.dialogs.messages[0].caption, QString("Quillmarsh"));
         QCOMPARE(w.form->O1.FileName, ui::FromPath(bad));  // F follows the choice

@@ -314,7 +314,8 @@ void WindowTest::droppedFileOpensAsOpenWould() {
 
     // A file that cannot be read says so as "Open .." does.
     QVERIFY(DropOn(w.form.get(), {QUrl::fromLocalFile(ui::FromPath(w.folder / "missing.esp"))}));
-    QCOMPARE(w.dialogs.Texts(), QStringList({"Error when loading file.."}));
+    QCOMPARE(w.dialogs.Texts().size(), 1);
+    QVERIFY(w.dialogs.Texts()[0].startsWith("Error when loading file \"missing.esp\"."));
     QCOMPARE(w.form->O1.FileName, ui::FromPath(w.folder / "missing.esp"));
 }
 
