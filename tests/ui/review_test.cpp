@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "settings/save_stuff.h"
+#include "ui/unit2.h"
 #include "ui/unit5.h"
 #include "ui/window_layout.h"
 #include "ui_fixture.h"
@@ -227,6 +228,17 @@ private slots:
         QCOMPARE(w.form->Subrecords()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
                  QString("Length of the data in bytes, hexadecimal"));
         QVERIFY(w.form->Subrecords()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString().endsWith("hexadecimal"));
+    }
+
+    void editHeaderSaysHowMuchRoomIsLeft() {
+        ui::TForm2 form;
+        QCOMPARE(form.AuthorRoom->text(), QString("32 of 32 bytes left"));
+        form.Edit1->setText("Jane");
+        QCOMPARE(form.AuthorRoom->text(), QString("28 of 32 bytes left"));
+        form.SetMemoText("Line one\r\nLine two");
+        QCOMPARE(form.DescriptionRoom->text(), QString("238 of 256 bytes left"));
+        form.Edit1->setText(QString(40, 'x'));  // cut at the field's width
+        QCOMPARE(form.AuthorRoom->text(), QString("0 of 32 bytes left"));
     }
 };
 
