@@ -3,7 +3,12 @@
 // the hint when Delete finds nothing marked, and the subrecord listing that
 // follows the current row.
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
+
+#include "ui/filter_box.h"
 
 #include "settings/save_stuff.h"
 #include "ui/unit2.h"
@@ -165,6 +170,7 @@ private slots:
         QCOMPARE(w.form->Subrecords()->rowCount(), 2);
         QTest::keyClick(w.List(), Qt::Key_End);
         QCOMPARE(w.List()->ItemFocused(), 7);
+        QCOMPARE(listed(), QString("NAME"));
         QCOMPARE(w.form->Subrecords()->rowCount(), 2);  // Apple's NAME and FNAM
         QCOMPARE(w.Row(7).sequence, w.form->Doc().ListedSequence());
         QTest::mouseClick(w.List()->viewport(), Qt::LeftButton, {}, w.RowCenter(3));
