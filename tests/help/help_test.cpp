@@ -180,11 +180,13 @@ TEST(HelpPagesTest, ManualPagesKeepExamplesApartAndSectionsWhole) {
     for (const char* section : {".SS \"clean FILE", ".SS \"dirty FILE", ".SS \"header FILE", ".SH \"EXIT STATUS\""})
         EXPECT_NE(page.find(section), std::string::npos) << section;
     // No line may be read as a request by accident.
-    for (const std::string& line : Lines(page))
-        if (!line.empty() && (line[0] == '.' || line[0] == '\''))
-            EXPECT_TRUE(line.size() >= 3 && std::isupper(static_cast<unsigned char>(line[1])) ||
-                        line.rfind(".nf", 0) == 0 || line.rfind(".fi", 0) == 0)
-                << "stray request line: " << line;
+    for (const std::string& line : Lines(page)) {
+        if (line.empty() || (line[0] != '.' && line[0] != '\''))
+            continue;
+        const bool request = (line.size() >= 3 && std::isupper(static_cast<unsigned char>(line[1]))) ||
+                             line == ".nf" || line == ".fi";
+        EXPECT_TRUE(request) << "stray request line: " << line;
+    }
 
     const std::string editor = ReadText(QUILLMARSH_MAN_DIR "/quillmarsh.1");
     EXPECT_NE(editor.find("\\-\\-version"), std::string::npos);
