@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 
 #include "document/document.h"
