@@ -218,13 +218,18 @@ void TForm1::setUpLists() {
     int typeWidth = std::max(50, list->ColumnWidthFor("Lev Creature"));
     for (uint8_t type = 0; !TypeName(type).empty(); ++type)
         typeWidth = std::max(typeWidth, list->ColumnWidthFor(FromRaw(TypeName(type))));
-    // "Tag" stands beside "Type", the caption it explains; "Reason" comes last.
+    // "Tag" stands beside "Type", the caption it explains; "Reason" comes
+    // last, with room for its start in the first window.
     const int tagWidth = list->ColumnWidthFor("WWWW");
+    constexpr int kReasonRoom = 60;
+    // The stretched last column is never narrower than the default size, so
+    // in the first window it fills what the others leave. Set before the
+    // widths: a new default resizes the columns that had the old one.
+    list->horizontalHeader()->setDefaultSectionSize(kReasonRoom - 10);
     list->setColumnWidth(RecordListModel::TypeColumn, typeWidth);
     list->setColumnWidth(RecordListModel::TagColumn, tagWidth);
     list->setColumnWidth(RecordListModel::IdColumn, 150);
-    list->setColumnWidth(RecordListModel::NameColumn, std::max(50, 174 - (typeWidth - 50) - tagWidth));
-    list->setColumnWidth(RecordListModel::ReasonColumn, 150);
+    list->setColumnWidth(RecordListModel::NameColumn, std::max(50, 174 - (typeWidth - 50) - tagWidth - kReasonRoom));
     list->horizontalHeader()->moveSection(RecordListModel::TagColumn, RecordListModel::TypeColumn + 1);
     list->horizontalHeader()->setStretchLastSection(true);
     list->OnDrawItem = [this](DrawItemArgs& args) { listDrawItem(args); };

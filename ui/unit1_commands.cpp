@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "fileops/save.h"
 #include "platform/file_system.h"
 #include "settings/install_layout.h"
 #include "ui/app_title.h"
@@ -63,7 +64,7 @@ void TForm1::Close1Click() {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Delete1Click() {
-    if (records_->MarkedCount() == 0) {
+    if (!AnyMarked(doc_)) {
         statusBar()->showMessage("Nothing is marked: Space or right click marks a row", kHintMilliseconds);
         return;
     }
