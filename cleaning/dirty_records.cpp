@@ -6,6 +6,8 @@
 #include "cleaning/evil_gmsts.h"
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "platform/file_state.h"
+#include "platform/path_text.h"
 
 namespace qm::cleaning {
 namespace {
@@ -23,15 +25,16 @@ bool SameFlagsAndData(const RecordView& record, const unsigned char* masterBytes
            std::memcmp(record.bytes + 16, masterBytes + 16, static_cast<size_t>(record.length - 16)) == 0;
 }
 
+// A cell whose subrecords do not read whole is never junk: what it holds is unknown.
 bool IsJunkCell(std::string_view data, std::string_view masterData) {
     bool junk = true;
-    ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
+    const bool whole = ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
         std::string_view inMaster;
         junk = (tag == "NAME" || tag == "DATA" || tag == "RGNN") && FindSubrecord(masterData, tag, inMaster) &&
                inMaster == subData;
         return junk;
     });
-    return junk;
+    return whole && junk;
 }
 
 // What the record list shows as the ID.
@@ -92,9 +95,9 @@ private:
 // Each record's counterpart in the masters (length 0 for none), by sequence
 // number. A pass of its own, so the lookups can run in prefetched batches;
 // copies, so the comparing pass need not visit the table again.
-std::vector<MasterRecord> LookUpInMasters(const File& plugin, const MasterIndex& masters) {
+std::vector<MasterRecord> LookUpInMasters(const File& plugin, int64_t size, const MasterIndex& masters) {
     std::vector<MasterRecord> found;
-    RecordCursor cursor(plugin);
+    RecordCursor cursor(plugin, size);
     TopicContext topics;
     std::string key;
     RecordView record;
@@ -164,8 +167,15 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
     const bool compare = choice.identical || choice.junkCells;
-    const std::vector<MasterRecord> inMasters = compare ? LookUpInMasters(plugin, masters) : std::vector<MasterRecord>();
-    RecordCursor cursor(plugin);
+    // Both passes walk the same bytes: the size comes from one look, and the
+    // file must stand as it did at the start when the work is done.
+    const FileState before = StateOf(plugin);
+    const std::vector<MasterRecord> inMasters =
+        compare ? LookUpInMasters(plugin, before.size, masters) : std::vector<MasterRecord>();
+    const auto changed = [&] {
+        return ChangedWhileReadError("\"" + PathText(plugin.path()) + "\" changed while it was read");
+    };
+    RecordCursor cursor(plugin, before.size);
     RecordView record;
     while (cursor.Next(record)) {
         const std::string_view tag = record.tag();
@@ -179,6 +189,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             found = true;
             reason = DirtyReason::EvilGmst;
         } else if (compare) {
+            if (static_cast<size_t>(record.sequence) >= inMasters.size())
+                throw changed();
             if (const MasterRecord* inMaster = &inMasters[static_cast<size_t>(record.sequence)]; inMaster->length > 0) {
                 const unsigned char* masterBytes = masters.Bytes(*inMaster);
                 if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length))
@@ -208,6 +220,10 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         else if (found && tag == "DIAL")
             topicGuard.TopicAdded();
     }
+    if (compare && static_cast<size_t>(cursor.Sequence()) != inMasters.size())
+        throw changed();
+    RequireUnchanged(plugin, before);
+    masters.RequireUnchanged();
     topicGuard.Finish();
     return dirty;
 }

@@ -6,6 +6,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
+#include "cli/input_plugin.h"
 #include "cli/json_text.h"
 #include "cli/plugin_masters.h"
 #include "cli/standard_output.h"
@@ -87,7 +88,8 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
 }
 
 void RunDirty(const DirtyOptions& options) {
-    const DirtFound found = FindDirt(PathFromText(options.file), options.masters);
+    const File plugin = OpenInput(PathFromText(options.file));
+    const DirtFound found = FindDirt(plugin, options.masters);
     StandardOutput out;
     if (options.json)
         WriteJson(found, out, options.encoding);
@@ -117,9 +119,15 @@ void AddDirtyCommand(CLI::App& app) {
              the last master that has the cell
 
 A topic identical to its master is kept while a response after it is kept.
-The masters are those FILE's header lists, found in FILE's folder whatever
-their letter case; --master replaces that list. A master that cannot be
-found is named in a warning on standard error, and the others are used.
+The masters are those FILE's header lists, found in FILE's folder only
+(the exact name, else the one file matching it whatever its letter case);
+--master replaces that list with files from anywhere. A listed master that
+is not a plain file name, not found, FILE itself or the same file as an
+earlier master, not a plugin, or damaged is named with its reason in a
+warning on standard error, and the others are used; a --master file that
+fails fails the command (status 1). FILE is read once, through one open
+file; a damaged FILE is refused as `list` refuses it, and one that another
+program changes while it is read fails the command.
 
 Columns: sequence number (as `list` shows it), type, ID (text as in `list`,
 a long one cut to fit the terminal unless --no-trunc), reason, master

@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "fileops/proposals.h"
 #include "fileops/save.h"
+#include "platform/file_state.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -26,6 +27,20 @@ struct SaveOptions {
     std::vector<std::string> masters;
 };
 
+// The scan's rows are in file order: row i holds sequence number i. The
+// search read the same open file, and every row it names must be the one the
+// scan saw there.
+void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirty) {
+    std::vector<RecordRow>& rows = doc.Rows();
+    for (const cleaning::DirtyRecord& record : dirty) {
+        const auto sequence = static_cast<size_t>(record.sequence);
+        if (record.sequence < 0 || sequence >= rows.size() || rows[sequence].offset != record.offset ||
+            rows[sequence].length != record.length)
+            throw CommandFailure("\"" + PathText(doc.Stream().file().path()) + "\" changed while it was read");
+        rows[sequence].marked = true;
+    }
+}
+
 void RunClean(const SaveOptions& options) {
     if (!options.dirty && options.sequences.empty())
         throw UsageError("clean: give --delete SEQS, --dirty or both");
@@ -36,17 +51,19 @@ void RunClean(const SaveOptions& options) {
 
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    OpenDocumentInPlace(doc, PathFromText(options.file));
+    const FileState before = OpenDocumentInPlace(doc, PathFromText(options.file));
     MarkListedRows(doc.Rows(), deleted, PathFromText(options.file));
-    if (options.dirty) {
-        // The scan's rows are in file order: row i holds sequence number i.
-        for (const auto& record : FindDirt(PathFromText(options.file), options.masters).records)
-            doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
-    }
+    if (options.dirty)
+        MarkDirtyRows(doc, FindDirt(doc.Stream().file(), options.masters).records);
     doc.DeleteMarked();
+    // The output is copied from the same open file; should another program
+    // have changed it meanwhile, the copy is dropped before it replaces OUT.
     WriteOutput(
         options.output.force, [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); },
-        [&doc] { doc.Release(); });
+        [&doc, &before] {
+            RequireUnchanged(doc.Stream().file(), before);
+            doc.Release();
+        });
     PrintLine("Saved " + PathText(out.filename()));
 }
 
