@@ -32,6 +32,13 @@ uint64_t OtherHardLinks(const std::filesystem::path& path) {
     return st.st_nlink - 1;
 }
 
+bool NamesOpenFile(const std::filesystem::path& path, const File& file) {
+    struct stat byName {}, open {};
+    if (::stat(path.c_str(), &byName) != 0 || ::fstat(file.nativeHandle(), &open) != 0)
+        return false;
+    return byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
 // The permission bits say nothing about a rename: a read-only file is
 // replaced, and TakeOverAttributes gave the new one the same bits.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -10,6 +10,9 @@ class File;
 bool FileExists(const std::filesystem::path& path);
 // True when both paths name the same existing file (links and case resolved by the system).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// True when `path` still names the open `file`: false once the file was
+// removed or another took its name after it was opened.
+bool NamesOpenFile(const std::filesystem::path& path, const File& file);
 // How many names (hard links) besides `path` the file there has: a replaced
 // file keeps its old bytes under those. 0 when there is no regular file.
 uint64_t OtherHardLinks(const std::filesystem::path& path);

@@ -62,6 +62,14 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
            ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool NamesOpenFile(const std::filesystem::path& path, const File& file) {
+    BY_HANDLE_FILE_INFORMATION byName{}, open{};
+    if (!Identify(path, byName) || !::GetFileInformationByHandle(file.nativeHandle(), &open))
+        return false;
+    return byName.dwVolumeSerialNumber == open.dwVolumeSerialNumber && byName.nFileIndexHigh == open.nFileIndexHigh &&
+           byName.nFileIndexLow == open.nFileIndexLow;
+}
+
 namespace {
 
 // Windows 10 1809 and later replace a read-only file with this flag; older

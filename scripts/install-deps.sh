@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   xvfb xauth
   # the Debian package and its checks (scripts/package.sh, scripts/check-package.sh)
-  dpkg-dev file man-db help2man librsvg2-bin desktop-file-utils appstream shared-mime-info
+  dpkg-dev file man-db librsvg2-bin desktop-file-utils appstream shared-mime-info
   # the Windows build and its tests under Wine (scripts/build-windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
 )

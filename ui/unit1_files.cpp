@@ -161,6 +161,7 @@ void TForm1::Merge1Click() {
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
     list->ScrollToStart();
+    showFileOrder();
     changes_.Reset(NameOf(destination));
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!" +
                     QString::fromStdString(mastersNote),
