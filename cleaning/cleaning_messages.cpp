@@ -55,6 +55,20 @@ std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile
                               "records were not compared with them");
 }
 
+std::string DirtSummary(const DirtCounts& counts) {
+    std::string text = Counted(counts.total(), "dirty record", "dirty records");
+    if (counts.cells)
+        text += " and " + Counted(counts.references, "reference", "references") + " in " +
+                Counted(counts.cells, "cell", "cells");
+    return text;
+}
+
+std::string RemovedMessage(const DirtCounts& counts) {
+    if (counts.total() == 0 && counts.cells == 0)
+        return "No dirty records found";
+    return "Removed " + DirtSummary(counts);
+}
+
 std::string SyncMessage(const HeaderSync& sync) {
     std::string text;
     if (!sync.changed()) {
@@ -88,7 +102,12 @@ std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>&
     case DirtyReason::EvilGmst:
         return "Evil GMST (written with its default value)";
     case DirtyReason::JunkCell:
-        return "Junk cell (nothing but its name, data and region from " + master + ")";
+        return "Junk cell (nothing of its own beside what " + master + " holds)";
+    case DirtyReason::References: {
+        const CellCleaning& cell = *record.cell;
+        return GroupedNumber(static_cast<int64_t>(cell.references.size())) + " of " +
+               GroupedNumber(static_cast<int64_t>(cell.totalReferences)) + " references repeat " + master;
+    }
     }
     return "";
 }

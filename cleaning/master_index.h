@@ -4,10 +4,13 @@
 // read again only where a plugin's key meets a master's.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cleaning/key_table.h"
+#include "cleaning/land_textures.h"
 #include "cleaning/master_files.h"
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
@@ -31,6 +34,13 @@ public:
     // The bytes of a record found by Find, valid until the next call.
     const unsigned char* Bytes(const MasterRecord& record);
     size_t Size() const { return records_.Size(); }
+    // Every master's version of the cell with `key`, in load order: the last
+    // is the one Find gives.
+    std::vector<MasterRecord> CellVersions(std::string_view key, uint64_t hash) const;
+    // The master list of a master's own header.
+    const std::vector<std::string>& MastersOf(uint32_t master) const { return masterLists_[master]; }
+    // A master's landscape textures by index.
+    const TextureIds& TexturesOf(uint32_t master) const { return textures_[master]; }
 
 private:
     void index(uint32_t master);
@@ -40,6 +50,10 @@ private:
     std::vector<std::unique_ptr<File>> files_;  // null for a missing master
     std::vector<std::unique_ptr<RecordFetcher>> fetchers_;
     KeyTable records_;
+    // Cells held by more than one master: the versions Find no longer gives.
+    std::unordered_map<std::string, std::vector<MasterRecord>> earlierCells_;
+    std::vector<std::vector<std::string>> masterLists_;
+    std::vector<TextureIds> textures_;
     // Key bytes live in large blocks, so indexing allocates little.
     std::vector<std::unique_ptr<char[]>> keyBlocks_;
     size_t blockUsed_ = 0;

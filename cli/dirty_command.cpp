@@ -1,8 +1,10 @@
 // dirty FILE: the records that the construction kit left behind, found
 // against FILE's masters, in file order with their reasons.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
+#include "cleaning/cleaning_messages.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
@@ -81,6 +83,19 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
             line.append(",\"master\":");
             AppendJsonString(line, MasterName(found, record));
         }
+        if (record.cell) {
+            line.append(",\"total_references\":").append(DecimalText(static_cast<int64_t>(record.cell->totalReferences), digits));
+            line.append(",\"references\":[");
+            bool first = true;
+            for (const cleaning::DirtyReference& reference : record.cell->references) {
+                line.append(first ? "{\"master\":" : ",{\"master\":");
+                first = false;
+                AppendJsonString(line, found.masters[static_cast<size_t>(reference.owner)].name);
+                line.append(",\"number\":").append(DecimalText(reference.number, digits));
+                line.append(",\"reason\":\"identical\"}");
+            }
+            line.append("]");
+        }
         line.append("}\n");
         out.LineDone();
     }
@@ -94,6 +109,7 @@ void RunDirty(const DirtyOptions& options) {
     else
         WriteTable(found, out, options);
     out.Flush();
+    std::fprintf(stderr, "%s\n", cleaning::DirtSummary(cleaning::CountReasons(found.records)).c_str());
 }
 
 }  // namespace
@@ -113,8 +129,12 @@ void AddDirtyCommand(CLI::App& app) {
              with the same flags and data; earlier masters are never compared
   evil-gmst  one of the 72 game settings written with its default value when
              a plugin was saved without the expansions loaded
-  junk-cell  an exterior cell holding only NAME, DATA and RGNN, each as in
-             the last master that has the cell
+  junk-cell  a cell, interior or exterior, holding nothing of its own: each
+             subrecord as in the last master that has the cell, and every
+             reference one that master holds unchanged
+  references a cell that stays, saved without the object references it
+             repeats unchanged from its masters (JSON lists them), and
+             without AMBI and WHGT equal to the master's
 
 A topic identical to its master is kept while a response after it is kept.
 The masters are those FILE's header lists, found in FILE's folder whatever

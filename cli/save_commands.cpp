@@ -10,6 +10,7 @@
 #include "cli/plugin_masters.h"
 #include "cli/record_selection.h"
 #include "cli/standard_output.h"
+#include "cleaning/cleaning_messages.h"
 #include "document/document.h"
 #include "fileops/proposals.h"
 #include "fileops/save.h"
@@ -38,16 +39,27 @@ void RunClean(const SaveOptions& options) {
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, PathFromText(options.file));
     MarkListedRows(doc.Rows(), deleted, PathFromText(options.file));
+    RecordReplacements cells;
+    cleaning::DirtCounts counts;
     if (options.dirty) {
         // The scan's rows are in file order: row i holds sequence number i.
-        for (const auto& record : FindDirt(PathFromText(options.file), options.masters).records)
-            doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
+        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(PathFromText(options.file), options.masters).records;
+        counts = cleaning::CountReasons(dirty);
+        for (const auto& record : dirty) {
+            if (cleaning::GoesWhole(record))
+                doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
+            else
+                cells.emplace(record.sequence, record.cell->bytes);
+        }
     }
     doc.DeleteMarked();
     WriteOutput(
-        options.output.force, [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); },
+        options.output.force,
+        [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions, &cells); },
         [&doc] { doc.Release(); });
     PrintLine("Saved " + PathText(out.filename()));
+    if (options.dirty)
+        PrintLine(cleaning::RemovedMessage(counts));
 }
 
 void RunExtract(const SaveOptions& options) {

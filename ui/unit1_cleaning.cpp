@@ -57,7 +57,7 @@ void TForm1::Markdirty1Click() {
         [&] {
             for (RecordRow& row : doc_.Rows()) {
                 const auto it = bySequence.find(row.sequence);
-                if (it == bySequence.end() || row.isHeader())
+                if (it == bySequence.end() || row.isHeader() || !cleaning::GoesWhole(*it->second))
                     continue;
                 const cleaning::DirtyRecord& record = *it->second;
                 row.marked = true;
@@ -66,6 +66,7 @@ void TForm1::Markdirty1Click() {
                 case cleaning::DirtyReason::Identical: ++counts.identical; break;
                 case cleaning::DirtyReason::EvilGmst: ++counts.evilGmsts; break;
                 case cleaning::DirtyReason::JunkCell: ++counts.junkCells; break;
+                case cleaning::DirtyReason::References: break;
                 }
             }
         });
