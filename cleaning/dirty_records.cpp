@@ -7,6 +7,7 @@
 #include "cleaning/land_textures.h"
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "document/record_label.h"
 
 namespace qm::cleaning {
 namespace {
@@ -256,6 +257,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             entry.length = record.length;
             std::copy(tag.begin(), tag.end(), entry.tagBytes.begin());
             entry.id = ListId(tag, data);
+            entry.label = RecordLabel(tag, data);
             entry.reason = reason;
             entry.master = master;
             entry.cell = std::move(cellCleaning);

@@ -52,6 +52,7 @@ struct DirtyRecord {
     int64_t length = 0;
     std::array<char, 4> tagBytes{};
     RawText id;            // as the record list shows it: SCHD for "SCPT", else NAME; raw
+    std::string label;     // exterior cells, landscapes, path grids: see RecordLabel; raw
     DirtyReason reason = DirtyReason::Identical;
     int master = -1;       // the master compared with; -1 for an evil GMST
     // A cell that stays without some of its parts (reason References).

@@ -34,13 +34,18 @@ std::string_view MasterName(const DirtFound& found, const cleaning::DirtyRecord&
     return record.master < 0 ? std::string_view() : found.masters[static_cast<size_t>(record.master)].name;
 }
 
+// Where the stored ID does not name the record alone, its label.
+std::string_view ShownId(const cleaning::DirtyRecord& record) {
+    return record.label.empty() ? std::string_view(record.id) : std::string_view(record.label);
+}
+
 void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
     TextTable table{{"Seq", Align::Right}, {"Type"}, {"ID"}, {"Reason"}, {"Master"}};
     char digits[24];
     for (const auto& record : found.records) {
         table.Fit(kSeq, DecimalText(record.sequence, digits).size());
         table.Fit(kType, TerminalWidth(ToItem(record.tag())));
-        table.Fit(kId, TerminalWidth(record.id));
+        table.Fit(kId, TerminalWidth(ShownId(record)));
         table.Fit(kReason, cleaning::ReasonName(record.reason).size());
         table.Fit(kMaster, TerminalWidth(MasterName(found, record)));
     }
@@ -57,7 +62,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         const std::string_view seq = DecimalText(record.sequence, digits);
         table.AppendCell(out.text(), kSeq, seq, seq.size());
         appendText(kType, ToItem(record.tag()));
-        appendText(kId, record.id);
+        appendText(kId, ShownId(record));
         appendText(kReason, cleaning::ReasonName(record.reason));
         appendText(kMaster, MasterName(found, record));
         out.LineDone();
@@ -77,6 +82,10 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
         AppendJsonText(line, record.id, encoding);
         line.append(",\"id_raw\":");
         AppendJsonString(line, record.id);
+        if (!record.label.empty()) {
+            line.append(",\"label\":");
+            AppendJsonText(line, record.label, encoding);
+        }
         line.append(",\"reason\":");
         AppendJsonString(line, cleaning::ReasonName(record.reason));
         if (record.master >= 0) {

@@ -2,9 +2,12 @@
 // beside the plugin or given with --master, and a plugin written without them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cli/cli_runner.h"
 #include "cli/json_line.h"
 #include "support/cleaning_fixtures.h"
+#include "support/kit_pairs.h"
 
 namespace qm::test {
 namespace {
@@ -62,7 +65,7 @@ TEST_F(DirtyCommandTest, GivenMastersReplaceTheListInLoadOrder) {
     // The later master changed the NPC: the plugin's copy of the old one stays.
     CliRun run = RunCli({"dirty", plugin_, "--json", "--master", In("Base.esm"), "--master", In("Patch.esm")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "2 dirty records\n");
     auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].numbers.at("seq"), 2);
@@ -96,7 +99,7 @@ TEST_F(DirtyCommandTest, FailuresNameTheFile) {
 TEST_F(DirtyCommandTest, CleanLeavesOutTheDirtAndTheListedRecords) {
     const CliRun run = RunCli({"clean", plugin_, "--dirty", "--delete", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\n");
+    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\nRemoved 3 dirty records\n");
     const std::string cleaned = ReadFile(In("Clean My Mod.esp"));
     const std::string header = PluginFile({}, {"base.ESM", "Gone.esm"});
     EXPECT_EQ(cleaned.size(), header.size());
@@ -140,6 +143,61 @@ TEST_F(DirtyCommandTest, HeaderSyncWritesMasterSizesAndTheRecordCount) {
     EXPECT_EQ(module.status, 1);
     EXPECT_NE(module.err.find("part.esd"), std::string::npos) << module.err;
     EXPECT_FALSE(std::filesystem::exists(In("x.esp")));
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// OpenMW's esmtool, when installed.
+const std::filesystem::path kEsmTool = "/usr/games/esmtool";
+
+// Reads a file's records and every cell's references as OpenMW does.
+std::string EsmToolDump(const std::filesystem::path& file) {
+    const std::string command = kEsmTool.string() + " dump -C -q \"" + file.string() + "\" 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        out += "\nexit " + std::to_string(pclose(pipe));
+    }
+    return out;
+}
+
+TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
+    const std::filesystem::path source = CorpusFolder() / "Greatness7-tes3__all_types.esp";
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "corpus plugin not present";
+    TempFolder folder;
+    const KitPair pair = BuildKitPair(source, folder.path());
+
+    const CliRun dirty = RunCli({"dirty", pair.plugin.string(), "--json"});
+    ASSERT_EQ(dirty.status, 0) << dirty.err;
+    EXPECT_NE(dirty.err.find("4 dirty records and 36 references in 1 cell\n"), std::string::npos) << dirty.err;
+    const size_t cell = dirty.out.find("\"reason\":\"references\"");
+    ASSERT_NE(cell, std::string::npos) << dirty.out;
+    EXPECT_NE(dirty.out.find("\"references\":[{\"master\":\"Base.esm\",\"number\":2,\"reason\":\"identical\"}", cell),
+              std::string::npos)
+        << dirty.out;
+
+    const std::filesystem::path out = folder / "Clean Kit.esp";
+    const CliRun clean = RunCli({"clean", pair.plugin.string(), "--dirty"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "Saved Clean Kit.esp\nRemoved 4 dirty records and 36 references in 1 cell\n");
+    // Nothing is left to clean in what was written.
+    const CliRun again = RunCli({"dirty", out.string(), "--master", pair.master.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+
+    if (!std::filesystem::exists(kEsmTool))
+        return;
+    const std::string input = EsmToolDump(pair.plugin), output = EsmToolDump(out);
+    EXPECT_NE(input.find("exit 0"), std::string::npos) << input;
+    EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("rror"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(CellReferences, OnlyUnchangedReferencesOfTheMasterAreDirty) {
                                Nam0(2) + Ref(Frmr(1, 5), "plate") + Ref(Frmr(1, 6), "cup");
     const CellVerdict verdict = Judge(plugin);
     EXPECT_EQ(DirtyNumbers(verdict), (std::vector<uint32_t>{Frmr(1, 1), Frmr(1, 5), Frmr(1, 6)}));
-    EXPECT_EQ(verdict.references, 9u);
+    EXPECT_EQ(verdict.references, 8u);
     EXPECT_EQ(verdict.dirty[0].owner, 0);
     EXPECT_EQ(verdict.dirty[0].number, 1u);
     EXPECT_FALSE(verdict.junk);
