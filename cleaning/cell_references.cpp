@@ -194,11 +194,12 @@ std::string CleanedCellData(std::string_view data, const CellVerdict& verdict) {
         goes[i] = true;
 
     // References removed and kept after each part, counted from the end.
+    // Moved references, which the kit writes last, are not temporary ones.
     std::vector<uint32_t> removedAfter(verdict.parts.size() + 1, 0), keptAfter(verdict.parts.size() + 1, 0);
     for (size_t i = verdict.parts.size(); i-- > 0;) {
         removedAfter[i] = removedAfter[i + 1];
         keptAfter[i] = keptAfter[i + 1];
-        if (verdict.parts[i].kind == CellPartKind::Reference)
+        if (verdict.parts[i].kind == CellPartKind::Reference && !verdict.parts[i].moved)
             ++(goes[i] ? removedAfter[i] : keptAfter[i]);
     }
 

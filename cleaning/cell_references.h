@@ -104,8 +104,9 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
                       const std::vector<MasterCell>& masterCells);
 
 // The cell's data without its dirty references and repeated subrecords. Each
-// NAM0 loses the references removed after it; one that falls to nothing
-// while it had a count goes, as the kit leaves it out then.
+// NAM0 loses the references removed after it, but never counts fewer than
+// the temporary (not moved) references still after it; one with none left
+// after it goes, as the kit leaves it out then.
 std::string CleanedCellData(std::string_view data, const CellVerdict& verdict);
 
 }  // namespace qm::cleaning

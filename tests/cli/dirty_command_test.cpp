@@ -2,6 +2,7 @@
 // beside the plugin or given with --master, and a plugin written without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/cli_runner.h"
@@ -156,7 +157,7 @@ const std::filesystem::path kEsmTool = "/usr/games/esmtool";
 
 // Reads a file's records and every cell's references as OpenMW does.
 std::string EsmToolDump(const std::filesystem::path& file) {
-    const std::string command = kEsmTool.string() + " dump -C -q \"" + file.string() + "\" 2>&1";
+    const std::string command = kEsmTool.string() + " dump -C \"" + file.string() + "\" 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -165,6 +166,15 @@ std::string EsmToolDump(const std::filesystem::path& file) {
         out += "\nexit " + std::to_string(pclose(pipe));
     }
     return out;
+}
+
+// The reference numbers a dump lists, in order.
+std::vector<std::string> RefNums(const std::string& dump) {
+    std::vector<std::string> numbers;
+    const std::string label = "Refnum: ";
+    for (size_t at = dump.find(label); at != std::string::npos; at = dump.find(label, at + 1))
+        numbers.push_back(dump.substr(at + label.size(), dump.find('\n', at) - at - label.size()));
+    return numbers;
 }
 
 TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
@@ -194,10 +204,21 @@ TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
 
     if (!std::filesystem::exists(kEsmTool))
         return;
+    // OpenMW reads the cleaned plugin as it reads the input, without the
+    // repeated references. (This version of esmtool stops a cell at its
+    // moved references, which the kit writes last.)
     const std::string input = EsmToolDump(pair.plugin), output = EsmToolDump(out);
-    EXPECT_NE(input.find("exit 0"), std::string::npos) << input;
-    EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
-    EXPECT_EQ(output.find("rror"), std::string::npos) << output;
+    EXPECT_NE(input.find("\nexit 0"), std::string::npos) << input;
+    EXPECT_NE(output.find("\nexit 0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("arning"), std::string::npos) << output;
+    const std::vector<std::string> before = RefNums(input), after = RefNums(output);
+    std::vector<std::string> expected;
+    for (uint32_t frmr : pair.keptNumbers)
+        if (frmr != (kBaseByte << 24 | 7))
+            expected.push_back(std::to_string(frmr));
+    EXPECT_EQ(after, expected);
+    for (const std::string& refNum : after)
+        EXPECT_NE(std::find(before.begin(), before.end(), refNum), before.end()) << refNum;
 }
 
 }  // namespace

@@ -87,11 +87,12 @@ TEST(KitCleaning, RepeatedReferencesAndCellsGoTheRestStaysByteForByte) {
         if (parts[i].kind == CellPartKind::Counter) {
             EXPECT_EQ(parts[i].counter,
                       std::count_if(parts.begin() + static_cast<std::ptrdiff_t>(i), parts.end(),
-                                    [](const CellPart& p) { return p.kind == CellPartKind::Reference; }));
+                                    [](const CellPart& p) { return p.kind == CellPartKind::Reference && !p.moved; }));
         }
     }
-    // The moved reference keeps its MVRF and CNDT in front of its FRMR.
+    // The moved reference keeps its MVRF and CNDT in front of its FRMR, last.
     EXPECT_EQ(after.at(kBaseByte << 24 | 7).substr(0, 4), "MVRF");
+    EXPECT_TRUE(parts.back().moved);
 }
 
 }  // namespace

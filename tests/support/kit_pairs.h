@@ -116,30 +116,37 @@ inline KitPair BuildKitPair(const std::filesystem::path& source, const std::file
             continue;
         }
         // The cell a modder worked in: reference 3 changed, 5 deleted, 7
-        // moved to another cell, and a reference of the plugin's own added
-        // among the temporary ones.
+        // moved to another cell (the kit writes moved references last), and a
+        // reference of the plugin's own added among the temporary ones.
         pair.changedCell = CellName(r);
-        std::vector<RawSubrecord> edited;
+        std::vector<RawSubrecord> edited, moved;
         uint32_t number = 0;
         for (size_t i = 0; i < subs.size(); ++i) {
             RawSubrecord s = subs[i];
             if (s.tag == "FRMR")
                 number = ReadLe32(s.data, 0) & 0xFFFFFF;
-            if (s.tag == "FRMR" && number == 7) {
-                edited.push_back({"MVRF", s.data});
-                edited.push_back({"CNDT", Int32Pair(-2, 5)});
-            }
-            if (s.tag == "NAM0")
+            if (s.tag == "NAM0") {
+                number = 0;
                 s.data = Le32(ReadLe32(s.data, 0) + 1);
+            }
             if (s.tag == "DATA" && number == 3)
                 s.data[0] = static_cast<char>(s.data[0] + 1);
+            if (number == 7) {
+                if (s.tag == "FRMR") {
+                    moved.push_back({"MVRF", s.data});
+                    moved.push_back({"CNDT", Int32Pair(-2, 5)});
+                }
+                moved.push_back(s);
+                continue;
+            }
             edited.push_back(s);
-            if (s.tag == "FRMR" && number == 5)
+            if (s.tag == "NAME" && number == 5)
                 edited.push_back({"DELE", Le32(0)});
         }
         edited.push_back({"FRMR", Le32(1)});
         edited.push_back({"NAME", Z("test_static")});
         edited.push_back({"DATA", std::string(24, '\0')});
+        edited.insert(edited.end(), moved.begin(), moved.end());
         for (uint32_t n : {3u, 5u, 7u})
             pair.keptNumbers.push_back(kBaseByte << 24 | n);
         pair.keptNumbers.push_back(1);
