@@ -1,5 +1,7 @@
 #include "cli/output_file.h"
 
+#include <cstdio>
+
 #include "cli/cli_errors.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -19,6 +21,16 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
         throw CommandFailure(PathText(out) + ": is a folder, not a file");
     if (!force && FileExists(out))
         throw CommandFailure(PathText(out) + ": exists; give --force to replace it");
+}
+
+void KeepInputDate(const std::filesystem::path& input, const std::filesystem::path& out) {
+    std::error_code error;
+    const auto date = std::filesystem::last_write_time(input, error);
+    if (!error)
+        std::filesystem::last_write_time(out, date, error);
+    if (error)
+        std::fprintf(stderr, "quillmarsh-cli: warning: %s keeps today's date: %s\n", PathText(out).c_str(),
+                     error.message().c_str());
 }
 
 void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,

@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "fileops/proposals.h"
 #include "fileops/save.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -24,6 +25,7 @@ struct SaveOptions {
     std::string sequences;
     OutputOptions output;
     bool dirty = false;  // clean: also leave out the dirty records
+    bool touch = false;  // clean: today's date on a new file instead of the input's
     std::vector<std::string> masters;
 };
 
@@ -34,6 +36,7 @@ void RunClean(const SaveOptions& options) {
     const std::filesystem::path out =
         options.output.path.empty() ? ProposePluginName(PathFromText(options.file)) : PathFromText(options.output.path);
     RefuseExistingOutput(out, options.output.force);
+    const bool newName = !FileExists(out);
 
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
@@ -57,6 +60,8 @@ void RunClean(const SaveOptions& options) {
         options.output.force,
         [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions, &cells); },
         [&doc] { doc.Release(); });
+    if (newName && !options.touch)
+        KeepInputDate(PathFromText(options.file), out);
     PrintLine("Saved " + PathText(out.filename()));
     if (options.dirty)
         PrintLine(cleaning::RemovedMessage(counts));
@@ -85,18 +90,24 @@ void AddCleanCommand(CLI::App& app) {
     command->add_option("--delete", options->sequences, "Sequence numbers of the records to leave out, like 3,5,10-20")
         ->type_name("SEQS");
     command->add_flag("--dirty", options->dirty, "Leave out the dirty records too, as `dirty` lists them");
+    command->add_flag("--touch", options->touch,
+                      "Give a new OUT today's date; without it, it keeps FILE's, so the game's load order stays");
     AddMasterOption(*command, options->masters);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
     command->footer(R"(Writes every record of FILE except the listed ones (--delete) and, with
 --dirty, except the dirty ones that `dirty` lists (against FILE's masters, or
-the --master files), in file order, byte for byte. The header record is
+the --master files), in file order, byte for byte; a cell that keeps
+something of its own is written without the references it repeats from its
+masters, its NAM0 count made true. The header record is
 copied like any other, with its record count made true. Sequence numbers
 are those `list` shows. OUT defaults to "Clean " followed by FILE's name, in
 FILE's folder; when FILE's name already begins with "clean" (any letter
 case), the default is FILE itself, which then needs --force.
 
 FILE must be whole: a damaged plugin is refused before anything is written.
-OUT is written beside its final place and renamed over it in one step.
+OUT is written beside its final place and renamed over it in one step. An
+OUT that did not exist gets FILE's modification date (the game orders
+plugins by date), or today's with --touch.
 
 Examples:
   quillmarsh-cli clean MyMod.esp --delete 3,5,10-20

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "cli/cli_runner.h"
@@ -219,6 +220,26 @@ TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
     EXPECT_EQ(after, expected);
     for (const std::string& refNum : after)
         EXPECT_NE(std::find(before.begin(), before.end(), refNum), before.end()) << refNum;
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(DirtyCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(plugin_, old);
+    const auto dateOf = [&](const std::string& name) { return std::filesystem::last_write_time(In(name)); };
+
+    ASSERT_EQ(RunCli({"clean", plugin_, "--dirty"}).status, 0);
+    EXPECT_EQ(dateOf("Clean My Mod.esp"), old);
+    ASSERT_EQ(RunCli({"clean", plugin_, "--dirty", "-o", In("touched.esp"), "--touch"}).status, 0);
+    EXPECT_GT(dateOf("touched.esp"), old + std::chrono::hours(24 * 399));
+    // A file replaced in place is a new version of that file: today's date.
+    ASSERT_EQ(RunCli({"clean", plugin_, "--dirty", "-o", In("touched.esp"), "--force"}).status, 0);
+    EXPECT_GT(dateOf("touched.esp"), old + std::chrono::hours(24 * 399));
 }
 
 }  // namespace
