@@ -51,6 +51,11 @@ std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile
         if (counts.junkCells)
             text += sep + Counted(counts.junkCells, "junk cell", "junk cells");
     }
+    if (counts.cells)
+        text += "\n" + Counted(counts.references, "reference", "references") + " in " +
+                Counted(counts.cells, "cell", "cells") +
+                " repeat their masters; those cells are left unmarked, as deleting them would lose what they add"
+                " (quillmarsh-cli clean --dirty writes them without those references)";
     return text + MissingNote(MissingNames(masters), "records were not compared with it",
                               "records were not compared with them");
 }

@@ -57,8 +57,14 @@ void TForm1::Markdirty1Click() {
         [&] {
             for (RecordRow& row : doc_.Rows()) {
                 const auto it = bySequence.find(row.sequence);
-                if (it == bySequence.end() || row.isHeader() || !cleaning::GoesWhole(*it->second))
+                if (it == bySequence.end() || row.isHeader())
                     continue;
+                if (!cleaning::GoesWhole(*it->second)) {
+                    // Deleting the row would take the whole cell: left unmarked.
+                    ++counts.cells;
+                    counts.references += static_cast<int64_t>(it->second->cell->references.size());
+                    continue;
+                }
                 const cleaning::DirtyRecord& record = *it->second;
                 row.marked = true;
                 row.note = records_->NoteFor(DecodeText(cleaning::ReasonText(record, form.Masters()), Encoding()));
