@@ -7,6 +7,7 @@
 #include "cleaning/cleaning_messages.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/each_file.h"
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/plugin_masters.h"
@@ -21,7 +22,7 @@ namespace qm::cli {
 namespace {
 
 struct DirtyOptions {
-    std::string file;
+    std::vector<std::string> files;
     std::vector<std::string> masters;
     bool json = false;
     bool noTrunc = false;
@@ -69,11 +70,18 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     }
 }
 
-void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encoding) {
+// `file`: the plugin's name as given, for a run over several.
+void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encoding, const std::string* file) {
     char digits[24];
     for (const auto& record : found.records) {
         std::string& line = out.text();
-        line.append("{\"seq\":").append(DecimalText(record.sequence, digits));
+        line.append("{");
+        if (file) {
+            line.append("\"file\":");
+            AppendJsonUtf8(line, *file);
+            line.append(",");
+        }
+        line.append("\"seq\":").append(DecimalText(record.sequence, digits));
         line.append(",\"tag\":");
         AppendJsonString(line, record.tag());
         line.append(",\"type\":");
@@ -111,14 +119,23 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
 }
 
 void RunDirty(const DirtyOptions& options) {
-    const DirtFound found = FindDirt(PathFromText(options.file), options.masters);
-    StandardOutput out;
-    if (options.json)
-        WriteJson(found, out, options.encoding);
-    else
-        WriteTable(found, out, options);
-    out.Flush();
-    std::fprintf(stderr, "%s\n", cleaning::DirtSummary(cleaning::CountReasons(found.records)).c_str());
+    const bool several = options.files.size() > 1;
+    ForEachFile(options.files, [&](const std::string& file) {
+        const DirtFound found = FindDirt(PathFromText(file), options.masters);
+        StandardOutput out;
+        if (several && !options.json) {
+            out.text().append(file).append(":");
+            out.LineDone();
+        }
+        if (options.json)
+            WriteJson(found, out, options.encoding, several ? &file : nullptr);
+        else
+            WriteTable(found, out, options);
+        out.Flush();
+        const std::string summary = cleaning::DirtSummary(cleaning::CountReasons(found.records));
+        std::fprintf(stderr, "%s%s%s\n", several ? file.c_str() : "", several ? ": " : "", summary.c_str());
+        std::fflush(stderr);
+    });
 }
 
 }  // namespace
@@ -126,7 +143,9 @@ void RunDirty(const DirtyOptions& options) {
 void AddDirtyCommand(CLI::App& app) {
     auto options = std::make_shared<DirtyOptions>();
     CLI::App* command = app.add_subcommand("dirty", "List the dirty records of a plugin");
-    command->add_option("FILE", options->file, "The plugin to check (read only)")->type_name("")->required();
+    command->add_option("FILE", options->files, "The plugins to check (read only), each against its own masters")
+        ->type_name("")
+        ->required();
     AddMasterOption(*command, options->masters);
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs whole in the table");
@@ -153,14 +172,23 @@ found is named in a warning on standard error, and the others are used.
 Columns: sequence number (as `list` shows it), type, ID (text as in `list`,
 a long one cut to fit the terminal unless --no-trunc), reason, master
 compared with. --json: one object per line with "seq", "tag", "type", "id"
-(text), "id_raw" (the raw bytes, as in `list --json`), "reason" and "master"
-(the master's file name; absent for evil GMSTs).
+(text), "id_raw" (the raw bytes, as in `list --json`), "label" (exterior
+cells, landscapes, path grids, such as Bitter Coast Region (-3, -2)), "reason" and
+"master" (the master's file name; absent for evil GMSTs); a cell that loses
+references adds "total_references" and "references", a list of
+{"master", "number", "reason"}. A summary ends on standard error: "130 dirty
+records and 2,171 references in 37 cells".
+
+Several FILEs are checked one after another, each against its own masters:
+the table is headed by the file's name, JSON objects gain "file". A file
+that fails is named and the others still run; the exit status is then 1.
 
 )" + std::string(kEncodingHelp) + R"(
 
 Examples:
   quillmarsh-cli dirty MyMod.esp
   quillmarsh-cli dirty MyMod.esp --master Morrowind.esm --master Tribunal.esm --json
+  quillmarsh-cli dirty *.esp
   quillmarsh-cli clean MyMod.esp --dirty            # removes them
 )");
     command->callback([options] { RunDirty(*options); });

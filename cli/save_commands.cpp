@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/cli_errors.h"
+#include "cli/each_file.h"
 #include "cli/commands.h"
 #include "cli/input_plugin.h"
 #include "cli/kept_until_exit.h"
@@ -21,7 +22,8 @@ namespace qm::cli {
 namespace {
 
 struct SaveOptions {
-    std::string file;
+    std::string file;                 // extract
+    std::vector<std::string> files;   // clean: one or more
     std::string sequences;
     OutputOptions output;
     bool dirty = false;  // clean: also leave out the dirty records
@@ -29,24 +31,22 @@ struct SaveOptions {
     std::vector<std::string> masters;
 };
 
-void RunClean(const SaveOptions& options) {
-    if (!options.dirty && options.sequences.empty())
-        throw UsageError("clean: give --delete SEQS, --dirty or both");
+void CleanOne(const SaveOptions& options, const std::string& file) {
     const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
     const std::filesystem::path out =
-        options.output.path.empty() ? ProposePluginName(PathFromText(options.file)) : PathFromText(options.output.path);
+        options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
     RefuseExistingOutput(out, options.output.force);
     const bool newName = !FileExists(out);
 
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    OpenDocumentInPlace(doc, PathFromText(options.file));
-    MarkListedRows(doc.Rows(), deleted, PathFromText(options.file));
+    OpenDocumentInPlace(doc, PathFromText(file));
+    MarkListedRows(doc.Rows(), deleted, PathFromText(file));
     RecordReplacements cells;
     cleaning::DirtCounts counts;
     if (options.dirty) {
         // The scan's rows are in file order: row i holds sequence number i.
-        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(PathFromText(options.file), options.masters).records;
+        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(PathFromText(file), options.masters).records;
         counts = cleaning::CountReasons(dirty);
         for (const auto& record : dirty) {
             if (cleaning::GoesWhole(record))
@@ -61,10 +61,20 @@ void RunClean(const SaveOptions& options) {
         [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions, &cells); },
         [&doc] { doc.Release(); });
     if (newName && !options.touch)
-        KeepInputDate(PathFromText(options.file), out);
+        KeepInputDate(PathFromText(file), out);
     PrintLine("Saved " + PathText(out.filename()));
     if (options.dirty)
         PrintLine(cleaning::RemovedMessage(counts));
+}
+
+void RunClean(const SaveOptions& options) {
+    if (!options.dirty && options.sequences.empty())
+        throw UsageError("clean: give --delete SEQS, --dirty or both");
+    if (options.files.size() > 1 && !options.output.path.empty())
+        throw UsageError("clean: -o names one output; with several FILEs each is written as \"Clean FILE\"");
+    if (options.files.size() > 1 && !options.sequences.empty())
+        throw UsageError("clean: --delete numbers the records of one FILE; give one FILE with it");
+    ForEachFile(options.files, [&](const std::string& file) { CleanOne(options, file); });
 }
 
 void RunExtract(const SaveOptions& options) {
@@ -86,7 +96,9 @@ void RunExtract(const SaveOptions& options) {
 void AddCleanCommand(CLI::App& app) {
     auto options = std::make_shared<SaveOptions>();
     CLI::App* command = app.add_subcommand("clean", "Save a plugin without some of its records");
-    command->add_option("FILE", options->file, "The plugin to clean (read only)")->type_name("")->required();
+    command->add_option("FILE", options->files, "The plugins to clean (read only), each against its own masters")
+        ->type_name("")
+        ->required();
     command->add_option("--delete", options->sequences, "Sequence numbers of the records to leave out, like 3,5,10-20")
         ->type_name("SEQS");
     command->add_flag("--dirty", options->dirty, "Leave out the dirty records too, as `dirty` lists them");
@@ -116,6 +128,9 @@ Examples:
       replaces MyMod.esp itself
   quillmarsh-cli clean MyMod.esp --dirty
       writes "Clean MyMod.esp" without the dirty records
+  quillmarsh-cli clean --dirty *.esp
+      cleans each plugin against its own masters; one that fails is named
+      and the others are still cleaned (exit status 1 then)
 )");
     command->callback([options] { RunClean(*options); });
 }

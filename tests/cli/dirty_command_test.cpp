@@ -244,3 +244,40 @@ TEST_F(DirtyCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(DirtyCommandTest, SeveralPluginsEachAgainstTheirOwnMastersAndOneFailureStopsNoOther) {
+    WriteFile(In("Other.esp"), PluginFile({kDoor}, {"Base.esm"}));
+    WriteFile(In("Broken.esp"), PluginFile({kNpc}, {"Base.esm"}).substr(0, 350));
+    const std::vector<std::string> files{plugin_, In("Broken.esp"), In("Other.esp")};
+
+    std::vector<std::string> args{"dirty", "--json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun dirty = RunCli(args);
+    EXPECT_EQ(dirty.status, 1);
+    const auto objects = ReadJsonLines(dirty.out);
+    ASSERT_EQ(objects.size(), 4u) << dirty.out;
+    EXPECT_EQ(objects[0].strings.at("file"), plugin_);
+    EXPECT_EQ(objects[3].strings.at("file"), In("Other.esp"));
+    EXPECT_EQ(objects[3].strings.at("master"), "Base.esm");
+    EXPECT_NE(dirty.err.find("Broken.esp"), std::string::npos) << dirty.err;
+    EXPECT_NE(dirty.err.find(In("Other.esp") + ": 1 dirty record\n"), std::string::npos) << dirty.err;
+
+    args = {"clean", "--dirty"};
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun clean = RunCli(args);
+    EXPECT_EQ(clean.status, 1);
+    EXPECT_EQ(ReadFile(In("Clean Other.esp")).size(), PluginFile({}, {"Base.esm"}).size());
+    EXPECT_TRUE(std::filesystem::exists(In("Clean My Mod.esp")));
+    EXPECT_FALSE(std::filesystem::exists(In("Clean Broken.esp")));
+    EXPECT_NE(clean.err.find("1 of 3 files failed"), std::string::npos) << clean.err;
+
+    for (const auto& usage : std::vector<std::vector<std::string>>{{"clean", "--dirty", plugin_, In("Other.esp"), "-o", In("x.esp")},
+                                                                   {"clean", "--delete", "1", plugin_, In("Other.esp")}})
+        EXPECT_EQ(RunCli(usage).status, 2) << usage.back();
+}
+
+}  // namespace
+}  // namespace qm::test
