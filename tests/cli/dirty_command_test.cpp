@@ -158,6 +158,10 @@ const std::filesystem::path kEsmTool = "/usr/games/esmtool";
 
 // Reads a file's records and every cell's references as OpenMW does.
 std::string EsmToolDump(const std::filesystem::path& file) {
+#ifdef _WIN32
+    (void)file;
+    return "";
+#else
     const std::string command = kEsmTool.string() + " dump -C \"" + file.string() + "\" 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -167,6 +171,7 @@ std::string EsmToolDump(const std::filesystem::path& file) {
         out += "\nexit " + std::to_string(pclose(pipe));
     }
     return out;
+#endif
 }
 
 // The reference numbers a dump lists, in order.
@@ -203,6 +208,9 @@ TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "");
 
+#ifdef _WIN32
+    return;
+#endif
     if (!std::filesystem::exists(kEsmTool))
         return;
     // OpenMW reads the cleaned plugin as it reads the input, without the
