@@ -121,7 +121,9 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
     for (const CellPart& part : verdict.parts)
         if (part.kind == CellPartKind::Reference)
             ++verdict.references;
-    if (masterCells.empty())
+    // A cell whose subrecords do not read whole holds what nobody knows: it stays as it is.
+    const bool whole = verdict.parts.empty() || verdict.parts.back().tag != std::array<char, 4>{};
+    if (masterCells.empty() || !whole)
         return verdict;
     const MasterCell& last = masterCells.back();
     verdict.master = last.master;

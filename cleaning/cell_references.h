@@ -99,7 +99,8 @@ struct CellVerdict {
 // master's are repeated: where a plugin's cell has none the game keeps the
 // earlier file's values. The cell is junk when, without its dirty
 // references, every subrecord it has is in the last master's cell with the
-// same bytes and the record flags agree.
+// same bytes and the record flags agree. A cell whose subrecords do not
+// read whole has no dirt.
 CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<int>& pluginPositions,
                       const std::vector<MasterCell>& masterCells);
 

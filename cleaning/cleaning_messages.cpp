@@ -19,9 +19,18 @@ std::string MissingNote(const std::vector<std::string>& names, const std::string
 std::vector<std::string> MissingNames(const std::vector<MasterFile>& masters) {
     std::vector<std::string> names;
     for (const MasterFile& m : masters)
-        if (!m.found())
+        if (m.problem == MasterProblem::NotFound)
             names.push_back(m.name);
     return names;
+}
+
+// A line for each master that was found but cannot be used.
+std::string UnusableNote(const std::vector<MasterFile>& masters) {
+    std::string note;
+    for (const MasterFile& m : masters)
+        if (m.problem != MasterProblem::None && m.problem != MasterProblem::NotFound)
+            note += "\nMaster " + m.name + " not used: " + ProblemText(m);
+    return note;
 }
 
 }  // namespace
@@ -57,7 +66,8 @@ std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile
                 " repeat their masters; those cells are left unmarked, as deleting them would lose what they add"
                 " (quillmarsh-cli clean --dirty writes them without those references)";
     return text + MissingNote(MissingNames(masters), "records were not compared with it",
-                              "records were not compared with them");
+                              "records were not compared with them") +
+           UnusableNote(masters);
 }
 
 std::string DirtSummary(const DirtCounts& counts) {
@@ -86,7 +96,15 @@ std::string SyncMessage(const HeaderSync& sync) {
         if (sync.countChanged)
             text += "\nRecord count: " + GroupedNumber(sync.countNow) + " (was " + GroupedNumber(sync.countWas) + ")";
     }
-    return text + MissingNote(sync.missing, "its size was left as it was", "their sizes were left as they were");
+    std::vector<std::string> missing;
+    std::string others;
+    for (const SizeNotSet& master : sync.notSet) {
+        if (master.notFound)
+            missing.push_back(master.master);
+        else
+            others += "\nSize of " + master.master + " not set: it " + master.reason;
+    }
+    return text + MissingNote(missing, "its size was left as it was", "their sizes were left as they were") + others;
 }
 
 std::string MergeMastersNote(const std::string& primaryName, const std::string& secondaryName,

@@ -8,6 +8,8 @@
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "document/record_label.h"
+#include "platform/file_state.h"
+#include "platform/path_text.h"
 
 namespace qm::cleaning {
 namespace {
@@ -28,9 +30,9 @@ uint32_t FlagsOf(const RecordView& record) {
 }
 
 // The master list of a plugin's header record.
-std::vector<std::string> HeaderMasters(const File& plugin) {
+std::vector<std::string> HeaderMasters(const File& plugin, int64_t size) {
     std::vector<std::string> names;
-    RecordCursor cursor(plugin);
+    RecordCursor cursor(plugin, size);
     RecordView record;
     if (cursor.Next(record) && record.tag() == "TES3")
         ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
@@ -131,9 +133,9 @@ private:
 // Each record's counterpart in the masters (length 0 for none), by sequence
 // number. A pass of its own, so the lookups can run in prefetched batches;
 // copies, so the comparing pass need not visit the table again.
-std::vector<MasterRecord> LookUpInMasters(const File& plugin, const MasterIndex& masters) {
+std::vector<MasterRecord> LookUpInMasters(const File& plugin, int64_t size, const MasterIndex& masters) {
     std::vector<MasterRecord> found;
-    RecordCursor cursor(plugin);
+    RecordCursor cursor(plugin, size);
     TopicContext topics;
     std::string key;
     RecordView record;
@@ -209,10 +211,17 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
     const bool compare = choice.identical || choice.junkCells || choice.references;
-    const std::vector<MasterRecord> inMasters = compare ? LookUpInMasters(plugin, masters) : std::vector<MasterRecord>();
-    CellJudge cells(masters, compare ? HeaderMasters(plugin) : std::vector<std::string>());
+    // Both passes walk the same bytes: the size comes from one look, and the
+    // file must stand as it did at the start when the work is done.
+    const FileState before = StateOf(plugin);
+    const std::vector<MasterRecord> inMasters =
+        compare ? LookUpInMasters(plugin, before.size, masters) : std::vector<MasterRecord>();
+    const auto changed = [&] {
+        return ChangedWhileReadError("\"" + PathText(plugin.path()) + "\" changed while it was read");
+    };
+    CellJudge cells(masters, compare ? HeaderMasters(plugin, before.size) : std::vector<std::string>());
     LandTextureGuard textures;
-    RecordCursor cursor(plugin);
+    RecordCursor cursor(plugin, before.size);
     RecordView record;
     while (cursor.Next(record)) {
         const std::string_view tag = record.tag();
@@ -228,6 +237,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             found = true;
             reason = DirtyReason::EvilGmst;
         } else if (compare) {
+            if (static_cast<size_t>(record.sequence) >= inMasters.size())
+                throw changed();
             if (const MasterRecord* inMaster = &inMasters[static_cast<size_t>(record.sequence)]; inMaster->length > 0) {
                 const unsigned char* masterBytes = masters.Bytes(*inMaster);
                 if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length)) {
@@ -268,6 +279,10 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         else if (found && tag == "DIAL")
             topicGuard.TopicAdded();
     }
+    if (compare && static_cast<size_t>(cursor.Sequence()) != inMasters.size())
+        throw changed();
+    RequireUnchanged(plugin, before);
+    masters.RequireUnchanged();
     topicGuard.Finish();
     KeepWhatOthersNeed(dirty, textures, masters);
     return dirty;

@@ -77,7 +77,9 @@ struct DirtCounts {
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty);
 
 // The dirty records of `plugin`, in file order. Throws ReadError naming the
-// plugin when it is damaged.
+// plugin when it is damaged, and ChangedWhileReadError naming the plugin or a
+// master that another program changed while the search read it: verdicts
+// from two different versions of a file are never mixed.
 std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice = {});
 
 }  // namespace qm::cleaning

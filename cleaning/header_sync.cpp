@@ -17,11 +17,29 @@ void WriteLittleEndian(File& file, int64_t offset, uint64_t value, size_t width)
     file.writeExact(offset, bytes, width);
 }
 
-const MasterFile* FoundByName(const std::vector<MasterFile>& masters, const std::string& name) {
-    const auto it = std::find_if(masters.begin(), masters.end(), [&](const MasterFile& m) {
-        return m.found() && EqualIgnoringAsciiCase(m.name, name);
-    });
-    return it == masters.end() ? nullptr : &*it;
+// The master of `masters` that the header's `name` stands for, or the reason
+// there is none.
+const MasterFile* MatchByName(const std::vector<MasterFile>& masters, const std::string& name, std::string& reason) {
+    const MasterFile* exact = nullptr;
+    std::vector<const MasterFile*> folded;
+    for (const MasterFile& master : masters) {
+        if (master.name == name && !exact)
+            exact = &master;
+        else if (EqualIgnoringAsciiCase(master.name, name))
+            folded.push_back(&master);
+    }
+    const MasterFile* match = exact;
+    if (!match && folded.size() == 1)
+        match = folded.front();
+    if (!match) {
+        reason = folded.empty() ? "not found" : "matches several masters without regard to letter case";
+        return nullptr;
+    }
+    if (!match->found()) {
+        reason = ProblemText(*match);
+        return nullptr;
+    }
+    return match;
 }
 
 }  // namespace
@@ -34,14 +52,19 @@ HeaderSync SynchronizeHeader(File& file, const std::vector<MasterFile>& masters)
     sync.hasHeader = true;
 
     for (const MasterEntry& entry : header->masters) {
-        const MasterFile* master = FoundByName(masters, entry.name);
+        std::string reason;
+        const MasterFile* master = MatchByName(masters, entry.name, reason);
         std::error_code error;
         const uintmax_t size = master ? std::filesystem::file_size(master->path, error) : 0;
-        if (!master || error) {
-            sync.missing.push_back(entry.name);
+        if (master && error)
+            reason = "cannot be read: " + error.message();
+        else if (master && entry.sizeOffset < 0)
+            reason = "has no DATA of 8 bytes after its MAST to hold its size";
+        if (!reason.empty()) {
+            sync.notSet.push_back({entry.name, reason, reason == "not found"});
             continue;
         }
-        if (entry.sizeOffset < 0 || size == entry.recordedSize)
+        if (size == entry.recordedSize)
             continue;
         WriteLittleEndian(file, entry.sizeOffset, size, 8);
         sync.sizes.push_back({entry.name, entry.recordedSize, size});

@@ -7,45 +7,111 @@
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
+namespace {
+
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // '/' and '\\' part folders on one system or another, ':' marks a drive
+    // or a stream on Windows.
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+FolderListing::FolderListing(const std::filesystem::path& folder) : folder_(folder) {
+    std::error_code error;
+    // Folders are never masters; anything else that is no plugin is named later.
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!it->is_directory(ignored))
+            entries_.emplace_back(Folded(PathText(it->path().filename())), it->path());
+    }
+    std::sort(entries_.begin(), entries_.end());
+}
+
+void FolderListing::Find(MasterFile& master) const {
+    master.path.clear();
+    if (!IsPlainFileName(master.name)) {
+        master.problem = MasterProblem::NotAFileName;
+        return;
+    }
+    const std::string folded = Folded(master.name);
+    const auto first = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(folded, std::filesystem::path()),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto last = first;
+    while (last != entries_.end() && last->first == folded)
+        ++last;
+    for (auto it = first; it != last; ++it) {
+        if (PathText(it->second.filename()) == master.name) {
+            master.path = it->second;
+            return;
+        }
+    }
+    if (last - first == 1) {
+        master.path = first->second;
+        return;
+    }
+    if (first == last) {
+        master.problem = MasterProblem::NotFound;
+        return;
+    }
+    master.problem = MasterProblem::CaseTie;
+    master.detail.clear();
+    for (auto it = first; it != last; ++it)
+        master.detail += (it == first ? "" : ", ") + PathText(it->second.filename());
+}
 
 std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder, const std::string& name) {
-    if (name.empty())
+    MasterFile master{name, {}};
+    FolderListing(folder).Find(master);
+    if (master.problem != MasterProblem::None)
         return std::nullopt;
-    std::error_code error;
-    const std::filesystem::path exact = folder / name;
-    if (std::filesystem::is_regular_file(exact, error))
-        return exact;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (EqualIgnoringAsciiCase(PathText(it->path().filename()), name) && it->is_regular_file(error))
-            return it->path();
-    }
-    return std::nullopt;
+    return master.path;
 }
 
 std::vector<MasterFile> FindListedMasters(const std::filesystem::path& folder, const std::vector<MasterEntry>& listed) {
+    const FolderListing listing(folder);
     std::vector<MasterFile> masters;
+    masters.reserve(listed.size());
     for (const MasterEntry& entry : listed) {
         MasterFile master{entry.name, {}};
-        if (auto path = FindInFolder(folder, entry.name))
-            master.path = *path;
+        listing.Find(master);
         masters.push_back(std::move(master));
     }
     return masters;
 }
 
-std::vector<MasterFile> FindMastersOf(const std::filesystem::path& plugin) {
-    const File file(plugin, File::Mode::Read);
-    const std::optional<PluginHeader> header = ReadPluginHeader(file);
+std::vector<MasterFile> FindMastersOf(const File& plugin) {
+    const std::optional<PluginHeader> header = ReadPluginHeader(plugin);
     if (!header)
         return {};
-    return FindListedMasters(plugin.parent_path().empty() ? "." : plugin.parent_path(), header->masters);
+    const std::filesystem::path folder = plugin.path().parent_path();
+    return FindListedMasters(folder.empty() ? "." : folder, header->masters);
+}
+
+std::vector<MasterFile> FindMastersOf(const std::filesystem::path& plugin) {
+    return FindMastersOf(File(plugin, File::Mode::Read));
 }
 
 std::vector<MasterFile> MastersFromFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<MasterFile> masters;
     for (const std::filesystem::path& file : files) {
         std::error_code error;
-        masters.push_back({PathText(file.filename()), std::filesystem::is_regular_file(file, error) ? file : std::filesystem::path()});
+        MasterFile master{PathText(file.filename()), file};
+        if (!std::filesystem::exists(file, error)) {
+            master.path.clear();
+            master.problem = MasterProblem::NotFound;
+        }
+        masters.push_back(std::move(master));
     }
     return masters;
 }
@@ -74,13 +140,38 @@ std::vector<std::string> MastersNotListedBy(const std::filesystem::path& primary
 std::string MissingMasterNames(const std::vector<MasterFile>& masters) {
     std::string names;
     for (const MasterFile& master : masters) {
-        if (master.found())
+        if (master.problem != MasterProblem::NotFound)
             continue;
         if (!names.empty())
             names += ", ";
         names += master.name;
     }
     return names;
+}
+
+std::string ProblemText(const MasterFile& master) {
+    const auto withDetail = [&](std::string text) { return master.detail.empty() ? text : text + ": " + master.detail; };
+    switch (master.problem) {
+    case MasterProblem::None:
+        return "";
+    case MasterProblem::NotFound:
+        return "not found";
+    case MasterProblem::NotAFileName:
+        return "is not a file name";
+    case MasterProblem::CaseTie:
+        return withDetail("matches several files without regard to letter case");
+    case MasterProblem::Unreadable:
+        return withDetail("cannot be read");
+    case MasterProblem::IsThePlugin:
+        return "is the plugin itself";
+    case MasterProblem::SameAsEarlier:
+        return withDetail("is the same file as an earlier master");
+    case MasterProblem::NotAPlugin:
+        return "is not a plugin: it does not begin with a plugin header";
+    case MasterProblem::Damaged:
+        return withDetail("is damaged");
+    }
+    return "";
 }
 
 }  // namespace qm::cleaning

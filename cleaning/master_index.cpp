@@ -4,82 +4,144 @@
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "document/plugin_header.h"
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
 namespace {
 
 constexpr size_t kKeyBlockBytes = size_t{1} << 20;
-// A guess at the records of a master from its size, to size the index once.
-constexpr int64_t kBytesPerRecordGuess = 300;
+
+// Record tags are four capitals, digits or underscores ("NPC_"): anything
+// else is not a record, such as the zeros of a file that was never written.
+bool IsRecordTag(const unsigned char* tag) {
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = tag[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
-MasterIndex::MasterIndex(std::vector<MasterFile> masters) : masters_(std::move(masters)) {
-    int64_t totalBytes = 0;
-    for (const MasterFile& master : masters_) {
-        if (!master.found()) {
-            files_.push_back(nullptr);
-            fetchers_.push_back(nullptr);
-            continue;
-        }
-        files_.push_back(std::make_unique<File>(master.path, File::Mode::Read));
-        fetchers_.push_back(std::make_unique<RecordFetcher>(*files_.back()));
-        totalBytes += files_.back()->size();
-    }
-    masterLists_.resize(masters_.size());
-    textures_.resize(masters_.size());
-    records_.Reserve(static_cast<size_t>(totalBytes / kBytesPerRecordGuess));
-    for (uint32_t i = 0; i < masters_.size(); ++i)
-        if (files_[i])
-            index(i);
+MasterIndex::MasterIndex(std::vector<MasterFile> masters, const FileIdentity& plugin)
+    : MasterIndex(std::move(masters), plugin, /*keepKeys=*/true) {}
+
+std::vector<MasterFile> MasterIndex::Check(std::vector<MasterFile> masters, const FileIdentity& plugin) {
+    return MasterIndex(std::move(masters), plugin, /*keepKeys=*/false).masters_;
 }
 
-void MasterIndex::index(uint32_t master) {
+MasterIndex::MasterIndex(std::vector<MasterFile> masters, const FileIdentity& plugin, bool keepKeys)
+    : masters_(std::move(masters)), keepKeys_(keepKeys) {
+    files_.resize(masters_.size());
+    identities_.resize(masters_.size());
+    states_.resize(masters_.size());
+    fetchers_.resize(masters_.size());
+    masterLists_.resize(masters_.size());
+    textures_.resize(masters_.size());
+    for (uint32_t i = 0; i < masters_.size(); ++i) {
+        if (!masters_[i].found() || !open(i, plugin) || !index(i)) {
+            files_[i].reset();
+            identities_[i] = {};
+            continue;
+        }
+        fetchers_[i] = std::make_unique<RecordFetcher>(*files_[i]);
+    }
+}
+
+bool MasterIndex::open(uint32_t i, const FileIdentity& plugin) {
+    MasterFile& master = masters_[i];
+    const auto refuse = [&](MasterProblem problem, std::string detail = {}) {
+        master.problem = problem;
+        master.detail = std::move(detail);
+        return false;
+    };
+    try {
+        files_[i] = std::make_unique<File>(master.path, File::Mode::Read);
+        identities_[i] = StateOf(*files_[i]).identity;
+        if (identities_[i] == plugin)
+            return refuse(MasterProblem::IsThePlugin);
+        for (uint32_t earlier = 0; earlier < i; ++earlier)
+            if (identities_[i] == identities_[earlier])
+                return refuse(MasterProblem::SameAsEarlier, masters_[earlier].name);
+        if (!ReadPluginHeader(*files_[i]))
+            return refuse(MasterProblem::NotAPlugin);
+    } catch (const FileError& e) {
+        return refuse(MasterProblem::Unreadable, e.what());
+    }
+    return true;
+}
+
+bool MasterIndex::index(uint32_t master) {
     const File& file = *files_[master];
-    RecordCursor cursor(file);
-    TopicContext topics;
-    std::string key;
-    RecordView record;
+    // Keys go in only once the whole master has read well, so a damaged one
+    // leaves nothing behind; the blocks its keys took are handed back.
+    const size_t blocksBefore = keyBlocks_.size();
+    const size_t usedBefore = blockUsed_;
+    const size_t sizeBefore = blockSize_;
     struct Entry {
         std::string_view key;
         uint64_t hash;
         MasterRecord location;
         bool cell;
     };
-    KeyBatch<Entry> batch;
-    // In file order, so that a later record of the same key replaces an earlier one.
-    const auto put = [this](const Entry& entry) {
-        if (entry.cell)
-            if (const MasterRecord* earlier = records_.Find(entry.key, entry.hash))
-                earlierCells_[std::string(entry.key)].push_back(*earlier);
-        records_.Put(entry.key, entry.hash, entry.location);
-    };
+    std::vector<Entry> entries;
+    // What the cells and landscapes need of the master, kept only once it read well.
+    std::vector<std::string> masterList;
+    TextureIds textures;
     try {
+        const FileState before = StateOf(file);
+        RecordCursor cursor(file, before.size);
+        TopicContext topics;
+        std::string key;
+        RecordView record;
         while (cursor.Next(record)) {
+            if (!IsRecordTag(record.bytes))
+                throw ReadError("no record at offset " + std::to_string(record.offset));
             if (record.sequence == 0 && record.tag() == "TES3")
                 ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
                     if (tag == "MAST")
-                        masterLists_[master].emplace_back(data.substr(0, data.find('\0')));
+                        masterList.emplace_back(data.substr(0, data.find('\0')));
                     return true;
                 });
             if (record.tag() == "LTEX") {
                 uint32_t index = 0;
                 std::string id;
                 if (ReadLandTexture(record.data(), index, id))
-                    textures_[master][index] = std::move(id);
+                    textures[index] = std::move(id);
             }
-            if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
-                const uint64_t hash = KeyTable::Hash(key);
-                if (batch.Add(records_, hash, {keep(key), hash, {record.offset, record.length, master}, record.tag() == "CELL"}))
-                    batch.Drain(put);
-            }
+            if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key))
+                entries.push_back(
+                    {keep(key), KeyTable::Hash(key), {record.offset, record.length, master}, record.tag() == "CELL"});
             topics.Passed(record.tag(), record.data());
         }
-        batch.Drain(put);
-    } catch (const ReadError& e) {
-        throw ReadError("The master \"" + PathText(file.path()) + "\" is damaged: " + e.what());
+        qm::RequireUnchanged(file, before);
+        states_[master] = before;
+    } catch (const FileError& e) {
+        keyBlocks_.resize(blocksBefore);
+        blockUsed_ = usedBefore;
+        blockSize_ = sizeBefore;
+        masters_[master].problem = MasterProblem::Damaged;
+        masters_[master].detail = e.what();
+        return false;
     }
+    records_.Reserve(records_.Size() + entries.size());
+    // In file order, so that a later record of the same key replaces an earlier one.
+    KeyBatch<const Entry*> batch;
+    const auto put = [this](const Entry* entry) {
+        if (entry->cell)
+            if (const MasterRecord* earlier = records_.Find(entry->key, entry->hash))
+                earlierCells_[std::string(entry->key)].push_back(*earlier);
+        records_.Put(entry->key, entry->hash, entry->location);
+    };
+    for (const Entry& entry : entries)
+        if (batch.Add(records_, entry.hash, &entry))
+            batch.Drain(put);
+    batch.Drain(put);
+    masterLists_[master] = std::move(masterList);
+    textures_[master] = std::move(textures);
+    return true;
 }
 
 std::string_view MasterIndex::keep(std::string_view key) {
@@ -92,6 +154,12 @@ std::string_view MasterIndex::keep(std::string_view key) {
     std::memcpy(at, key.data(), key.size());
     blockUsed_ += key.size();
     return {at, key.size()};
+}
+
+void MasterIndex::RequireUnchanged() const {
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (files_[i])
+            qm::RequireUnchanged(*files_[i], states_[i]);
 }
 
 std::vector<MasterRecord> MasterIndex::CellVersions(std::string_view key, uint64_t hash) const {

@@ -2,6 +2,14 @@
 // The records of a plugin's masters, indexed once by identity. The index
 // keeps only keys and where each record lies in its file; record bytes are
 // read again only where a plugin's key meets a master's.
+//
+// A master is trusted only once it has shown itself to be a separate, whole
+// plugin: a file that opens for reading, is neither the plugin nor an earlier
+// master (by identity, not name), begins with a plugin header and reads to its
+// end as whole records with record tags, unchanged while it was indexed. A
+// master that fails gets its problem and adds nothing to the index; the
+// others are used. The index grows with the records read, never with the
+// sizes that files claim.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,18 +22,22 @@
 #include "cleaning/master_files.h"
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
+#include "platform/file_state.h"
 
 namespace qm::cleaning {
 
 class MasterIndex {
 public:
-    // Opens and indexes the found masters, in load order: where several hold
-    // a record, the last one's counts. Missing masters are skipped. Throws
-    // FileError naming a master that cannot be read or is damaged.
-    explicit MasterIndex(std::vector<MasterFile> masters);
+    // Checks and indexes the found masters, in load order: where several hold
+    // a record, the last one's counts. `plugin` is the file being cleaned.
+    explicit MasterIndex(std::vector<MasterFile> masters, const FileIdentity& plugin = {});
+    // Only the checks, keeping no keys: the masters with their problems, as
+    // an index of them would see them.
+    static std::vector<MasterFile> Check(std::vector<MasterFile> masters, const FileIdentity& plugin);
     MasterIndex(const MasterIndex&) = delete;
     MasterIndex& operator=(const MasterIndex&) = delete;
 
+    // The masters as given, each with its problem when it is not used.
     const std::vector<MasterFile>& Masters() const { return masters_; }
     // The record of the last master that holds `key` (hashed as KeyTable::Hash), or nullptr.
     const MasterRecord* Find(std::string_view key, uint64_t hash) const { return records_.Find(key, hash); }
@@ -41,14 +53,24 @@ public:
     const std::vector<std::string>& MastersOf(uint32_t master) const { return masterLists_[master]; }
     // A master's landscape textures by index.
     const TextureIds& TexturesOf(uint32_t master) const { return textures_[master]; }
+    // Throws ChangedWhileReadError naming a master in use that another
+    // program changed since it was indexed.
+    void RequireUnchanged() const;
 
 private:
-    void index(uint32_t master);
+    MasterIndex(std::vector<MasterFile> masters, const FileIdentity& plugin, bool keepKeys);
+    // Opens the master and checks everything but its records; false with its problem set.
+    bool open(uint32_t master, const FileIdentity& plugin);
+    // Indexes the master's records; false, adding nothing, when they are not whole.
+    bool index(uint32_t master);
     std::string_view keep(std::string_view key);
 
     std::vector<MasterFile> masters_;
-    std::vector<std::unique_ptr<File>> files_;  // null for a missing master
+    std::vector<std::unique_ptr<File>> files_;  // null for a master not used
+    std::vector<FileIdentity> identities_;
+    std::vector<FileState> states_;  // as indexed
     std::vector<std::unique_ptr<RecordFetcher>> fetchers_;
+    bool keepKeys_ = true;
     KeyTable records_;
     // Cells held by more than one master: the versions Find no longer gives.
     std::unordered_map<std::string, std::vector<MasterRecord>> earlierCells_;

@@ -14,6 +14,7 @@ constexpr int64_t kForwardReach = int64_t{1} << 20;
 }  // namespace
 
 RecordCursor::RecordCursor(const File& file) : file_(file), size_(file.size()) {}
+RecordCursor::RecordCursor(const File& file, int64_t size) : file_(file), size_(size) {}
 
 const unsigned char* RecordCursor::bytes(int64_t offset, int64_t n) {
     if (offset < windowStart_ || offset + n > windowStart_ + windowLength_) {

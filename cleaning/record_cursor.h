@@ -23,10 +23,15 @@ struct RecordView {
 class RecordCursor {
 public:
     explicit RecordCursor(const File& file);
+    // Walks the first `size` bytes only: passes that must agree on where the
+    // file ends take its size from one look.
+    RecordCursor(const File& file, int64_t size);
 
     // The next record, or false at the end of the file. Throws ReadError
     // naming the file when a record runs past its end.
     bool Next(RecordView& record);
+    // The records handed out so far.
+    int64_t Sequence() const { return sequence_; }
 
 private:
     const unsigned char* bytes(int64_t offset, int64_t n);
@@ -60,20 +65,22 @@ private:
 };
 
 // Calls visit(tag, data) for each subrecord of a record's data, in order,
-// until visit returns false. A subrecord cut short by the record's end ends
-// the walk.
+// until visit returns false. A subrecord cut short by the record's end is
+// never visited: it ends the walk, and the result is false then, as it is
+// for stray bytes after the last subrecord.
 template <typename Visit>
-void ForEachSubrecord(std::string_view data, Visit&& visit) {
+bool ForEachSubrecord(std::string_view data, Visit&& visit) {
     size_t p = 0;
     while (data.size() - p >= 8) {
         const auto* header = reinterpret_cast<const unsigned char*>(data.data() + p);
         const size_t size = size_t{header[4]} | size_t{header[5]} << 8 | size_t{header[6]} << 16 | size_t{header[7]} << 24;
         if (size > data.size() - p - 8)
-            return;
+            return false;
         if (!visit(data.substr(p, 4), data.substr(p + 8, size)))
-            return;
+            return true;
         p += 8 + size;
     }
+    return p == data.size();
 }
 
 }  // namespace qm::cleaning

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/each_file.h"
 #include "cli/encoding_option.h"
+#include "cli/input_plugin.h"
 #include "cli/json_text.h"
 #include "cli/plugin_masters.h"
 #include "cli/standard_output.h"
@@ -121,7 +122,8 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
 void RunDirty(const DirtyOptions& options) {
     const bool several = options.files.size() > 1;
     ForEachFile(options.files, [&](const std::string& file) {
-        const DirtFound found = FindDirt(PathFromText(file), options.masters);
+        const File plugin = OpenInput(PathFromText(file));
+        const DirtFound found = FindDirt(plugin, options.masters);
         StandardOutput out;
         if (several && !options.json) {
             out.text().append(file).append(":");
@@ -165,9 +167,15 @@ void AddDirtyCommand(CLI::App& app) {
              without AMBI and WHGT equal to the master's
 
 A topic identical to its master is kept while a response after it is kept.
-The masters are those FILE's header lists, found in FILE's folder whatever
-their letter case; --master replaces that list. A master that cannot be
-found is named in a warning on standard error, and the others are used.
+The masters are those FILE's header lists, found in FILE's folder only
+(the exact name, else the one file matching it whatever its letter case);
+--master replaces that list with files from anywhere. A listed master that
+is not a plain file name, not found, FILE itself or the same file as an
+earlier master, not a plugin, or damaged is named with its reason in a
+warning on standard error, and the others are used; a --master file that
+fails fails the command (status 1). FILE is read once, through one open
+file; a damaged FILE is refused as `list` refuses it, and one that another
+program changes while it is read fails the command.
 
 Columns: sequence number (as `list` shows it), type, ID (text as in `list`,
 a long one cut to fit the terminal unless --no-trunc), reason, master

@@ -17,6 +17,9 @@
 #include "cli/plugin_masters.h"
 #include "fileops/header_file.h"
 #include "fileops/plugin_output.h"
+#include "cleaning/master_index.h"
+#include "document/plugin_header.h"
+#include "platform/file_state.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -84,26 +87,43 @@ void WriteHeader(const HeaderOptions& options) {
     PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
 }
 
-// A copy of FILE with its masters' sizes and its record count made true.
+// A copy of FILE with its masters' sizes and its record count made true,
+// from one open FILE: its header, its damage check and the copy all read the
+// same file, and a FILE changed meanwhile is refused before OUT is replaced.
 void SyncHeader(const HeaderOptions& options) {
     RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
-    // Sizes are those of the masters beside FILE (or given), not beside OUT.
-    const std::vector<cleaning::MasterFile> masters =
-        options.masters.empty() ? cleaning::FindMastersOf(PathFromText(options.file))
-                                : cleaning::MastersFromFiles(PathsFromText(options.masters));
     File in = OpenInput(PathFromText(options.file));
+    const FileState before = StateOf(in);
+    if (!ReadPluginHeader(in))
+        throw CommandFailure("\"" + options.file + "\" has no plugin header");
+    ScanOptions whole;
+    whole.keepText = false;
+    whole.onRow = [](const RecordRow&) {};
+    whole.size = before.size;
+    if (const ScanResult scan = ScanRecords(in, whole); scan.failed)
+        throw CommandFailure(DamageMessage(in.path(), scan));
+    // Sizes are those of the masters beside FILE (or given), not beside OUT,
+    // checked as `dirty` checks the masters it compares with.
+    const std::vector<cleaning::MasterFile> masters =
+        cleaning::MasterIndex::Check(ResolveMasters(in, options.masters), before.identity);
+    if (!options.masters.empty())
+        ReportMasterProblems(in, masters, options.masters);
     cleaning::HeaderSync sync;
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteOutputFile(PathFromText(options.output.path), writeOptions, [&](File& out) {
             CopyWholeFile(in, out);
             sync = cleaning::SynchronizeHeader(out, masters);
-            if (!sync.hasHeader)
-                throw FileError("\"" + options.file + "\" has no plugin header");
         });
-    }, [&in] { in.close(); });
-    for (const std::string& name : sync.missing)
-        std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found; its size was left as it was\n", name.c_str());
-    sync.missing.clear();
+    }, [&in, &before] {
+        RequireUnchanged(in, before);
+        in.close();
+    });
+    for (const cleaning::SizeNotSet& master : sync.notSet) {
+        const std::string why = master.notFound ? "not found beside " + options.file : master.reason;
+        std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its size was left as it was\n",
+                     master.master.c_str(), why.c_str());
+    }
+    sync.notSet.clear();
     PrintLine(cleaning::SyncMessage(sync));
     PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
 }
@@ -114,7 +134,6 @@ void RunHeader(const HeaderOptions& options) {
             throw UsageError("header: --sync needs -o OUT for the synchronized copy");
         if (options.authorOption->count() > 0 || options.descriptionOption->count() > 0)
             throw UsageError("header: --sync goes alone; change the author or description in a second run");
-        RefuseDamagedInput(PathFromText(options.file), Expect::PluginHeader);
         try {
             return SyncHeader(options);
         } catch (const FileError& e) {
@@ -182,9 +201,12 @@ stored as CR LF.
 With --sync and -o OUT, writes a copy of FILE whose header holds each
 master's current file size (in the DATA after its MAST) and the number of
 records after the header (HEDR's record count), as the editor's "Synchronize
-header" does. The masters are found in FILE's folder by name, whatever
-their letter case, or among the --master files. A master that is not found
-keeps its old size and is named in a warning.
+header" does. The masters are found in FILE's folder by name (the exact
+name, else the one file matching it whatever its letter case), or among the
+--master files, and checked as `dirty` checks them. A master whose size
+cannot be set (not found, not a file name, FILE itself, not a whole plugin,
+or no 8-byte DATA after its MAST) keeps its old size and is named with the
+reason in a warning; a --master file that fails fails the command.
 
 FILE must begin with a "TES3" header record whose HEDR subrecord holds both
 fields; anything else fails with status 1.

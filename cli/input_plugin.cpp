@@ -31,11 +31,19 @@ void RefuseDamagedInput(const std::filesystem::path& path, Expect expect) {
         throw CommandFailure(DamageMessage(path, scan));
 }
 
-void OpenDocumentInPlace(Document& doc, const std::filesystem::path& path) {
-    doc.Adopt(WorkingStream(OpenInput(path)));
+FileState OpenDocumentInPlace(Document& doc, const std::filesystem::path& path) {
+    File file = OpenInput(path);
+    FileState before;
+    try {
+        before = StateOf(file);
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+    doc.Adopt(WorkingStream(std::move(file)));
     doc.Loaditems();
     if (doc.LastScan().failed)
         throw CommandFailure(DamageMessage(path, doc.LastScan()));
+    return before;
 }
 
 }  // namespace qm::cli

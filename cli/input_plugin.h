@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/record_scan.h"
 #include "platform/file.h"
+#include "platform/file_state.h"
 
 namespace qm::cli {
 
@@ -29,7 +30,9 @@ void RefuseDamagedInput(const std::filesystem::path& path, Expect expect = Expec
 
 // Makes FILE itself, opened read-only, the document's stream and lists it,
 // so commands run the editor's own save steps without a working copy.
-// Throws CommandFailure when FILE cannot be opened or is damaged.
-void OpenDocumentInPlace(Document& doc, const std::filesystem::path& path);
+// Returns how FILE stood before it was read, for RequireUnchanged once the
+// command has read all it needs. Throws CommandFailure when FILE cannot be
+// opened or is damaged.
+FileState OpenDocumentInPlace(Document& doc, const std::filesystem::path& path);
 
 }  // namespace qm::cli

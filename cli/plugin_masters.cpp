@@ -4,6 +4,8 @@
 
 #include "cli/cli_errors.h"
 #include "cli/input_plugin.h"
+#include "fileops/whole_records.h"
+#include "platform/file_state.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -16,36 +18,50 @@ void AddMasterOption(CLI::App& command, std::vector<std::string>& masters) {
         ->allow_extra_args(false);
 }
 
-std::vector<cleaning::MasterFile> ResolveMasters(const std::filesystem::path& plugin,
-                                                 const std::vector<std::string>& given) {
-    std::vector<cleaning::MasterFile> masters;
-    if (!given.empty()) {
-        masters = cleaning::MastersFromFiles(PathsFromText(given));
-    } else {
-        OpenInput(plugin);  // names an unreadable FILE before anything else
-        masters = cleaning::FindMastersOf(plugin);
-    }
-    for (const cleaning::MasterFile& master : masters) {
-        if (master.found())
-            continue;
-        const std::string where = given.empty() ? "beside " + PathText(plugin) : "";
-        std::fprintf(stderr, "quillmarsh-cli: warning: master %s not found%s%s; its records are not compared\n",
-                     master.name.c_str(), where.empty() ? "" : " ", where.c_str());
-    }
-    return masters;
+std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::vector<std::string>& given) {
+    if (!given.empty())
+        return cleaning::MastersFromFiles(PathsFromText(given));
+    return cleaning::FindMastersOf(plugin);
 }
 
-DirtFound FindDirt(const std::filesystem::path& plugin, const std::vector<std::string>& givenMasters) {
+void ReportMasterProblems(const File& plugin, const std::vector<cleaning::MasterFile>& masters,
+                          const std::vector<std::string>& given) {
+    std::string failures;
+    for (size_t i = 0; i < masters.size(); ++i) {
+        const cleaning::MasterFile& master = masters[i];
+        if (master.problem == cleaning::MasterProblem::None)
+            continue;
+        std::string why = cleaning::ProblemText(master);
+        if (given.empty() && master.problem == cleaning::MasterProblem::NotFound)
+            why += " beside " + PathText(plugin.path());
+        // A given master is named as the user typed it.
+        if (!given.empty())
+            failures += (failures.empty() ? "" : "\n") + ("master " + given[i] + " " + why);
+        else
+            std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its records are not compared\n",
+                         master.name.c_str(), why.c_str());
+    }
+    if (!failures.empty())
+        throw CommandFailure(failures);
+}
+
+DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters) {
     DirtFound found;
-    found.masters = ResolveMasters(plugin, givenMasters);
-    const File file = OpenInput(plugin);
     try {
-        cleaning::MasterIndex index(found.masters);
-        found.records = cleaning::FindDirtyRecords(file, index);
+        const FileState before = StateOf(plugin);
+        ScanOptions whole;
+        whole.keepText = false;
+        whole.onRow = [](const RecordRow&) {};
+        whole.size = before.size;
+        const ScanResult scan = ScanRecords(plugin, whole);
+        if (scan.failed)
+            throw CommandFailure(DamageMessage(plugin.path(), scan));
+        cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters), before.identity);
+        found.masters = index.Masters();
+        ReportMasterProblems(plugin, found.masters, givenMasters);
+        found.records = cleaning::FindDirtyRecords(plugin, index);
+        RequireUnchanged(plugin, before);
     } catch (const FileError& e) {
-        // A plugin that stops short gets the same message as everywhere else;
-        // a damaged master keeps its own.
-        RefuseDamagedInput(plugin);
         throw CommandFailure(e.what());
     }
     return found;

@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "fileops/proposals.h"
 #include "fileops/save.h"
+#include "platform/file_state.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 
@@ -31,6 +32,24 @@ struct SaveOptions {
     std::vector<std::string> masters;
 };
 
+// The scan's rows are in file order: row i holds sequence number i. The
+// search read the same open file, and every row it names must be the one the
+// scan saw there. Records that go whole are marked; a cell that stays without
+// some references gets its new bytes among `cells`.
+void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirty, RecordReplacements& cells) {
+    std::vector<RecordRow>& rows = doc.Rows();
+    for (const cleaning::DirtyRecord& record : dirty) {
+        const auto sequence = static_cast<size_t>(record.sequence);
+        if (record.sequence < 0 || sequence >= rows.size() || rows[sequence].offset != record.offset ||
+            rows[sequence].length != record.length)
+            throw CommandFailure("\"" + PathText(doc.Stream().file().path()) + "\" changed while it was read");
+        if (cleaning::GoesWhole(record))
+            rows[sequence].marked = true;
+        else
+            cells.emplace(record.sequence, record.cell->bytes);
+    }
+}
+
 void CleanOne(const SaveOptions& options, const std::string& file) {
     const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
     const std::filesystem::path out =
@@ -40,26 +59,25 @@ void CleanOne(const SaveOptions& options, const std::string& file) {
 
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    OpenDocumentInPlace(doc, PathFromText(file));
+    const FileState before = OpenDocumentInPlace(doc, PathFromText(file));
     MarkListedRows(doc.Rows(), deleted, PathFromText(file));
     RecordReplacements cells;
     cleaning::DirtCounts counts;
     if (options.dirty) {
-        // The scan's rows are in file order: row i holds sequence number i.
-        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(PathFromText(file), options.masters).records;
+        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(doc.Stream().file(), options.masters).records;
         counts = cleaning::CountReasons(dirty);
-        for (const auto& record : dirty) {
-            if (cleaning::GoesWhole(record))
-                doc.Rows()[static_cast<size_t>(record.sequence)].marked = true;
-            else
-                cells.emplace(record.sequence, record.cell->bytes);
-        }
+        MarkDirtyRows(doc, dirty, cells);
     }
     doc.DeleteMarked();
+    // The output is copied from the same open file; should another program
+    // have changed it meanwhile, the copy is dropped before it replaces OUT.
     WriteOutput(
         options.output.force,
         [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions, &cells); },
-        [&doc] { doc.Release(); });
+        [&doc, &before] {
+            RequireUnchanged(doc.Stream().file(), before);
+            doc.Release();
+        });
     if (newName && !options.touch)
         KeepInputDate(PathFromText(file), out);
     PrintLine("Saved " + PathText(out.filename()));

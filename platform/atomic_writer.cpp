@@ -92,8 +92,7 @@ void AtomicWriter::Abandon() noexcept {
 void AtomicWriter::Commit() {
     if (done_)
         throw WriteError(SavePrefix(destination_) + "already finished");
-    if (BeforeCommitHook hook = g_beforeCommit.load())
-        hook(tempPath_);
+    ReachedCommit();
     try {
         if (replaceExisting_)
             TakeOverAttributes(temp_, target_);
@@ -116,11 +115,21 @@ void AtomicWriter::Commit() {
     SyncFolder(target_.parent_path());
 }
 
+void AtomicWriter::ReachedCommit() {
+    if (hookRun_)
+        return;
+    hookRun_ = true;
+    if (BeforeCommitHook hook = g_beforeCommit.load())
+        hook(tempPath_);
+}
+
 void WriteAtomically(const std::filesystem::path& destination, const AtomicWriteOptions& options,
                      const std::function<void(File&)>& write) {
     AtomicWriter writer(destination, options);
     try {
         write(writer.file());
+        // Before the sources are let go: they are checked there.
+        writer.ReachedCommit();
         if (options.releaseSources)
             options.releaseSources();
     } catch (const ReadError& e) {

@@ -56,6 +56,8 @@ public:
     void Commit();
     // Drops the temporary file; the destination is not touched.
     void Abandon() noexcept;
+    // Every byte is written: runs the before-commit hook, once.
+    void ReachedCommit();
 
 private:
     std::filesystem::path destination_;
@@ -65,6 +67,7 @@ private:
     File temp_;
     TemporaryFileMark mark_;
     bool done_ = false;
+    bool hookRun_ = false;
 };
 
 // Runs `write` on the temporary file, then the options' releaseSources, and
@@ -75,7 +78,7 @@ void WriteAtomically(const std::filesystem::path& destination, const AtomicWrite
                      const std::function<void(File&)>& write);
 
 // For tests: called with the temporary file's path once all its bytes are
-// written, just before it is put in place. Null (the default) calls nothing.
+// written, before the sources are released and it is put in place. Null (the default) calls nothing.
 using BeforeCommitHook = void (*)(const std::filesystem::path& tempPath);
 void SetBeforeCommitHook(BeforeCommitHook hook);
 

@@ -5,6 +5,8 @@
 #include "cleaning/cleaning_messages.h"
 #include "cleaning/header_sync.h"
 #include "cleaning/master_files.h"
+#include "cleaning/master_index.h"
+#include "platform/file_state.h"
 #include "document/plugin_header.h"
 #include "platform/file_system.h"
 #include "ui/encoded_text.h"
@@ -31,6 +33,17 @@ std::vector<cleaning::MasterFile> ListedMasters(Document& doc, const std::filesy
     return header ? cleaning::FindListedMasters(folder, header->masters) : std::vector<cleaning::MasterFile>{};
 }
 
+// The file the user opened, which no master may be: the working copy is a
+// copy of it, so comparing with the copy would never tell.
+FileIdentity UserFileIdentity(const Document& doc) {
+    try {
+        return doc.UserFile().empty() ? FileIdentity{}
+                                      : StateOf(File(doc.UserFile(), File::Mode::Read)).identity;
+    } catch (const FileError&) {
+        return {};  // gone meanwhile: no master can be it
+    }
+}
+
 }  // namespace
 
 void TForm1::Markdirty1Click() {
@@ -43,7 +56,7 @@ void TForm1::Markdirty1Click() {
     if (Dialogs().RunModal(form) != QDialog::Accepted)
         return;
 
-    cleaning::MasterIndex masters(form.Masters());
+    cleaning::MasterIndex masters(form.Masters(), UserFileIdentity(doc_));
     const std::vector<cleaning::DirtyRecord> dirty =
         cleaning::FindDirtyRecords(doc_.Stream().file(), masters, form.Choice());
     std::unordered_map<int64_t, const cleaning::DirtyRecord*> bySequence;
@@ -66,8 +79,10 @@ void TForm1::Markdirty1Click() {
                     continue;
                 }
                 const cleaning::DirtyRecord& record = *it->second;
+                if (record.offset != row.offset || record.length != row.length)
+                    continue;  // not the record this row stands for
                 row.marked = true;
-                row.note = records_->NoteFor(DecodeText(cleaning::ReasonText(record, form.Masters()), Encoding()));
+                row.note = records_->NoteFor(DecodeText(cleaning::ReasonText(record, masters.Masters()), Encoding()));
                 switch (record.reason) {
                 case cleaning::DirtyReason::Identical: ++counts.identical; break;
                 case cleaning::DirtyReason::EvilGmst: ++counts.evilGmsts; break;
@@ -76,7 +91,7 @@ void TForm1::Markdirty1Click() {
                 }
             }
         });
-    ShowMessage(DecodeText(cleaning::MarkedMessage(counts, form.Masters()), Encoding()), this);
+    ShowMessage(DecodeText(cleaning::MarkedMessage(counts, masters.Masters()), Encoding()), this);
 }
 
 void TForm1::Synchronize1Click() {
@@ -88,7 +103,8 @@ void TForm1::Synchronize1Click() {
         return;
     }
     const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
-    const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(file, ListedMasters(doc_, folder));
+    const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(
+        file, cleaning::MasterIndex::Check(ListedMasters(doc_, folder), UserFileIdentity(doc_)));
     if (sync.changed())
         changes_.WorkingCopyChanged();
     ShowMessage(DecodeText(cleaning::SyncMessage(sync), Encoding()), this);

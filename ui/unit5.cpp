@@ -99,10 +99,14 @@ void TForm5::showMasters(int current) {
         if (master.found()) {
             item->setText(name);
             item->setToolTip(FromPath(master.path));
-        } else {
+        } else if (master.problem == cleaning::MasterProblem::NotFound) {
             item->setText(name + "  (missing: not compared)");
             item->setForeground(Qt::red);
             item->setToolTip("Not found beside the plugin; records are not compared with it");
+        } else {
+            item->setText(name + "  (not used: " + FromRaw(cleaning::ProblemText(master)) + ")");
+            item->setForeground(Qt::red);
+            item->setToolTip("Records are not compared with it");
         }
     }
     ListBox1->setCurrentRow(current);

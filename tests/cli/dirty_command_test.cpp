@@ -74,8 +74,9 @@ TEST_F(DirtyCommandTest, GivenMastersReplaceTheListInLoadOrder) {
     EXPECT_EQ(objects[1].numbers.at("seq"), 4);
     EXPECT_EQ(objects[1].strings.at("master"), "Base.esm");
 
+    // A given master is the user's choice: one that is not there fails the run.
     run = RunCli({"dirty", plugin_, "--master", In("nowhere.esm")});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("nowhere.esm"), std::string::npos) << run.err;
 }
 

@@ -21,6 +21,7 @@ TEST(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "cli/cli_runner.h"
 #include "support/plugin_builder.h"
@@ -138,6 +139,37 @@ TEST_F(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
         EXPECT_NE(ReadFile(Out()), "another program's") << command[0];
         fs::remove(Out());
     }
+}
+
+// Everything a run writes comes from one open FILE: another program that
+// replaces FILE meanwhile goes unseen, one that changes it in place fails the
+// run before OUT is touched.
+TEST_F(InterruptedWriteTest, InputChangedWhileReadIsRefusedAndAReplacedOneIsUnseen) {
+    const std::vector<std::string> clean{"clean", Input(), "--dirty", "--delete", "7", "-o", Out()};
+    const CliRun reference = RunCli(clean);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string expected = ReadFile(Out());
+    fs::remove(Out());
+
+    const std::vector<std::vector<std::string>> commands{clean, {"header", Input(), "--sync", "-o", Out()}};
+    for (const auto& command : commands) {
+        HeldRun grown(command);
+        ASSERT_TRUE(grown.ReachedTheCommit()) << command[0];
+        std::ofstream(Input(), std::ios::binary | std::ios::app) << Record("STAT", {{"NAME", "late"}});
+        const CliRun refused = grown.Release();
+        EXPECT_EQ(refused.status, 1) << command[0];
+        EXPECT_NE(refused.err.find("big.esp\" changed while it was read"), std::string::npos) << refused.err;
+        EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"big.esp"}) << command[0];
+        WriteFile(Input(), all_);
+    }
+
+    HeldRun replaced(clean);
+    ASSERT_TRUE(replaced.ReachedTheCommit());
+    WriteFile((folder_ / "new.esp").string(), HeaderRecord("Other", "Other"));
+    fs::rename(folder_ / "new.esp", Input());
+    const CliRun done = replaced.Release();
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(ReadFile(Out()), expected);
 }
 
 }  // namespace

@@ -127,21 +127,24 @@ TEST(CellReferences, CellWithNothingOfItsOwnLeftIsJunk) {
         uint32_t flags;
         bool junk;
         size_t repeated;
+        size_t dirty;
     } cases[] = {
-        {"only repeated references", dirtyOnly, 0, true, 2},
-        {"head alone", kHead, 0, true, 2},
-        {"head without AMBI and WHGT", Subs({{"NAME", Z("Vivec, Arena")}, {"DATA", CellData(0x01, 0, 0)}}), 0, true, 0},
-        {"other flags", dirtyOnly, 0x400, false, 2},
+        {"only repeated references", dirtyOnly, 0, true, 2, 2},
+        {"head alone", kHead, 0, true, 2, 0},
+        {"head without AMBI and WHGT", Subs({{"NAME", Z("Vivec, Arena")}, {"DATA", CellData(0x01, 0, 0)}}), 0, true, 0, 0},
+        {"other flags", dirtyOnly, 0x400, false, 2, 2},
         {"other light", Subs({{"NAME", Z("Vivec, Arena")}, {"DATA", CellData(0x01, 0, 0)}, {"AMBI", std::string(16, 'x')}}),
-         0, false, 0},
-        {"a region of its own", kHead + Subrecord("RGNN", Z("Ascadian Isles")), 0, false, 2},
-        {"a new reference", dirtyOnly + Ref(Frmr(0, 40), "bowl"), 0, false, 2},
-        {"a deleted reference", kHead + Ref(Frmr(1, 2), "table", 'a', {{"DELE", Le32(0)}}), 0, false, 2},
+         0, false, 0, 0},
+        {"a region of its own", kHead + Subrecord("RGNN", Z("Ascadian Isles")), 0, false, 2, 0},
+        {"a new reference", dirtyOnly + Ref(Frmr(0, 40), "bowl"), 0, false, 2, 2},
+        {"a deleted reference", kHead + Ref(Frmr(1, 2), "table", 'a', {{"DELE", Le32(0)}}), 0, false, 2, 0},
+        {"cut short", dirtyOnly + "FRM", 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         const CellVerdict verdict = Judge(c.plugin, c.flags);
         EXPECT_EQ(verdict.junk, c.junk) << c.what;
         EXPECT_EQ(verdict.repeated.size(), c.repeated) << c.what;
+        EXPECT_EQ(verdict.dirty.size(), c.dirty) << c.what;
     }
 }
 

@@ -190,12 +190,11 @@ TEST(DirtyRecordsTest, DamagedFilesAreNamed) {
     TempFolder folder;
     WriteFile(folder / "Master.esm", PluginFile({kNpc}).substr(0, 340));
     WriteFile(folder / "Plugin.esp", PluginFile({kNpc}) + "NPC_\x40");
-    try {
-        MasterIndex index(MastersFromFiles({folder / "Master.esm"}));
-        FAIL() << "a damaged master was indexed";
-    } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find("Master.esm"), std::string::npos) << e.what();
-    }
+    // A damaged master is skipped with its reason.
+    MasterIndex damaged(MastersFromFiles({folder / "Master.esm"}));
+    EXPECT_EQ(damaged.Masters()[0].problem, MasterProblem::Damaged);
+    EXPECT_NE(ProblemText(damaged.Masters()[0]).find("Master.esm"), std::string::npos);
+    EXPECT_EQ(damaged.Size(), 0u);
     MasterIndex none(MastersFromFiles({}));
     try {
         FindDirtyRecords(File(folder / "Plugin.esp", File::Mode::Read), none);

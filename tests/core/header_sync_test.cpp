@@ -31,7 +31,9 @@ TEST(HeaderSyncTest, WritesFoundMastersSizesAndTheRecordCount) {
     EXPECT_EQ(sync.sizes[0].now, 1234u);
     EXPECT_TRUE(sync.countChanged);
     EXPECT_EQ(sync.countNow, 2u);
-    EXPECT_EQ(sync.missing, std::vector<std::string>{"Bloodmoon.esm"});
+    ASSERT_EQ(sync.notSet.size(), 1u);
+    EXPECT_EQ(sync.notSet[0].master, "Bloodmoon.esm");
+    EXPECT_TRUE(sync.notSet[0].notFound);
 
     const auto header = ReadPluginHeader(file);
     ASSERT_TRUE(header);
@@ -60,7 +62,8 @@ TEST(HeaderSyncTest, AFileWithoutAPluginHeaderIsLeftAlone) {
 
 TEST(CleaningMessagesTest, CountsByReason) {
     const std::vector<MasterFile> found{{"Morrowind.esm", "/data/Morrowind.esm"}};
-    const std::vector<MasterFile> twoMissing{{"A.esm", ""}, {"B.esm", ""}};
+    const std::vector<MasterFile> twoMissing{{"A.esm", "", MasterProblem::NotFound},
+                                             {"B.esm", "", MasterProblem::NotFound}};
     struct Case {
         DirtCounts counts;
         std::vector<MasterFile> masters;
