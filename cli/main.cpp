@@ -9,6 +9,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/each_file.h"
 #include "platform/file_errors.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/process_setup.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Run with --help for more information.\n");
         return kExitUsage;
     } catch (const CommandFailure& e) {
+        ReportError(e.what());
+    } catch (const FailuresReported& e) {
         ReportError(e.what());
     } catch (const qm::FileError& e) {
         ReportError(e.what());

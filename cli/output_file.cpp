@@ -1,6 +1,7 @@
 #include "cli/output_file.h"
 
 #include <string>
+#include <cstdio>
 
 #include "cli/cli_errors.h"
 #include "platform/file_system.h"
@@ -28,6 +29,16 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
                              (links == 1 ? "" : "s") +
                              "; give --force to replace it (the other names then keep the old contents)");
     throw CommandFailure(PathText(out) + ": exists; give --force to replace it");
+}
+
+void KeepInputDate(const std::filesystem::path& input, const std::filesystem::path& out) {
+    std::error_code error;
+    const auto date = std::filesystem::last_write_time(input, error);
+    if (!error)
+        std::filesystem::last_write_time(out, date, error);
+    if (error)
+        std::fprintf(stderr, "quillmarsh-cli: warning: %s keeps today's date: %s\n", PathText(out).c_str(),
+                     error.message().c_str());
 }
 
 void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,

@@ -34,6 +34,11 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force);
 // that killed runs left beside OUT (a day old, in use by none) are removed. OUT may name an
 // input: `releaseInputs`, when given, closes the inputs once every byte is
 // written, before OUT is replaced, as Windows cannot replace an open file.
+// Gives a file written under a new name the input's modification date: the
+// game orders plugins by date, so a cleaned copy swapped in keeps its place.
+// A date that cannot be set is a warning naming OUT; the file is whole.
+void KeepInputDate(const std::filesystem::path& input, const std::filesystem::path& out);
+
 void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,
                  const std::function<void()>& releaseInputs = {});
 
