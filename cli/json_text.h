@@ -18,4 +18,8 @@ void AppendJsonString(std::string& out, std::string_view raw);
 // and '\' escaped as above.
 void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encoding);
 
+// Appends UTF-8 text (a path as the command line gave it) as a quoted JSON
+// string, '"', '\' and ASCII control characters escaped.
+void AppendJsonUtf8(std::string& out, std::string_view utf8);
+
 }  // namespace qm::cli
