@@ -1,7 +1,9 @@
 #pragma once
 // JSON string literals of raw 8-bit strings.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/text_encoding.h"
 
@@ -17,5 +19,26 @@ void AppendJsonString(std::string& out, std::string_view raw);
 // first NUL, decoded with the code page, as UTF-8; control characters, '"'
 // and '\' escaped as above.
 void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encoding);
+
+// One JSON object on one line, built field by field in a buffer that is
+// reused from line to line, then appended to the output at once. For output
+// of hundreds of thousands of lines, where appending piece by piece costs
+// more than the text itself.
+class JsonLine {
+public:
+    // Each field's value as AppendJsonString, AppendJsonText or a decimal number.
+    JsonLine& String(std::string_view key, std::string_view raw);
+    JsonLine& Text(std::string_view key, std::string_view raw, TextEncoding encoding);
+    JsonLine& Number(std::string_view key, int64_t value);
+    // Appends the object and a newline to `out`, and starts the next one.
+    void AppendTo(std::string& out);
+
+private:
+    // Writes `,"key":` (no comma first) and returns where `valueBytes` more may go.
+    char* Key(std::string_view key, size_t valueBytes);
+
+    std::vector<char> buffer_ = std::vector<char>(1024);
+    size_t used_ = 0;
+};
 
 }  // namespace qm::cli
