@@ -60,9 +60,28 @@ std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile
         if (counts.junkCells)
             text += sep + Counted(counts.junkCells, "junk cell", "junk cells");
     }
+    if (counts.cells)
+        text += "\n" + Counted(counts.references, "reference", "references") + " in " +
+                Counted(counts.cells, "cell", "cells") +
+                " repeat their masters; those cells are left unmarked, as deleting them would lose what they add"
+                " (quillmarsh-cli clean --dirty writes them without those references)";
     return text + MissingNote(MissingNames(masters), "records were not compared with it",
                               "records were not compared with them") +
            UnusableNote(masters);
+}
+
+std::string DirtSummary(const DirtCounts& counts) {
+    std::string text = Counted(counts.total(), "dirty record", "dirty records");
+    if (counts.cells)
+        text += " and " + Counted(counts.references, "reference", "references") + " in " +
+                Counted(counts.cells, "cell", "cells");
+    return text;
+}
+
+std::string RemovedMessage(const DirtCounts& counts) {
+    if (counts.total() == 0 && counts.cells == 0)
+        return "No dirty records found";
+    return "Removed " + DirtSummary(counts);
 }
 
 std::string SyncMessage(const HeaderSync& sync) {
@@ -106,7 +125,12 @@ std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>&
     case DirtyReason::EvilGmst:
         return "Evil GMST (written with its default value)";
     case DirtyReason::JunkCell:
-        return "Junk cell (nothing but its name, data and region from " + master + ")";
+        return "Junk cell (nothing of its own beside what " + master + " holds)";
+    case DirtyReason::References: {
+        const CellCleaning& cell = *record.cell;
+        return GroupedNumber(static_cast<int64_t>(cell.references.size())) + " of " +
+               GroupedNumber(static_cast<int64_t>(cell.totalReferences)) + " references repeat " + master;
+    }
     }
     return "";
 }

@@ -17,6 +17,13 @@ std::string GroupedNumber(int64_t value);
 // cells", or "No dirty records found"; then the missing masters, if any.
 std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile>& masters);
 
+// What a clean left out: "Removed 130 dirty records and 2,171 references
+// in 37 cells", or "No dirty records found".
+std::string RemovedMessage(const DirtCounts& counts);
+
+// "130 dirty records and 2,171 references in 37 cells".
+std::string DirtSummary(const DirtCounts& counts);
+
 // The changes a header synchronization made, one per line, and the masters
 // it could not find.
 std::string SyncMessage(const HeaderSync& sync);

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "cleaning/evil_gmsts.h"
+#include "cleaning/land_textures.h"
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "document/record_label.h"
 #include "platform/file_state.h"
 #include "platform/path_text.h"
 
@@ -15,26 +17,62 @@ namespace {
 constexpr size_t kFlagsOffset = 12;
 constexpr size_t kFlagsBytes = 4;
 
-std::string_view DataOf(const unsigned char* bytes, int64_t length) {
-    return {reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16)};
-}
-
 bool SameFlagsAndData(const RecordView& record, const unsigned char* masterBytes, int64_t masterLength) {
     return record.length == masterLength &&
            std::memcmp(record.bytes + kFlagsOffset, masterBytes + kFlagsOffset, kFlagsBytes) == 0 &&
            std::memcmp(record.bytes + 16, masterBytes + 16, static_cast<size_t>(record.length - 16)) == 0;
 }
 
-// A cell whose subrecords do not read whole is never junk: what it holds is unknown.
-bool IsJunkCell(std::string_view data, std::string_view masterData) {
-    bool junk = true;
-    const bool whole = ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
-        std::string_view inMaster;
-        junk = (tag == "NAME" || tag == "DATA" || tag == "RGNN") && FindSubrecord(masterData, tag, inMaster) &&
-               inMaster == subData;
-        return junk;
+uint32_t FlagsOf(const RecordView& record) {
+    uint32_t flags = 0;
+    std::memcpy(&flags, record.bytes + kFlagsOffset, kFlagsBytes);
+    return flags;
+}
+
+// The master list of a plugin's header record.
+std::vector<std::string> HeaderMasters(const File& plugin, int64_t size) {
+    std::vector<std::string> names;
+    RecordCursor cursor(plugin, size);
+    RecordView record;
+    if (cursor.Next(record) && record.tag() == "TES3")
+        ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
+            if (tag == "MAST")
+                names.emplace_back(data.substr(0, data.find('\0')));
+            return true;
+        });
+    return names;
+}
+
+std::shared_ptr<const CellCleaning> Cleaning(const RecordView& record, const CellVerdict& verdict) {
+    auto cleaning = std::make_shared<CellCleaning>();
+    cleaning->references = verdict.dirty;
+    cleaning->totalReferences = verdict.references;
+    cleaning->repeatedSubrecords = verdict.repeated.size();
+    const std::string data = CleanedCellData(record.data(), verdict);
+    const auto size = static_cast<uint32_t>(data.size());
+    std::string& bytes = cleaning->bytes;
+    bytes.assign(reinterpret_cast<const char*>(record.bytes), 16);
+    for (size_t i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    bytes += data;
+    return cleaning;
+}
+
+// Withdraws the verdict on records that must stay for the sake of others.
+void KeepWhatOthersNeed(std::vector<DirtyRecord>& dirty, const LandTextureGuard& textures, MasterIndex& masters) {
+    std::erase_if(dirty, [&](const DirtyRecord& record) {
+        return record.tag() == "LAND" && record.master >= 0 &&
+               !textures.SameTextures(record.sequence, masters.TexturesOf(static_cast<uint32_t>(record.master)));
     });
-    return whole && junk;
+    const auto goes = [&](int64_t sequence) {
+        const auto at = std::lower_bound(dirty.begin(), dirty.end(), sequence,
+                                         [](const DirtyRecord& r, int64_t s) { return r.sequence < s; });
+        return at != dirty.end() && at->sequence == sequence;
+    };
+    const std::vector<int64_t> inUse = textures.TexturesInUse(goes);
+    std::erase_if(dirty, [&](const DirtyRecord& record) {
+        return record.tag() == "LTEX" && std::binary_search(inUse.begin(), inUse.end(), record.sequence);
+    });
 }
 
 // What the record list shows as the ID.
@@ -141,6 +179,8 @@ std::string_view ReasonName(DirtyReason reason) {
         return "evil-gmst";
     case DirtyReason::JunkCell:
         return "junk-cell";
+    case DirtyReason::References:
+        return "references";
     }
     return "";
 }
@@ -158,6 +198,10 @@ DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
         case DirtyReason::JunkCell:
             ++counts.junkCells;
             break;
+        case DirtyReason::References:
+            ++counts.cells;
+            counts.references += static_cast<int64_t>(record.cell->references.size());
+            break;
         }
     }
     return counts;
@@ -166,7 +210,7 @@ DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
 std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice) {
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
-    const bool compare = choice.identical || choice.junkCells;
+    const bool compare = choice.identical || choice.junkCells || choice.references;
     // Both passes walk the same bytes: the size comes from one look, and the
     // file must stand as it did at the start when the work is done.
     const FileState before = StateOf(plugin);
@@ -175,12 +219,16 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     const auto changed = [&] {
         return ChangedWhileReadError("\"" + PathText(plugin.path()) + "\" changed while it was read");
     };
+    CellJudge cells(masters, compare ? HeaderMasters(plugin, before.size) : std::vector<std::string>());
+    LandTextureGuard textures;
     RecordCursor cursor(plugin, before.size);
     RecordView record;
     while (cursor.Next(record)) {
         const std::string_view tag = record.tag();
         const std::string_view data = record.data();
         topicGuard.Before(tag);
+        textures.See(record.sequence, tag, data);
+        std::shared_ptr<const CellCleaning> cellCleaning;
 
         bool found = false;
         DirtyReason reason = DirtyReason::Identical;
@@ -193,12 +241,21 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
                 throw changed();
             if (const MasterRecord* inMaster = &inMasters[static_cast<size_t>(record.sequence)]; inMaster->length > 0) {
                 const unsigned char* masterBytes = masters.Bytes(*inMaster);
-                if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length))
+                if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length)) {
                     found = true;
-                else if (choice.junkCells && IsExteriorCell(tag, data) &&
-                         IsJunkCell(data, DataOf(masterBytes, inMaster->length))) {
-                    found = true;
-                    reason = DirtyReason::JunkCell;
+                } else if (tag == "CELL" && (choice.junkCells || choice.references)) {
+                    const CellVerdict verdict = cells.Judge(data, FlagsOf(record));
+                    if (choice.junkCells && verdict.junk && (choice.references || verdict.dirty.empty())) {
+                        found = true;
+                        reason = DirtyReason::JunkCell;
+                    } else if (choice.references && (!verdict.dirty.empty() || !verdict.repeated.empty())) {
+                        found = true;
+                        reason = DirtyReason::References;
+                        CellVerdict kept = verdict;
+                        if (verdict.junk)  // junk cells not chosen: only the references go
+                            kept.junk = false;
+                        cellCleaning = Cleaning(record, kept);
+                    }
                 }
                 if (found)
                     master = static_cast<int>(inMaster->master);
@@ -211,8 +268,10 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             entry.length = record.length;
             std::copy(tag.begin(), tag.end(), entry.tagBytes.begin());
             entry.id = ListId(tag, data);
+            entry.label = RecordLabel(tag, data);
             entry.reason = reason;
             entry.master = master;
+            entry.cell = std::move(cellCleaning);
             dirty.push_back(std::move(entry));
         }
         if (tag == "INFO")
@@ -225,6 +284,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
     topicGuard.Finish();
+    KeepWhatOthersNeed(dirty, textures, masters);
     return dirty;
 }
 

@@ -7,33 +7,43 @@
 //   version of a record that a later master changed reverts that on purpose;
 // - "evil GMSTs": settings written with their default values when a plugin
 //   was saved without the expansions loaded;
-// - junk exterior cells that hold nothing but NAME, DATA and RGNN, each the
-//   same as in the last master that has the cell.
+// - object references inside a cell that repeat a master's unchanged (see
+//   cell_references.h); a cell that keeps something of its own stays,
+//   saved without them;
+// - junk cells, interior or exterior, that hold nothing but what the last
+//   master's cell holds once their repeated references are left out.
+//
+// Landscape textures that a kept landscape uses stay, and a landscape equal
+// to a master's is dirty only when its texture indices name the master's
+// textures (see land_textures.h).
 //
 // A topic (DIAL) identical to its master stays while any of the responses
 // (INFO) right after it stays. Each record gets one reason; an evil GMST is
 // that before it is identical, and an identical cell is that before junk.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cleaning/cell_dirt.h"
 #include "cleaning/master_index.h"
 #include "document/raw_text.h"
 #include "platform/file.h"
 
 namespace qm::cleaning {
 
-enum class DirtyReason { Identical, EvilGmst, JunkCell };
+enum class DirtyReason { Identical, EvilGmst, JunkCell, References };
 
-// "identical", "evil-gmst", "junk-cell".
+// "identical", "evil-gmst", "junk-cell", "references".
 std::string_view ReasonName(DirtyReason reason);
 
 struct DirtChoice {
     bool identical = true;
     bool evilGmsts = true;
     bool junkCells = true;
+    bool references = true;  // references inside cells, and AMBI/WHGT repeating the master's
 };
 
 struct DirtyRecord {
@@ -42,16 +52,26 @@ struct DirtyRecord {
     int64_t length = 0;
     std::array<char, 4> tagBytes{};
     RawText id;            // as the record list shows it: SCHD for "SCPT", else NAME; raw
+    std::string label;     // exterior cells, landscapes, path grids: see RecordLabel; raw
     DirtyReason reason = DirtyReason::Identical;
     int master = -1;       // the master compared with; -1 for an evil GMST
+    // A cell that stays without some of its parts (reason References).
+    std::shared_ptr<const CellCleaning> cell;
 
     std::string_view tag() const { return {tagBytes.data(), tagBytes.size()}; }
 };
+
+// True when the record leaves the plugin whole; false for a cell that stays
+// without some of its references (its `cell` says what it is saved with).
+inline bool GoesWhole(const DirtyRecord& record) { return record.reason != DirtyReason::References; }
 
 struct DirtCounts {
     int64_t identical = 0;
     int64_t evilGmsts = 0;
     int64_t junkCells = 0;
+    int64_t cells = 0;       // cells that stay without some references
+    int64_t references = 0;  // the references they lose
+    // Records that go whole.
     int64_t total() const { return identical + evilGmsts + junkCells; }
 };
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty);

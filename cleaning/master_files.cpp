@@ -71,7 +71,7 @@ void FolderListing::Find(MasterFile& master) const {
 }
 
 std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder, const std::string& name) {
-    MasterFile master{name, {}};
+    MasterFile master{name, {}, MasterProblem::None, {}};
     FolderListing(folder).Find(master);
     if (master.problem != MasterProblem::None)
         return std::nullopt;
@@ -83,7 +83,7 @@ std::vector<MasterFile> FindListedMasters(const std::filesystem::path& folder, c
     std::vector<MasterFile> masters;
     masters.reserve(listed.size());
     for (const MasterEntry& entry : listed) {
-        MasterFile master{entry.name, {}};
+        MasterFile master{entry.name, {}, MasterProblem::None, {}};
         listing.Find(master);
         masters.push_back(std::move(master));
     }
@@ -106,7 +106,7 @@ std::vector<MasterFile> MastersFromFiles(const std::vector<std::filesystem::path
     std::vector<MasterFile> masters;
     for (const std::filesystem::path& file : files) {
         std::error_code error;
-        MasterFile master{PathText(file.filename()), file};
+        MasterFile master{PathText(file.filename()), file, MasterProblem::None, {}};
         if (!std::filesystem::exists(file, error)) {
             master.path.clear();
             master.problem = MasterProblem::NotFound;

@@ -38,6 +38,8 @@ MasterIndex::MasterIndex(std::vector<MasterFile> masters, const FileIdentity& pl
     identities_.resize(masters_.size());
     states_.resize(masters_.size());
     fetchers_.resize(masters_.size());
+    masterLists_.resize(masters_.size());
+    textures_.resize(masters_.size());
     for (uint32_t i = 0; i < masters_.size(); ++i) {
         if (!masters_[i].found() || !open(i, plugin) || !index(i)) {
             files_[i].reset();
@@ -82,8 +84,12 @@ bool MasterIndex::index(uint32_t master) {
         std::string_view key;
         uint64_t hash;
         MasterRecord location;
+        bool cell;
     };
     std::vector<Entry> entries;
+    // What the cells and landscapes need of the master, kept only once it read well.
+    std::vector<std::string> masterList;
+    TextureIds textures;
     try {
         const FileState before = StateOf(file);
         RecordCursor cursor(file, before.size);
@@ -93,8 +99,21 @@ bool MasterIndex::index(uint32_t master) {
         while (cursor.Next(record)) {
             if (!IsRecordTag(record.bytes))
                 throw ReadError("no record at offset " + std::to_string(record.offset));
+            if (record.sequence == 0 && record.tag() == "TES3")
+                ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
+                    if (tag == "MAST")
+                        masterList.emplace_back(data.substr(0, data.find('\0')));
+                    return true;
+                });
+            if (record.tag() == "LTEX") {
+                uint32_t index = 0;
+                std::string id;
+                if (ReadLandTexture(record.data(), index, id))
+                    textures[index] = std::move(id);
+            }
             if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key))
-                entries.push_back({keep(key), KeyTable::Hash(key), {record.offset, record.length, master}});
+                entries.push_back(
+                    {keep(key), KeyTable::Hash(key), {record.offset, record.length, master}, record.tag() == "CELL"});
             topics.Passed(record.tag(), record.data());
         }
         qm::RequireUnchanged(file, before);
@@ -110,11 +129,18 @@ bool MasterIndex::index(uint32_t master) {
     records_.Reserve(records_.Size() + entries.size());
     // In file order, so that a later record of the same key replaces an earlier one.
     KeyBatch<const Entry*> batch;
-    const auto put = [this](const Entry* entry) { records_.Put(entry->key, entry->hash, entry->location); };
+    const auto put = [this](const Entry* entry) {
+        if (entry->cell)
+            if (const MasterRecord* earlier = records_.Find(entry->key, entry->hash))
+                earlierCells_[std::string(entry->key)].push_back(*earlier);
+        records_.Put(entry->key, entry->hash, entry->location);
+    };
     for (const Entry& entry : entries)
         if (batch.Add(records_, entry.hash, &entry))
             batch.Drain(put);
     batch.Drain(put);
+    masterLists_[master] = std::move(masterList);
+    textures_[master] = std::move(textures);
     return true;
 }
 
@@ -134,6 +160,15 @@ void MasterIndex::RequireUnchanged() const {
     for (size_t i = 0; i < files_.size(); ++i)
         if (files_[i])
             qm::RequireUnchanged(*files_[i], states_[i]);
+}
+
+std::vector<MasterRecord> MasterIndex::CellVersions(std::string_view key, uint64_t hash) const {
+    std::vector<MasterRecord> versions;
+    if (const auto earlier = earlierCells_.find(std::string(key)); earlier != earlierCells_.end())
+        versions = earlier->second;
+    if (const MasterRecord* last = records_.Find(key, hash))
+        versions.push_back(*last);
+    return versions;
 }
 
 const unsigned char* MasterIndex::Bytes(const MasterRecord& record) {

@@ -12,10 +12,13 @@
 // sizes that files claim.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cleaning/key_table.h"
+#include "cleaning/land_textures.h"
 #include "cleaning/master_files.h"
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
@@ -43,6 +46,13 @@ public:
     // The bytes of a record found by Find, valid until the next call.
     const unsigned char* Bytes(const MasterRecord& record);
     size_t Size() const { return records_.Size(); }
+    // Every master's version of the cell with `key`, in load order: the last
+    // is the one Find gives.
+    std::vector<MasterRecord> CellVersions(std::string_view key, uint64_t hash) const;
+    // The master list of a master's own header.
+    const std::vector<std::string>& MastersOf(uint32_t master) const { return masterLists_[master]; }
+    // A master's landscape textures by index.
+    const TextureIds& TexturesOf(uint32_t master) const { return textures_[master]; }
     // Throws ChangedWhileReadError naming a master in use that another
     // program changed since it was indexed.
     void RequireUnchanged() const;
@@ -62,6 +72,10 @@ private:
     std::vector<std::unique_ptr<RecordFetcher>> fetchers_;
     bool keepKeys_ = true;
     KeyTable records_;
+    // Cells held by more than one master: the versions Find no longer gives.
+    std::unordered_map<std::string, std::vector<MasterRecord>> earlierCells_;
+    std::vector<std::vector<std::string>> masterLists_;
+    std::vector<TextureIds> textures_;
     // Key bytes live in large blocks, so indexing allocates little.
     std::vector<std::unique_ptr<char[]>> keyBlocks_;
     size_t blockUsed_ = 0;

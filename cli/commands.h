@@ -13,5 +13,7 @@ void AddInsertCommand(CLI::App& app);
 void AddMergeCommand(CLI::App& app);
 void AddHeaderCommand(CLI::App& app);
 void AddDirtyCommand(CLI::App& app);
+void AddLoadOrderCommand(CLI::App& app);
+void AddConflictsCommand(CLI::App& app);
 
 }  // namespace qm::cli

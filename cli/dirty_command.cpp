@@ -1,10 +1,13 @@
 // dirty FILE: the records that the construction kit left behind, found
 // against FILE's masters, in file order with their reasons.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
+#include "cleaning/cleaning_messages.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/each_file.h"
 #include "cli/encoding_option.h"
 #include "cli/input_plugin.h"
 #include "cli/json_text.h"
@@ -20,8 +23,9 @@ namespace qm::cli {
 namespace {
 
 struct DirtyOptions {
-    std::string file;
+    std::vector<std::string> files;
     std::vector<std::string> masters;
+    std::string loadOrder;
     bool json = false;
     bool noTrunc = false;
     TextEncoding encoding = kDefaultEncoding;
@@ -33,13 +37,18 @@ std::string_view MasterName(const DirtFound& found, const cleaning::DirtyRecord&
     return record.master < 0 ? std::string_view() : found.masters[static_cast<size_t>(record.master)].name;
 }
 
+// Where the stored ID does not name the record alone, its label.
+std::string_view ShownId(const cleaning::DirtyRecord& record) {
+    return record.label.empty() ? std::string_view(record.id) : std::string_view(record.label);
+}
+
 void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
     TextTable table{{"Seq", Align::Right}, {"Type"}, {"ID"}, {"Reason"}, {"Master"}};
     char digits[24];
     for (const auto& record : found.records) {
         table.Fit(kSeq, DecimalText(record.sequence, digits).size());
         table.Fit(kType, TerminalWidth(ToItem(record.tag())));
-        table.Fit(kId, TerminalWidth(record.id));
+        table.Fit(kId, TerminalWidth(ShownId(record)));
         table.Fit(kReason, cleaning::ReasonName(record.reason).size());
         table.Fit(kMaster, TerminalWidth(MasterName(found, record)));
     }
@@ -56,18 +65,25 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         const std::string_view seq = DecimalText(record.sequence, digits);
         table.AppendCell(out.text(), kSeq, seq, seq.size());
         appendText(kType, ToItem(record.tag()));
-        appendText(kId, record.id);
+        appendText(kId, ShownId(record));
         appendText(kReason, cleaning::ReasonName(record.reason));
         appendText(kMaster, MasterName(found, record));
         out.LineDone();
     }
 }
 
-void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encoding) {
+// `file`: the plugin's name as given, for a run over several.
+void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encoding, const std::string* file) {
     char digits[24];
     for (const auto& record : found.records) {
         std::string& line = out.text();
-        line.append("{\"seq\":").append(DecimalText(record.sequence, digits));
+        line.append("{");
+        if (file) {
+            line.append("\"file\":");
+            AppendJsonUtf8(line, *file);
+            line.append(",");
+        }
+        line.append("\"seq\":").append(DecimalText(record.sequence, digits));
         line.append(",\"tag\":");
         AppendJsonString(line, record.tag());
         line.append(",\"type\":");
@@ -76,11 +92,28 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
         AppendJsonText(line, record.id, encoding);
         line.append(",\"id_raw\":");
         AppendJsonString(line, record.id);
+        if (!record.label.empty()) {
+            line.append(",\"label\":");
+            AppendJsonText(line, record.label, encoding);
+        }
         line.append(",\"reason\":");
         AppendJsonString(line, cleaning::ReasonName(record.reason));
         if (record.master >= 0) {
             line.append(",\"master\":");
             AppendJsonString(line, MasterName(found, record));
+        }
+        if (record.cell) {
+            line.append(",\"total_references\":").append(DecimalText(static_cast<int64_t>(record.cell->totalReferences), digits));
+            line.append(",\"references\":[");
+            bool first = true;
+            for (const cleaning::DirtyReference& reference : record.cell->references) {
+                line.append(first ? "{\"master\":" : ",{\"master\":");
+                first = false;
+                AppendJsonString(line, found.masters[static_cast<size_t>(reference.owner)].name);
+                line.append(",\"number\":").append(DecimalText(reference.number, digits));
+                line.append(",\"reason\":\"identical\"}");
+            }
+            line.append("]");
         }
         line.append("}\n");
         out.LineDone();
@@ -88,14 +121,24 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
 }
 
 void RunDirty(const DirtyOptions& options) {
-    const File plugin = OpenInput(PathFromText(options.file));
-    const DirtFound found = FindDirt(plugin, options.masters);
-    StandardOutput out;
-    if (options.json)
-        WriteJson(found, out, options.encoding);
-    else
-        WriteTable(found, out, options);
-    out.Flush();
+    const bool several = options.files.size() > 1;
+    ForEachFile(options.files, [&](const std::string& file) {
+        const File plugin = OpenInput(PathFromText(file));
+        const DirtFound found = FindDirt(plugin, options.masters, options.loadOrder);
+        StandardOutput out;
+        if (several && !options.json) {
+            out.text().append(file).append(":");
+            out.LineDone();
+        }
+        if (options.json)
+            WriteJson(found, out, options.encoding, several ? &file : nullptr);
+        else
+            WriteTable(found, out, options);
+        out.Flush();
+        const std::string summary = cleaning::DirtSummary(cleaning::CountReasons(found.records));
+        std::fprintf(stderr, "%s%s%s\n", several ? file.c_str() : "", several ? ": " : "", summary.c_str());
+        std::fflush(stderr);
+    });
 }
 
 }  // namespace
@@ -103,8 +146,10 @@ void RunDirty(const DirtyOptions& options) {
 void AddDirtyCommand(CLI::App& app) {
     auto options = std::make_shared<DirtyOptions>();
     CLI::App* command = app.add_subcommand("dirty", "List the dirty records of a plugin");
-    command->add_option("FILE", options->file, "The plugin to check (read only)")->type_name("")->required();
-    AddMasterOption(*command, options->masters);
+    command->add_option("FILE", options->files, "The plugins to check (read only), each against its own masters")
+        ->type_name("")
+        ->required();
+    AddMasterOption(*command, options->masters, options->loadOrder);
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs whole in the table");
     json->excludes(noTrunc);
@@ -115,8 +160,12 @@ void AddDirtyCommand(CLI::App& app) {
              with the same flags and data; earlier masters are never compared
   evil-gmst  one of the 72 game settings written with its default value when
              a plugin was saved without the expansions loaded
-  junk-cell  an exterior cell holding only NAME, DATA and RGNN, each as in
-             the last master that has the cell
+  junk-cell  a cell, interior or exterior, holding nothing of its own: each
+             subrecord as in the last master that has the cell, and every
+             reference one that master holds unchanged
+  references a cell that stays, saved without the object references it
+             repeats unchanged from its masters (JSON lists them), and
+             without AMBI and WHGT equal to the master's
 
 A topic identical to its master is kept while a response after it is kept.
 The masters are those FILE's header lists, found in FILE's folder only
@@ -132,14 +181,24 @@ program changes while it is read fails the command.
 Columns: sequence number (as `list` shows it), type, ID (text as in `list`,
 a long one cut to fit the terminal unless --no-trunc), reason, master
 compared with. --json: one object per line with "seq", "tag", "type", "id"
-(text), "id_raw" (the raw bytes, as in `list --json`), "reason" and "master"
-(the master's file name; absent for evil GMSTs).
+(text), "id_raw" (the raw bytes, as in `list --json`), "label" (exterior
+cells, landscapes, path grids, such as Bitter Coast Region (-3, -2)), "reason" and
+"master" (the master's file name; absent for evil GMSTs); a cell that loses
+references adds "total_references" and "references", a list of
+{"master", "number", "reason"}. A summary ends on standard error: "130 dirty
+records and 2,171 references in 37 cells".
+
+Several FILEs are checked one after another, each against its own masters:
+the table is headed by the file's name, JSON objects gain "file". A file
+that fails is named and the others still run; the exit status is then 1.
 
 )" + std::string(kEncodingHelp) + R"(
 
 Examples:
   quillmarsh-cli dirty MyMod.esp
   quillmarsh-cli dirty MyMod.esp --master Morrowind.esm --master Tribunal.esm --json
+  quillmarsh-cli dirty *.esp
+  quillmarsh-cli dirty MyMod.esp --load-order ~/.config/openmw/openmw.cfg
   quillmarsh-cli clean MyMod.esp --dirty            # removes them
 )");
     command->callback([options] { RunDirty(*options); });

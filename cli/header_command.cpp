@@ -33,6 +33,7 @@ struct HeaderOptions {
     bool sync = false;
     TextEncoding encoding = kDefaultEncoding;
     std::vector<std::string> masters;
+    std::string loadOrder;
     OutputOptions output;
     CLI::Option* authorOption = nullptr;
     CLI::Option* descriptionOption = nullptr;
@@ -105,7 +106,7 @@ void SyncHeader(const HeaderOptions& options) {
     // Sizes are those of the masters beside FILE (or given), not beside OUT,
     // checked as `dirty` checks the masters it compares with.
     const std::vector<cleaning::MasterFile> masters =
-        cleaning::MasterIndex::Check(ResolveMasters(in, options.masters), before.identity);
+        cleaning::MasterIndex::Check(ResolveMasters(in, options.masters, options.loadOrder), before.identity);
     if (!options.masters.empty())
         ReportMasterProblems(in, masters, options.masters);
     cleaning::HeaderSync sync;
@@ -142,6 +143,8 @@ void RunHeader(const HeaderOptions& options) {
     }
     if (!options.masters.empty())
         throw UsageError("header: --master goes with --sync");
+    if (!options.loadOrder.empty())
+        throw UsageError("header: --load-order goes with --sync");
     const bool changing = options.authorOption->count() > 0 || options.descriptionOption->count() > 0;
     const bool writing = !options.output.path.empty();
     if (changing && !writing)
@@ -177,7 +180,7 @@ void AddHeaderCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "Show both fields as one JSON object");
     auto* sync = command->add_flag("--sync", options->sync,
                                    "Write a copy with the masters' sizes and the record count made true");
-    AddMasterOption(*command, options->masters);
+    AddMasterOption(*command, options->masters, options->loadOrder);
     AddEncodingOption(*command, options->encoding);
     json->excludes(sync);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
@@ -203,7 +206,8 @@ master's current file size (in the DATA after its MAST) and the number of
 records after the header (HEDR's record count), as the editor's "Synchronize
 header" does. The masters are found in FILE's folder by name (the exact
 name, else the one file matching it whatever its letter case), or among the
---master files, and checked as `dirty` checks them. A master whose size
+--master files, or in the setup --load-order names (its data folders, its
+order), and checked as `dirty` checks them. A master whose size
 cannot be set (not found, not a file name, FILE itself, not a whole plugin,
 or no 8-byte DATA after its MAST) keeps its old size and is named with the
 reason in a warning; a --master file that fails fails the command.

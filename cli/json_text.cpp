@@ -165,4 +165,16 @@ void JsonLine::AppendTo(std::string& out) {
     used_ = 0;
 }
 
+void AppendJsonUtf8(std::string& out, std::string_view utf8) {
+    out.push_back('"');
+    for (char ch : utf8) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x80)
+            AppendJsonCharacter(out, byte);
+        else
+            out.push_back(ch);
+    }
+    out.push_back('"');
+}
+
 }  // namespace qm::cli

@@ -21,6 +21,10 @@ void AppendJsonString(std::string& out, std::string_view raw);
 // and '\' escaped as above.
 void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encoding);
 
+// Appends UTF-8 text (a path as the command line gave it) as a quoted JSON
+// string, '"', '\' and ASCII control characters escaped.
+void AppendJsonUtf8(std::string& out, std::string_view utf8);
+
 // One JSON object on one line, built field by field in a buffer that is
 // reused from line to line, then appended to the output at once. For output
 // of hundreds of thousands of lines, where appending piece by piece costs

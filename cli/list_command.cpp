@@ -87,8 +87,8 @@ first NUL byte), its offset and length in bytes, its sequence number (the
 number other commands take) and its four-letter tag. Text is decoded with
 the --encoding code page and shown as UTF-8; control characters show as '?'.
 Long IDs and names are cut, ending in "…", so that a line fits the terminal
-(COLUMNS, else the terminal's width, else 120 columns); --no-trunc shows
-them whole.
+(COLUMNS, else the terminal's width); into a pipe or a file, and with
+--no-trunc, they are whole.
 
 --json writes one object per line, never cut: "id" and "name" are the text
 (up to the first NUL byte, decoded with --encoding, control characters,

@@ -9,6 +9,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/each_file.h"
 #include "platform/file_errors.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/process_setup.h"
@@ -27,7 +28,10 @@ the file, as `list` shows it. SEQS is a list of numbers and ranges, like
 3,5,10-20. Inputs are only read. Commands that write refuse an existing OUT
 unless --force is given, and build OUT beside its final place before
 renaming it over it, so a failed run leaves OUT as it was; OUT may name an
-input.
+input. An OUT with other hard links is replaced under its own name only (the
+other names keep the old contents), so it too needs --force. A run that is
+killed can leave a hidden temporary file beside OUT; a later write into that
+folder removes it once it is a day old.
 
 Plugin text is in a Windows code page: list, subrecords, header and dirty
 take --encoding cp1252 (Western, the default), cp1250 (Central European) or
@@ -48,6 +52,8 @@ Examples:
   quillmarsh-cli header MyMod.esp --author "Jane" -o MyMod.esp --force
   quillmarsh-cli dirty MyMod.esp
   quillmarsh-cli clean MyMod.esp --dirty
+  quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
+  quillmarsh-cli conflicts Morrowind.ini --kind conflict
 
 Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
@@ -59,6 +65,8 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddMergeCommand(app);
     qm::cli::AddHeaderCommand(app);
     qm::cli::AddDirtyCommand(app);
+    qm::cli::AddLoadOrderCommand(app);
+    qm::cli::AddConflictsCommand(app);
 }
 
 }  // namespace
@@ -97,6 +105,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Run with --help for more information.\n");
         return kExitUsage;
     } catch (const CommandFailure& e) {
+        ReportError(e.what());
+    } catch (const FailuresReported& e) {
         ReportError(e.what());
     } catch (const qm::FileError& e) {
         ReportError(e.what());

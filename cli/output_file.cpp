@@ -1,5 +1,8 @@
 #include "cli/output_file.h"
 
+#include <string>
+#include <cstdio>
+
 #include "cli/cli_errors.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -10,20 +13,39 @@ void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequ
     auto* out = command.add_option("-o,--output", options.path, "The file to write")->type_name("OUT");
     if (outputRequired)
         out->required();
-    command.add_flag("--force", options.force, "Replace OUT when it exists (OUT may name an input)");
+    command.add_flag("--force", options.force, "Replace OUT when it exists (OUT may name an input; other hard links of OUT keep the old contents)");
 }
 
 void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
     std::error_code ignored;
     if (std::filesystem::is_directory(out, ignored))
         throw CommandFailure(PathText(out) + ": is a folder, not a file");
-    if (!force && FileExists(out))
-        throw CommandFailure(PathText(out) + ": exists; give --force to replace it");
+    if (force || !FileExists(out))
+        return;
+    // A replace gives OUT new bytes under its own name only; writing into it
+    // in place instead could leave it half written.
+    if (const uint64_t links = OtherHardLinks(FollowLinks(out)); links > 0)
+        throw CommandFailure(PathText(out) + ": exists and has " + std::to_string(links) + " other hard link" +
+                             (links == 1 ? "" : "s") +
+                             "; give --force to replace it (the other names then keep the old contents)");
+    throw CommandFailure(PathText(out) + ": exists; give --force to replace it");
+}
+
+void KeepInputDate(const std::filesystem::path& input, const std::filesystem::path& out) {
+    std::error_code error;
+    const auto date = std::filesystem::last_write_time(input, error);
+    if (!error)
+        std::filesystem::last_write_time(out, date, error);
+    if (error)
+        std::fprintf(stderr, "quillmarsh-cli: warning: %s keeps today's date: %s\n", PathText(out).c_str(),
+                     error.message().c_str());
 }
 
 void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,
                  const std::function<void()>& releaseInputs) {
     AtomicWriteOptions options(".quillmarsh-cli.tmp", /*replace=*/force);
+    // The name is this tool's own, so what a killed run left may go.
+    options.removeLeftOvers = true;
     options.releaseSources = releaseInputs;
     try {
         write(options);

@@ -4,28 +4,50 @@
 
 #include "cli/cli_errors.h"
 #include "cli/input_plugin.h"
+#include "document/plugin_header.h"
 #include "fileops/whole_records.h"
 #include "platform/file_state.h"
 #include "platform/path_text.h"
+#include "setup/load_order.h"
 
 namespace qm::cli {
 
-void AddMasterOption(CLI::App& command, std::vector<std::string>& masters) {
-    command
+void AddMasterOption(CLI::App& command, std::vector<std::string>& masters, std::string& loadOrder) {
+    CLI::Option* master = command
         .add_option("--master", masters,
                     "A master to compare with, instead of those FILE's header lists; repeat in load order")
         ->type_name("M")
         ->allow_extra_args(false);
+    command
+        .add_option("--load-order", loadOrder,
+                    "Find the masters FILE's header lists in this setup (an openmw.cfg, a Morrowind.ini or a "
+                    "folder), in its load order")
+        ->type_name("SETUP")
+        ->excludes(master);
 }
 
-std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::vector<std::string>& given) {
+std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::vector<std::string>& given,
+                                                 const std::string& loadOrder) {
     if (!given.empty())
         return cleaning::MastersFromFiles(PathsFromText(given));
-    return cleaning::FindMastersOf(plugin);
+    if (loadOrder.empty())
+        return cleaning::FindMastersOf(plugin);
+    const std::optional<PluginHeader> header = ReadPluginHeader(plugin);
+    if (!header)
+        return {};
+    std::vector<std::string> listed;
+    for (const MasterEntry& entry : header->masters)
+        listed.push_back(entry.name);
+    try {
+        // The masters are checked whole when they are indexed; here only their headers are read.
+        return setup::MastersInLoadOrder(setup::ReadLoadOrder(PathFromText(loadOrder), {.checkRecords = false}), listed);
+    } catch (const FileError& e) {
+        throw CommandFailure(std::string("the load order cannot be read: ") + e.what());
+    }
 }
 
 void ReportMasterProblems(const File& plugin, const std::vector<cleaning::MasterFile>& masters,
-                          const std::vector<std::string>& given) {
+                          const std::vector<std::string>& given, const std::string& loadOrder) {
     std::string failures;
     for (size_t i = 0; i < masters.size(); ++i) {
         const cleaning::MasterFile& master = masters[i];
@@ -33,7 +55,7 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
             continue;
         std::string why = cleaning::ProblemText(master);
         if (given.empty() && master.problem == cleaning::MasterProblem::NotFound)
-            why += " beside " + PathText(plugin.path());
+            why += loadOrder.empty() ? " beside " + PathText(plugin.path()) : " in the load order " + loadOrder;
         // A given master is named as the user typed it.
         if (!given.empty())
             failures += (failures.empty() ? "" : "\n") + ("master " + given[i] + " " + why);
@@ -45,7 +67,7 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
         throw CommandFailure(failures);
 }
 
-DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters) {
+DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder) {
     DirtFound found;
     try {
         const FileState before = StateOf(plugin);
@@ -56,9 +78,9 @@ DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMast
         const ScanResult scan = ScanRecords(plugin, whole);
         if (scan.failed)
             throw CommandFailure(DamageMessage(plugin.path(), scan));
-        cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters), before.identity);
+        cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
         found.masters = index.Masters();
-        ReportMasterProblems(plugin, found.masters, givenMasters);
+        ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder);
         found.records = cleaning::FindDirtyRecords(plugin, index);
         RequireUnchanged(plugin, before);
     } catch (const FileError& e) {

@@ -17,17 +17,22 @@
 
 namespace qm::cli {
 
-// Adds --master M (repeatable, in load order) to a command.
-void AddMasterOption(CLI::App& command, std::vector<std::string>& masters);
+// Adds --master M (repeatable, in load order) to a command, and
+// --load-order SETUP (an openmw.cfg, a Morrowind.ini or a folder), which
+// finds the header's masters in the setup's data folders, in its order.
+void AddMasterOption(CLI::App& command, std::vector<std::string>& masters, std::string& loadOrder);
 
 // The masters of the open `plugin`: the given files, else its header's list
-// found beside it. Not yet checked: see ReportMasterProblems.
-std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::vector<std::string>& given);
+// found in the load order `loadOrder` when one is named, else beside it. Not
+// yet checked: see ReportMasterProblems. Throws CommandFailure naming a load
+// order that cannot be read.
+std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::vector<std::string>& given,
+                                                 const std::string& loadOrder = {});
 
 // Warns about each listed master that is not used, naming why; throws
 // CommandFailure naming every given master (`given`, as typed) that is not used.
 void ReportMasterProblems(const File& plugin, const std::vector<cleaning::MasterFile>& masters,
-                          const std::vector<std::string>& given);
+                          const std::vector<std::string>& given, const std::string& loadOrder = {});
 
 // The dirty records of the open `plugin` against those masters, of every
 // kind, from one handle: the plugin is refused as damaged exactly as `list`
@@ -37,6 +42,6 @@ struct DirtFound {
     std::vector<cleaning::MasterFile> masters;
     std::vector<cleaning::DirtyRecord> records;
 };
-DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters);
+DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {});
 
 }  // namespace qm::cli

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/cli_errors.h"
+#include "cli/each_file.h"
 #include "cli/commands.h"
 #include "cli/input_plugin.h"
 #include "cli/kept_until_exit.h"
@@ -10,61 +11,89 @@
 #include "cli/plugin_masters.h"
 #include "cli/record_selection.h"
 #include "cli/standard_output.h"
+#include "cleaning/cleaning_messages.h"
 #include "document/document.h"
 #include "fileops/proposals.h"
 #include "fileops/save.h"
 #include "platform/file_state.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
 namespace {
 
 struct SaveOptions {
-    std::string file;
+    std::string file;                 // extract
+    std::vector<std::string> files;   // clean: one or more
     std::string sequences;
     OutputOptions output;
     bool dirty = false;  // clean: also leave out the dirty records
+    bool touch = false;  // clean: today's date on a new file instead of the input's
     std::vector<std::string> masters;
+    std::string loadOrder;
 };
 
 // The scan's rows are in file order: row i holds sequence number i. The
 // search read the same open file, and every row it names must be the one the
-// scan saw there.
-void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirty) {
+// scan saw there. Records that go whole are marked; a cell that stays without
+// some references gets its new bytes among `cells`.
+void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirty, RecordReplacements& cells) {
     std::vector<RecordRow>& rows = doc.Rows();
     for (const cleaning::DirtyRecord& record : dirty) {
         const auto sequence = static_cast<size_t>(record.sequence);
         if (record.sequence < 0 || sequence >= rows.size() || rows[sequence].offset != record.offset ||
             rows[sequence].length != record.length)
             throw CommandFailure("\"" + PathText(doc.Stream().file().path()) + "\" changed while it was read");
-        rows[sequence].marked = true;
+        if (cleaning::GoesWhole(record))
+            rows[sequence].marked = true;
+        else
+            cells.emplace(record.sequence, record.cell->bytes);
     }
+}
+
+void CleanOne(const SaveOptions& options, const std::string& file) {
+    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
+    const std::filesystem::path out =
+        options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
+    RefuseExistingOutput(out, options.output.force);
+    const bool newName = !FileExists(out);
+
+    // Never opens a working copy: FILE itself is the document's stream.
+    Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
+    const FileState before = OpenDocumentInPlace(doc, PathFromText(file));
+    MarkListedRows(doc.Rows(), deleted, PathFromText(file));
+    RecordReplacements cells;
+    cleaning::DirtCounts counts;
+    if (options.dirty) {
+        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
+        counts = cleaning::CountReasons(dirty);
+        MarkDirtyRows(doc, dirty, cells);
+    }
+    doc.DeleteMarked();
+    // The output is copied from the same open file; should another program
+    // have changed it meanwhile, the copy is dropped before it replaces OUT.
+    WriteOutput(
+        options.output.force,
+        [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions, &cells); },
+        [&doc, &before] {
+            RequireUnchanged(doc.Stream().file(), before);
+            doc.Release();
+        });
+    if (newName && !options.touch)
+        KeepInputDate(PathFromText(file), out);
+    PrintLine("Saved " + PathText(out.filename()));
+    if (options.dirty)
+        PrintLine(cleaning::RemovedMessage(counts));
 }
 
 void RunClean(const SaveOptions& options) {
     if (!options.dirty && options.sequences.empty())
         throw UsageError("clean: give --delete SEQS, --dirty or both");
-    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
-    const std::filesystem::path out =
-        options.output.path.empty() ? ProposePluginName(PathFromText(options.file)) : PathFromText(options.output.path);
-    RefuseExistingOutput(out, options.output.force);
-
-    // Never opens a working copy: FILE itself is the document's stream.
-    Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    const FileState before = OpenDocumentInPlace(doc, PathFromText(options.file));
-    MarkListedRows(doc.Rows(), deleted, PathFromText(options.file));
-    if (options.dirty)
-        MarkDirtyRows(doc, FindDirt(doc.Stream().file(), options.masters).records);
-    doc.DeleteMarked();
-    // The output is copied from the same open file; should another program
-    // have changed it meanwhile, the copy is dropped before it replaces OUT.
-    WriteOutput(
-        options.output.force, [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions); },
-        [&doc, &before] {
-            RequireUnchanged(doc.Stream().file(), before);
-            doc.Release();
-        });
-    PrintLine("Saved " + PathText(out.filename()));
+    if (options.files.size() > 1 && !options.output.path.empty())
+        throw UsageError("clean: -o names one output; with several FILEs each is written as \"Clean FILE\"");
+    if (options.files.size() > 1 && !options.sequences.empty())
+        throw UsageError("clean: --delete numbers the records of one FILE; give one FILE with it");
+    ForEachFile(options.files, [&](const std::string& file) { CleanOne(options, file); });
 }
 
 void RunExtract(const SaveOptions& options) {
@@ -86,22 +115,30 @@ void RunExtract(const SaveOptions& options) {
 void AddCleanCommand(CLI::App& app) {
     auto options = std::make_shared<SaveOptions>();
     CLI::App* command = app.add_subcommand("clean", "Save a plugin without some of its records");
-    command->add_option("FILE", options->file, "The plugin to clean (read only)")->type_name("")->required();
+    command->add_option("FILE", options->files, "The plugins to clean (read only), each against its own masters")
+        ->type_name("")
+        ->required();
     command->add_option("--delete", options->sequences, "Sequence numbers of the records to leave out, like 3,5,10-20")
         ->type_name("SEQS");
     command->add_flag("--dirty", options->dirty, "Leave out the dirty records too, as `dirty` lists them");
-    AddMasterOption(*command, options->masters);
+    command->add_flag("--touch", options->touch,
+                      "Give a new OUT today's date; without it, it keeps FILE's, so the game's load order stays");
+    AddMasterOption(*command, options->masters, options->loadOrder);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
     command->footer(R"(Writes every record of FILE except the listed ones (--delete) and, with
---dirty, except the dirty ones that `dirty` lists (against FILE's masters, or
-the --master files), in file order, byte for byte. The header record is
+--dirty, except the dirty ones that `dirty` lists (against FILE's masters, the
+--master files, or FILE's masters found in --load-order SETUP), in file order, byte for byte; a cell that keeps
+something of its own is written without the references it repeats from its
+masters, its NAM0 count made true. The header record is
 copied like any other, with its record count made true. Sequence numbers
 are those `list` shows. OUT defaults to "Clean " followed by FILE's name, in
 FILE's folder; when FILE's name already begins with "clean" (any letter
 case), the default is FILE itself, which then needs --force.
 
 FILE must be whole: a damaged plugin is refused before anything is written.
-OUT is written beside its final place and renamed over it in one step.
+OUT is written beside its final place and renamed over it in one step. An
+OUT that did not exist gets FILE's modification date (the game orders
+plugins by date), or today's with --touch.
 
 Examples:
   quillmarsh-cli clean MyMod.esp --delete 3,5,10-20
@@ -110,6 +147,9 @@ Examples:
       replaces MyMod.esp itself
   quillmarsh-cli clean MyMod.esp --dirty
       writes "Clean MyMod.esp" without the dirty records
+  quillmarsh-cli clean --dirty *.esp
+      cleans each plugin against its own masters; one that fails is named
+      and the others are still cleaned (exit status 1 then)
 )");
     command->callback([options] { RunClean(*options); });
 }

@@ -1,6 +1,7 @@
 #include "cli/terminal_width.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,8 +17,8 @@ size_t TableLineWidth() {
         if (error == std::errc() && ptr == end && width > 0)
             return width;
     }
-    constexpr size_t kPipeWidth = 120;
-    return StandardOutputColumns().value_or(kPipeWidth);
+    // Into a pipe or a file nothing is cut: scripts get every byte.
+    return StandardOutputColumns().value_or(SIZE_MAX);
 }
 
 }  // namespace qm::cli

@@ -6,7 +6,8 @@
 namespace qm::cli {
 
 // COLUMNS when it holds a number (scripts and tests set it), else the width
-// of the terminal on standard output, else 120 for a file or a pipe.
+// of the terminal on standard output, else no limit: a file or a pipe gets
+// the table whole.
 size_t TableLineWidth();
 
 }  // namespace qm::cli

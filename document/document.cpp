@@ -13,27 +13,32 @@ bool Document::Open(const std::filesystem::path& chosen) {
     // A pipe or a device is refused before the open document goes; any other
     // file that cannot be opened fails the open below.
     std::optional<File> source;
+    openFailure_.clear();
     try {
         source.emplace(chosen, File::Mode::Read);
     } catch (const NotRegularFileError&) {
         throw;
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        openFailure_ = e.what();
     }
     Release();
-    workFile_ = WorkFilePath(programFolder_);
     if (!source)
         return false;
-    std::optional<ScannedWorkingCopy> opened = OpenWorkingCopy(*source, workFile_);
-    if (!opened)
+    try {
+        ScannedWorkingCopy opened = OpenWorkingCopy(*source, programFolder_, workFile_);
+        workFile_ = opened.stream.file().path();
+        stream_.emplace(std::move(opened.stream));
+        userFile_ = chosen;
+        setScan(std::move(opened.scan));
+        return true;
+    } catch (const FileError& e) {
+        openFailure_ = e.what();
         return false;
-    stream_.emplace(std::move(opened->stream));
-    userFile_ = chosen;
-    setScan(std::move(opened->scan));
-    return true;
+    }
 }
 
 void Document::Close() {
-    Release();
+    removeWorkingCopy();
     userFile_.clear();
     lastScan_ = ScanResult{};
     subrecords_.clear();
@@ -51,8 +56,19 @@ void Document::Release() noexcept {
     stream_.reset();
 }
 
-void Document::Adopt(WorkingStream stream) {
+void Document::removeWorkingCopy() noexcept {
+    if (stream_ && stream_->file().path() == workFile_) {
+        try {
+            RemoveWorkingCopy(*stream_);
+        } catch (...) {
+            // A working copy left behind is written over by the next open.
+        }
+    }
     Release();
+}
+
+void Document::Adopt(WorkingStream stream) {
+    removeWorkingCopy();
     userFile_ = stream.file().path();
     stream_.emplace(std::move(stream));
 }

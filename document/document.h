@@ -4,6 +4,7 @@
 // of the command-line tool works through this class.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "document/delete_history.h"
@@ -20,16 +21,19 @@ public:
     explicit Document(std::filesystem::path programFolder);
 
     // Copies `chosen` to the working copy, opens it and scans it. False when the
-    // copy or the open failed: the caller shows "Error when loading file..";
+    // copy or the open failed: OpenFailure() then says why, naming the file;
     // no stream is open then and the earlier rows stay. A pipe, a device or
     // any other file that is not a plain file is refused with
     // NotRegularFileError before anything changes.
     bool Open(const std::filesystem::path& chosen);
-    // Releases the stream and clears both row lists.
+    const std::string& OpenFailure() const { return openFailure_; }
+    // Releases the stream, clears both row lists and removes the working copy.
     void Close();
-    // Releases the working stream, if any; harmless when none is open.
+    // Releases the working stream, if any; harmless when none is open. The
+    // working copy stays for the next open to write over.
     void Release() noexcept;
-    // Makes `stream` the working stream (the merge destination) after a release.
+    // Makes `stream` the working stream (the merge destination); the working
+    // copy it replaces is removed.
     void Adopt(WorkingStream stream);
 
     bool HasStream() const { return stream_.has_value(); }
@@ -53,6 +57,8 @@ public:
     // stream; the rows listed before it stay.
     bool ListSubrecords(size_t index);
     const std::vector<SubrecordRow>& SubrecordRows() const { return subrecords_; }
+    // The sequence number of the record listed last; -1 before any.
+    int64_t ListedSequence() const { return listedSequence_; }
     // Whether the last listing stopped at a read error, and where.
     const SubrecordListing& LastListing() const { return lastListing_; }
 
@@ -65,12 +71,15 @@ public:
     void Sort(int field, bool ascending) { SortRows(Rows(), field, ascending); }
 
 private:
+    // Removes the working copy when it is the open stream, and releases it.
+    void removeWorkingCopy() noexcept;
     // Takes a scan's rows; a scan that stopped at a read error releases the stream.
     void setScan(ScanResult scan);
 
     std::filesystem::path programFolder_;
     std::filesystem::path workFile_;
     std::filesystem::path userFile_;
+    std::string openFailure_;
     std::optional<WorkingStream> stream_;
     ScanResult lastScan_;
     std::vector<SubrecordRow> subrecords_;

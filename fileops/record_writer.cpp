@@ -29,6 +29,10 @@ public:
     void Copy(std::span<const ByteRange> ranges) {
         for (size_t i = 0; i < ranges.size(); ++i) {
             const ByteRange& r = ranges[i];
+            if (r.bytes) {
+                Append(r.bytes->data(), static_cast<int64_t>(r.bytes->size()));
+                continue;
+            }
             if (r.length <= 0)
                 continue;
             if (r.offset < 0 || r.length > sourceSize_ - r.offset)
@@ -56,7 +60,7 @@ private:
         int64_t end = start + ranges[i].length;
         for (size_t j = i + 1; j < ranges.size(); ++j) {
             const ByteRange& next = ranges[j];
-            if (next.length <= 0)
+            if (next.length <= 0 || next.bytes)
                 continue;
             if (next.length >= kDirectCopy || next.offset < end || next.offset - end > kMaxReadGap ||
                 next.offset + next.length - start > kBufferSize || next.offset + next.length > sourceSize_)
@@ -106,12 +110,20 @@ private:
 
 }  // namespace
 
-std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool markedOnly) {
+std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool markedOnly,
+                                    const RecordReplacements* replacements) {
     std::vector<ByteRange> ranges;
     for (const RecordRow& row : rows) {
         if (markedOnly && !row.marked)
             continue;
-        if (!ranges.empty() && ranges.back().offset + ranges.back().length == row.offset && row.length >= 0)
+        if (replacements) {
+            if (const auto found = replacements->find(row.sequence); found != replacements->end()) {
+                ranges.push_back({row.offset, row.length, &found->second});
+                continue;
+            }
+        }
+        if (!ranges.empty() && !ranges.back().bytes && ranges.back().offset + ranges.back().length == row.offset &&
+            row.length >= 0)
             ranges.back().length += row.length;
         else
             ranges.push_back({row.offset, row.length});

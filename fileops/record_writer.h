@@ -5,6 +5,7 @@
 // records it holds.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,12 +19,20 @@ namespace qm {
 struct ByteRange {
     int64_t offset = 0;
     int64_t length = 0;
+    // Written instead of the source's bytes when set: a record rewritten on
+    // the way out (a cell without some of its references).
+    const std::string* bytes = nullptr;
     bool operator==(const ByteRange&) const = default;
 };
 
+// Records written with other bytes than the source's, by sequence number.
+using RecordReplacements = std::map<int64_t, std::string>;
+
 // The rows' byte ranges in the rows' order, all rows or only the marked ones,
-// with ranges that continue each other joined.
-std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool markedOnly);
+// with ranges that continue each other joined. A row with a replacement
+// gives a range of its own that writes the replacement.
+std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool markedOnly,
+                                    const RecordReplacements* replacements = nullptr);
 
 // Writes the ranges of `source`, in the order given, to `destination` from
 // offset `at`. Returns the bytes written. Throws ReadError naming the source

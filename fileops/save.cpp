@@ -13,10 +13,11 @@ void RequireStream(const Document& doc, const std::filesystem::path& destination
         throw FileError("Cannot save \"" + PathText(destination) + "\": no document is open");
 }
 
-void SaveRows(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions, bool markedOnly) {
+void SaveRows(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions, bool markedOnly,
+              const RecordReplacements* replacements = nullptr) {
     RequireStream(doc, destination);
     doc.Sort(kFieldSequence, true);
-    const std::vector<ByteRange> ranges = RangesOfRows(doc.Rows(), markedOnly);
+    const std::vector<ByteRange> ranges = RangesOfRows(doc.Rows(), markedOnly, replacements);
     WriteRangesToFile(doc.Stream().file(), ranges, destination, writeOptions);
 }
 
@@ -26,8 +27,9 @@ bool AnyMarked(const Document& doc) {
     return std::any_of(doc.Rows().begin(), doc.Rows().end(), [](const RecordRow& row) { return row.marked; });
 }
 
-void SavePlugin(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
-    SaveRows(doc, destination, writeOptions, /*markedOnly=*/false);
+void SavePlugin(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
+                const RecordReplacements* replacements) {
+    SaveRows(doc, destination, writeOptions, /*markedOnly=*/false, replacements);
 }
 
 void SaveModule(Document& doc, const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {

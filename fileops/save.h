@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "fileops/record_writer.h"
 #include "platform/atomic_writer.h"
 
 namespace qm {
@@ -17,11 +18,12 @@ inline constexpr const char* kModuleTempName = "datatemp.tmp";
 // True when at least one row is marked.
 bool AnyMarked(const Document& doc);
 
-// Every row, in sequence order. Requires doc.HasStream(); throws FileError
-// (the destination named) when the save fails, leaving the destination as it
-// was.
+// Every row, in sequence order; rows with a replacement (by sequence number)
+// written as it. Requires doc.HasStream(); throws FileError (the destination
+// named) when the save fails, leaving the destination as it was.
 void SavePlugin(Document& doc, const std::filesystem::path& destination,
-                const AtomicWriteOptions& writeOptions = kPluginTempName);
+                const AtomicWriteOptions& writeOptions = kPluginTempName,
+                const RecordReplacements* replacements = nullptr);
 
 // The marked rows, in sequence order. Same requirements and errors.
 void SaveModule(Document& doc, const std::filesystem::path& destination,

@@ -5,13 +5,8 @@
 // places; any other exception, a crash, or a result that contradicts the
 // input's bytes is a finding. Built with libFuzzer, or replayed by a test.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "document/document.h"
 #include "document/header_fields.h"
@@ -22,55 +17,21 @@
 #include "fileops/merge.h"
 #include "fileops/save.h"
 #include "fileops/whole_records.h"
+#include "fuzz/fuzz_files.h"
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool holds, const char* what) {
-    if (holds)
-        return;
-    std::fprintf(stderr, "document fuzz target: check failed: %s\n", what);
-    std::abort();
-}
+void Check(bool holds, const char* what) { fuzz::Check(holds, "document", what); }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fuzz::ReadAll;
 
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    Check(static_cast<bool>(out), "the input can be written");
-}
-
-// A folder of this process, in memory where the system offers it, so the
-// saves' flushes cost little. Removed when the process ends.
-class ProcessFolder {
-public:
-    ProcessFolder() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        path_ = base / ("quillmarsh-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path_ / "program");
-        fs::create_directories(path_ / "data");
-    }
-    ~ProcessFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+void WriteAll(const fs::path& path, const std::string& bytes) { Check(fuzz::WriteAll(path, bytes), "the input can be written"); }
 
 const fs::path& WorkFolder() {
-    static const ProcessFolder folder;
+    static const fuzz::ProcessFolder folder("fuzz");
     return folder.path();
 }
 

@@ -1,17 +1,22 @@
 #include "platform/atomic_writer.h"
 
 #include <atomic>
-#include <cstdio>
+#include <chrono>
 #include <mutex>
 #include <random>
 
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/stale_temporaries.h"
+#include "platform/temporary_names.h"
 
 namespace qm {
 namespace {
 
 std::atomic<BeforeCommitHook> g_beforeCommit{nullptr};
+
+// A write that has not touched its temporary file for a day is over.
+constexpr std::chrono::seconds kLeftOverAge = std::chrono::hours(24);
 
 std::string SavePrefix(const std::filesystem::path& destination) {
     return "Cannot save \"" + PathText(destination) + "\": ";
@@ -26,14 +31,7 @@ std::filesystem::path UniqueNameIn(const std::filesystem::path& folder, const st
         std::lock_guard lock(randomLock);
         part = static_cast<uint32_t>(random());
     }
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", part);
-    const std::filesystem::path name = PathFromText(pattern);
-    std::filesystem::path unique = name.stem();
-    unique += "-";
-    unique += hex;
-    unique += name.extension();
-    return folder / unique;
+    return folder / TemporaryName(pattern, part);
 }
 
 // Creates a file under a name nothing else uses. The interrupt signals wait
@@ -46,6 +44,7 @@ File CreateUniqueFile(const std::filesystem::path& folder, const std::string& pa
         InterruptsHeldBack held;
         try {
             File file(path, mode);
+            HoldWhileWriting(file);
             mark = TemporaryFileMark(std::filesystem::absolute(path));
             return file;
         } catch (const OpenError&) {
@@ -68,6 +67,8 @@ AtomicWriter::AtomicWriter(std::filesystem::path destination, const AtomicWriteO
         // permissions over only at the end, so it starts as the owner's alone.
         const bool replacing = FileExists(target_);
         temp_ = CreateUniqueFile(target_.parent_path(), options.tempName, replacing, tempPath_, mark_);
+        if (options.removeLeftOvers)
+            RemoveLeftOverTemporaries(target_.parent_path(), options.tempName, kLeftOverAge);
     } catch (const FileError& e) {
         throw OpenError(SavePrefix(destination_) + e.what());
     }
@@ -97,7 +98,11 @@ void AtomicWriter::Commit() {
         if (replaceExisting_)
             TakeOverAttributes(temp_, target_);
         temp_.sync();
-        temp_.close();
+        // Where open files can be renamed (POSIX), the file stays open, and
+        // so locked as a write in progress, until it has its place: its dates
+        // may be old by now, and another run's sweep must not take it.
+        if (!OpenFilesCanBeReplaced())
+            temp_.close();
         InterruptsHeldBack held;
         if (replaceExisting_)
             ReplaceFile(tempPath_, target_);
@@ -112,6 +117,11 @@ void AtomicWriter::Commit() {
         throw WriteError(SavePrefix(destination_) + e.what());
     }
     done_ = true;
+    try {
+        temp_.close();
+    } catch (const FileError&) {
+        // Its bytes reached the device at the sync above.
+    }
     SyncFolder(target_.parent_path());
 }
 

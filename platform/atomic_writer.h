@@ -31,6 +31,10 @@ struct AtomicWriteOptions {
     // destination. Callers whose sources may include the destination close
     // them here: Windows cannot replace a file that is open.
     std::function<void()> releaseSources;
+    // Removes temporary files of this pattern that killed processes left in
+    // the destination's folder (see RemoveLeftOverTemporaries): those a day
+    // old and in use by no write. Only for patterns no user would give a file.
+    bool removeLeftOvers = false;
 };
 
 class AtomicWriter {
@@ -48,8 +52,8 @@ public:
     const std::filesystem::path& destination() const { return destination_; }
     const std::filesystem::path& tempPath() const { return tempPath_; }
 
-    // Flushes and closes the temporary file and renames it over the
-    // destination. On failure the temporary file is removed, the destination
+    // Flushes the temporary file, renames it over the destination and
+    // closes it (before the rename on Windows). On failure the temporary file is removed, the destination
     // keeps its old contents, and WriteError naming the destination is thrown
     // (DestinationExistsError when a destination that may not be replaced
     // appeared).

@@ -53,7 +53,7 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
         int err = errno;
         ::close(fd_);
         fd_ = -1;
-        throw OpenError(describe("File in use", path, err));
+        throw FileInUseError(describe("File in use", path, err));
     }
     // Truncate only once the lock is ours, so a file held elsewhere keeps its bytes.
     if (mode == Mode::CreateRW && ::ftruncate(fd_, 0) != 0) {

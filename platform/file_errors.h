@@ -28,6 +28,12 @@ public:
     using FileError::FileError;
 };
 
+// An exclusive open found the file held by another process.
+class FileInUseError : public OpenError {
+public:
+    using OpenError::OpenError;
+};
+
 // A pipe, a device or anything else that is not a plain file: it could block
 // a read forever or read as empty, so it is refused before any read.
 class NotRegularFileError : public OpenError {

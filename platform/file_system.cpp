@@ -25,6 +25,22 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+uint64_t OtherHardLinks(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0)
+        return 0;
+    return st.st_nlink - 1;
+}
+
+bool NamesOpenFile(const std::filesystem::path& path, const File& file) {
+    struct stat byName {}, open {};
+    if (::stat(path.c_str(), &byName) != 0 || ::fstat(file.nativeHandle(), &open) != 0)
+        return false;
+    return byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
+// The permission bits say nothing about a rename: a read-only file is
+// replaced, and TakeOverAttributes gave the new one the same bits.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         throw WriteError("Cannot replace \"" + PathText(to) + "\": " + std::strerror(errno));

@@ -1,5 +1,6 @@
 #pragma once
 // File-system services beyond one open file.
+#include <cstdint>
 #include <filesystem>
 
 namespace qm {
@@ -9,7 +10,14 @@ class File;
 bool FileExists(const std::filesystem::path& path);
 // True when both paths name the same existing file (links and case resolved by the system).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-// Renames `from` over `to` in one step, replacing `to` if it exists. Throws WriteError.
+// True when `path` still names the open `file`: false once the file was
+// removed or another took its name after it was opened.
+bool NamesOpenFile(const std::filesystem::path& path, const File& file);
+// How many names (hard links) besides `path` the file there has: a replaced
+// file keeps its old bytes under those. 0 when there is no regular file.
+uint64_t OtherHardLinks(const std::filesystem::path& path);
+// Renames `from` over `to` in one step, replacing `to` if it exists, also a
+// read-only one (which the new file is then again). Throws WriteError.
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // False where a file that this process holds open cannot be replaced (Windows):
 // the holder must close it first.

@@ -34,6 +34,13 @@ bool Identify(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& inf
 
 }  // namespace
 
+uint64_t OtherHardLinks(const std::filesystem::path& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!Identify(path, info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks == 0)
+        return 0;
+    return info.nNumberOfLinks - 1;
+}
+
 bool FileExists(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(win32::ApiPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
@@ -55,7 +62,23 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
            ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool NamesOpenFile(const std::filesystem::path& path, const File& file) {
+    BY_HANDLE_FILE_INFORMATION byName{}, open{};
+    if (!Identify(path, byName) || !::GetFileInformationByHandle(file.nativeHandle(), &open))
+        return false;
+    return byName.dwVolumeSerialNumber == open.dwVolumeSerialNumber && byName.nFileIndexHigh == open.nFileIndexHigh &&
+           byName.nFileIndexLow == open.nFileIndexLow;
+}
+
 namespace {
+
+// Windows 10 1809 and later replace a read-only file with this flag; older
+// ones refuse the flag as an invalid parameter.
+#ifdef FILE_RENAME_FLAG_IGNORE_READONLY_ATTRIBUTE
+constexpr DWORD kRenameIgnoringReadOnly = FILE_RENAME_FLAG_IGNORE_READONLY_ATTRIBUTE;
+#else
+constexpr DWORD kRenameIgnoringReadOnly = 0x40;
+#endif
 
 // Renames with POSIX semantics (Windows 10 and later): the destination may be
 // open elsewhere, as a plugin being read is while a copy of it is written.
@@ -71,7 +94,8 @@ bool RenameLikePosix(const std::filesystem::path& from, const std::filesystem::p
     const std::wstring target = win32::ApiPath(to);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->Flags = FILE_RENAME_FLAG_POSIX_SEMANTICS | (replace ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS : 0);
+    info->Flags = FILE_RENAME_FLAG_POSIX_SEMANTICS |
+                  (replace ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS | kRenameIgnoringReadOnly : 0);
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::copy(target.begin(), target.end(), info->FileName);
@@ -86,19 +110,48 @@ bool Unsupported(DWORD err) {
            err == ERROR_CALL_NOT_IMPLEMENTED;
 }
 
+// Gives the file at `path` the read-only attribute back; best effort, the
+// bytes are in place already.
+void MarkReadOnly(const std::filesystem::path& path) {
+    const std::wstring api = win32::ApiPath(path);
+    const DWORD attributes = ::GetFileAttributesW(api.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        (void)::SetFileAttributesW(api.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+}
+
 }  // namespace
 
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // A read-only destination is replaced as POSIX replaces a file without
+    // write permission, and the new file is read-only in its turn. The
+    // temporary file never carries the attribute, so a failure can remove it.
+    const std::wstring target = win32::ApiPath(to);
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     // One step: the destination holds either its old or its new bytes.
     DWORD err = ERROR_SUCCESS;
-    if (RenameLikePosix(from, to, /*replace=*/true, err))
+    if (RenameLikePosix(from, to, /*replace=*/true, err)) {
+        if (readOnly)
+            MarkReadOnly(to);
         return;
+    }
     if (!Unsupported(err))
         throw WriteError(win32::Describe("Cannot replace", to, err));
-    // Older systems: a classic rename, written through to the device.
-    if (!::MoveFileExW(win32::ApiPath(from).c_str(), win32::ApiPath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw WriteError(win32::Describe("Cannot replace", to, ::GetLastError()));
+    // Older systems: a classic rename, written through to the device. It
+    // refuses a read-only destination, whose attribute is lifted for it and
+    // put back when it fails.
+    if (readOnly) {
+        const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        (void)::SetFileAttributesW(target.c_str(), writable ? writable : FILE_ATTRIBUTE_NORMAL);
+    }
+    if (!::MoveFileExW(win32::ApiPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        err = ::GetLastError();
+        if (readOnly)
+            (void)::SetFileAttributesW(target.c_str(), attributes);
+        throw WriteError(win32::Describe("Cannot replace", to, err));
+    }
+    if (readOnly)
+        MarkReadOnly(to);
 }
 
 // A handle without FILE_SHARE_DELETE, as the locked working stream is, keeps
@@ -128,7 +181,10 @@ bool TakeOverAttributes(File& file, const std::filesystem::path& original) {
         return false;
     // The dates and the attributes such as hidden; refused changes are
     // skipped, the bytes matter more. Zero leaves the change time to the system.
+    // Read-only comes only with the replace (ReplaceFile): a read-only
+    // temporary file could neither replace a file nor be deleted.
     basic.ChangeTime.QuadPart = 0;
+    basic.FileAttributes &= ~DWORD{FILE_ATTRIBUTE_READONLY};
     (void)::SetFileInformationByHandle(file.nativeHandle(), FileBasicInfo, &basic, sizeof basic);
     return true;
 }

@@ -56,7 +56,7 @@ File::File(const std::filesystem::path& path, Mode mode, bool exclusive) : path_
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_SHARING_VIOLATION && exclusive)
-            throw OpenError(win32::Describe("File in use", path, err));
+            throw FileInUseError(win32::Describe("File in use", path, err));
         if (err == ERROR_ACCESS_DENIED && IsFolder(path))
             throw OpenError("Cannot open \"" + PathText(path) + "\": Is a directory");  // as POSIX words it
         throw OpenError(win32::Describe("Cannot open", path, err));

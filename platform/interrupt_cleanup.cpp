@@ -31,11 +31,15 @@ sigset_t InterruptSignals() {
     return set;
 }
 
-// Runs in the handler: only async-signal-safe calls from here on.
-extern "C" void RemoveAndEnd(int sig) {
+// Runs in the handler: only async-signal-safe calls.
+void RemoveMarked() {
     for (Slot& slot : g_slots)
         if (slot.state.load(std::memory_order_acquire) == kReady)
             ::unlink(slot.path);
+}
+
+extern "C" void RemoveAndEnd(int sig) {
+    RemoveMarked();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -62,6 +66,11 @@ void RemoveTemporaryFilesOnInterrupt() {
             continue;
         ::sigaction(sig, &action, nullptr);
     }
+}
+
+void RemoveMarkedFilesNow() {
+    InterruptsHeldBack held;
+    RemoveMarked();
 }
 
 InterruptsHeldBack::InterruptsHeldBack() {

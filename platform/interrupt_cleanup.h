@@ -12,6 +12,10 @@ namespace qm {
 // (a program run under nohup) stay ignored.
 void RemoveTemporaryFilesOnInterrupt();
 
+// Removes the registered files now, as an interrupt does, without ending
+// the process. For tests.
+void RemoveMarkedFilesNow();
+
 // While alive, the interrupt signals wait, so that creating or renaming a
 // file and registering it happen as one step for a handler.
 class InterruptsHeldBack {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32_text.h"
+
 namespace qm {
 namespace {
 
@@ -23,15 +25,21 @@ std::map<int, std::wstring>& Registered() {
     return files;
 }
 
-BOOL WINAPI RemoveAndEnd(DWORD) {
+void RemoveMarked() {
     std::lock_guard hold(Lock());
     for (const auto& [slot, path] : Registered())
         ::DeleteFileW(path.c_str());
     Registered().clear();
+}
+
+BOOL WINAPI RemoveAndEnd(DWORD) {
+    RemoveMarked();
     return FALSE;  // the next handler, the system's own, ends the process
 }
 
 }  // namespace
+
+void RemoveMarkedFilesNow() { RemoveMarked(); }
 
 void RemoveTemporaryFilesOnInterrupt() {
     static std::once_flag installed;
@@ -46,7 +54,8 @@ TemporaryFileMark::TemporaryFileMark(const std::filesystem::path& path) {
     static int next = 0;
     std::lock_guard hold(Lock());
     slot_ = next++;
-    Registered()[slot_] = path.native();
+    // The form the API takes, so that a long path is removed as well.
+    Registered()[slot_] = win32::ApiPath(path);
 }
 
 void TemporaryFileMark::Forget() noexcept {

@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Fuzzes the document path with libFuzzer for SECONDS (default 60), on one
-# core, starting from the committed seeds in fuzz/corpus. New interesting
-# inputs collect in build-fuzz/corpus; an input that makes the target fail
-# is written to fuzz/crashes/, where the test suite replays it from then on.
+# Fuzzes with libFuzzer for SECONDS (default 60) per target, on one core:
+# the document path, starting from the committed seeds in fuzz/corpus, and the
+# cleaning search (a master and a plugin from one input), from
+# fuzz/cleaning-corpus. New interesting inputs collect in build-fuzz/; an
+# input that makes a target fail is written to fuzz/crashes/ (the cleaning
+# target's with the prefix "cleaning-"), where the test suite replays it from
+# then on. FUZZ_TARGETS="cleaning" (or "document") runs one of them.
 #   scripts/fuzz.sh [SECONDS] [extra libFuzzer options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
+targets=${FUZZ_TARGETS:-document cleaning}
 
 scripts/install-deps.sh --fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUILLMARSH_FUZZ=ON -DQUILLMARSH_BUILD_UI=OFF -DQUILLMARSH_BUILD_TESTS=OFF -DQUILLMARSH_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target quillmarsh_fuzz
+mkdir -p fuzz/crashes
 
-mkdir -p build-fuzz/corpus fuzz/crashes
-exec nice build-fuzz/fuzz/quillmarsh_fuzz build-fuzz/corpus fuzz/corpus \
-  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix=fuzz/crashes/ -print_final_stats=1 "$@"
+for target in $targets; do
+  case "$target" in
+    document) binary=quillmarsh_fuzz; seeds=fuzz/corpus; prefix=fuzz/crashes/ ;;
+    cleaning) binary=quillmarsh_fuzz_cleaning; seeds=fuzz/cleaning-corpus; prefix=fuzz/crashes/cleaning- ;;
+    *) echo "unknown fuzz target: $target (document, cleaning)" >&2; exit 2 ;;
+  esac
+  cmake --build build-fuzz --target "$binary"
+  mkdir -p "build-fuzz/corpus-$target"
+  nice "build-fuzz/fuzz/$binary" "build-fuzz/corpus-$target" "$seeds" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$prefix" -print_final_stats=1 "$@"
+done

@@ -9,8 +9,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   xvfb xauth
+  # OpenMW's esmtool, which the tests read cleaned plugins with
+  openmw-cs
   # the Debian package and its checks (scripts/package.sh, scripts/check-package.sh)
-  dpkg-dev file man-db help2man librsvg2-bin desktop-file-utils appstream shared-mime-info
+  dpkg-dev file man-db librsvg2-bin desktop-file-utils appstream shared-mime-info
   # the Windows build and its tests under Wine (scripts/build-windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
 )

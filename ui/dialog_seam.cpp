@@ -1,5 +1,10 @@
 #include "ui/dialog_seam.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QPushButton>
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -64,6 +69,21 @@ bool QtDialogs::Confirm(const ShownMessage& message, QWidget* parent) {
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+int QtDialogs::Choose(const ShownMessage& message, const QStringList& choices, int usual, int cancel,
+                      QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, message.caption, message.text, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        buttons.push_back(box.addButton(choices[i], i == cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    if (usual >= 0 && usual < choices.size())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons[static_cast<size_t>(usual)]));
+    if (cancel >= 0 && cancel < choices.size())
+        box.setEscapeButton(buttons[static_cast<size_t>(cancel)]);
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? cancel : static_cast<int>(chosen - buttons.begin());
 }
 
 int QtDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }

@@ -49,6 +49,10 @@ public:
     virtual void ShowMessage(const ShownMessage& message, QWidget* parent) = 0;
     // True only for Yes; closing the box without an answer counts as No.
     virtual bool Confirm(const ShownMessage& message, QWidget* parent) = 0;
+    // A question with its own buttons, `choices` in order: the index of the
+    // one chosen. `usual` is the default button; closing the box chooses `cancel`.
+    virtual int Choose(const ShownMessage& message, const QStringList& choices, int usual, int cancel,
+                       QWidget* parent) = 0;
     // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).
     virtual int RunModal(QDialog& dialog) = 0;
     // Hands a document to the system shell; false when no program could open it.
@@ -66,6 +70,8 @@ public:
     std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* parent) override;
     void ShowMessage(const ShownMessage& message, QWidget* parent) override;
     bool Confirm(const ShownMessage& message, QWidget* parent) override;
+    int Choose(const ShownMessage& message, const QStringList& choices, int usual, int cancel,
+               QWidget* parent) override;
     int RunModal(QDialog& dialog) override;
     bool OpenUrl(const QUrl& url) override;
 };

@@ -359,6 +359,12 @@ void TdfsExtListView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+QModelIndex TdfsExtListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction == MoveHome || cursorAction == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 void TdfsExtListView::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (OnMouseDown)

@@ -31,6 +31,11 @@ QString ScanStoppedText(const QString& fileName, int64_t offset, size_t records)
            " Saving and editing need the whole file: open it again once it is repaired.";
 }
 
+QString OpenFailedText(const QString& fileName, const QString& reason) {
+    return "Error when loading file " + Quoted(fileName) + ".\n\n" +
+           (reason.isEmpty() ? QStringLiteral("The file could not be read.") : reason);
+}
+
 QString ListingStoppedText(const QString& fileName, int64_t offset, size_t subrecords) {
     const QString listed = subrecords == 0 ? QStringLiteral("No subrecords of the record are listed.")
                                            : Counted(subrecords, "subrecord of the record", "subrecords of the record") +

@@ -19,6 +19,9 @@ QString ScanStoppedText(const QString& fileName, int64_t offset, size_t records)
 // A subrecord listing stopped at a read error.
 QString ListingStoppedText(const QString& fileName, int64_t offset, size_t subrecords);
 
+// An open of `fileName` failed; `reason` is the file layer's account of why.
+QString OpenFailedText(const QString& fileName, const QString& reason);
+
 // Why the document has no working stream, for the commands that need one.
 class StreamLoss {
 public:

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "document/record_filter.h"
+#include "document/record_type_names.h"
 #include "document/row_marks.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
@@ -19,7 +20,7 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(shown_ ? shown_->size() : rows_.size());
 }
 
-int RecordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int RecordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -28,9 +29,11 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return FromRaw(DisplayText(row.type()));
-        case 1: return DecodeText(DisplayText(row.id), encoding_);
-        case 2: return DecodeText(DisplayText(row.name), encoding_);
+        case TypeColumn: return FromRaw(DisplayText(row.type()));
+        case IdColumn: return DecodeText(DisplayText(row.id), encoding_);
+        case NameColumn: return DecodeText(DisplayText(row.name), encoding_);
+        case TagColumn: return FromRaw(row.tag());
+        case ReasonColumn: return NoteText(row.note);
         }
         return {};
     case Qt::CheckStateRole:
@@ -38,8 +41,13 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
             return row.marked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ToolTipRole:
-        if (row.note > 0 && row.note <= notes_.size())
-            return notes_[row.note - 1];
+        // The type cell names the type in full; the others say why the row was marked.
+        if (index.column() == TypeColumn) {
+            const std::string_view name = FullTypeName(row.tag());
+            return name.empty() ? QVariant() : QVariant(FromRaw(name) + " (" + FromRaw(row.tag()) + ")");
+        }
+        if (row.note > 0)
+            return NoteText(row.note);
         return {};
     case SequenceRole: return QVariant::fromValue<qint64>(row.sequence);
     case TagRole: return FromRaw(row.tag());
@@ -60,9 +68,11 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return QStringLiteral("Type");
-    case 1: return QStringLiteral("ID");
-    case 2: return QStringLiteral("Name");
+    case TypeColumn: return QStringLiteral("Type");
+    case IdColumn: return QStringLiteral("ID");
+    case NameColumn: return QStringLiteral("Name");
+    case TagColumn: return QStringLiteral("Tag");
+    case ReasonColumn: return QStringLiteral("Reason");
     }
     return {};
 }
@@ -93,7 +103,7 @@ void RecordListModel::SetChecked(int row, bool checked) {
     r.marked = checked;
     if (markedCount_)
         *markedCount_ = checked ? *markedCount_ + 1 : *markedCount_ - 1;
-    emit dataChanged(index(row, 0), index(row, 2), {Qt::CheckStateRole, MarkedRole});
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::CheckStateRole, MarkedRole});
 }
 
 uint16_t RecordListModel::NoteFor(const QString& text) {
@@ -103,6 +113,10 @@ uint16_t RecordListModel::NoteFor(const QString& text) {
         at = notes_.size() - 1;
     }
     return static_cast<uint16_t>(at + 1);
+}
+
+QString RecordListModel::NoteText(uint16_t note) const {
+    return note > 0 && note <= notes_.size() ? notes_[note - 1] : QString();
 }
 
 int64_t RecordListModel::RowKey(int row) const { return sequences()[static_cast<size_t>(DocumentRow(row))]; }
@@ -159,7 +173,8 @@ void RecordListModel::ChangeMarks(const std::function<void()>& change) {
     markedCount_.reset();
     change();
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 2), {Qt::CheckStateRole, MarkedRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::CheckStateRole, MarkedRole});
 }
 
 std::vector<uint32_t> RecordListModel::ShownRows() const {
@@ -172,6 +187,12 @@ std::vector<uint32_t> RecordListModel::ShownRows() const {
 
 void RecordListModel::SetFilter(const std::string& text) {
     filter_ = text;
+    applyFilter();
+    filterFresh_ = true;
+}
+
+void RecordListModel::SetMarkedOnly(bool on) {
+    markedOnly_ = on;
     applyFilter();
     filterFresh_ = true;
 }
@@ -195,6 +216,23 @@ void RecordListModel::RowsChanged() {
 }
 
 void RecordListModel::applyFilter() {
+    applyTextFilter();
+    if (!markedOnly_)
+        return;
+    std::vector<uint32_t> marked;
+    const auto keepMarked = [&](uint32_t i) {
+        if (rows_[i].marked)
+            marked.push_back(i);
+    };
+    if (shown_)
+        std::for_each(shown_->begin(), shown_->end(), keepMarked);
+    else
+        for (uint32_t i = 0; i < rows_.size(); ++i)
+            keepMarked(i);
+    shown_ = std::move(marked);
+}
+
+void RecordListModel::applyTextFilter() {
     const RecordMatcher matcher(filter_, encoding_);
     if (matcher.MatchesAll()) {
         shown_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // The record list's model: a view over the document's rows (never a copy),
-// three visible columns ("Type", "ID", "Name") and the mark as check state.
-// A filter hides rows without touching the document: the model's row r is
-// the document row DocumentRow(r).
+// five columns ("Type", "ID", "Name", "Tag", "Reason") and the mark as check
+// state. A filter, and the choice to show marked rows only, hide rows without
+// touching the document: the model's row r is the document row DocumentRow(r).
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +23,15 @@ public:
         SequenceRole = Qt::UserRole + 1,  // field 4, as a number
         TagRole,                          // field 5, the raw tag as Latin-1
         MarkedRole,                       // bool
+    };
+
+    enum Column {
+        TypeColumn,
+        IdColumn,
+        NameColumn,
+        TagColumn,     // the raw tag: tells apart types with the same caption
+        ReasonColumn,  // why a command marked the row (the row's note)
+        ColumnCount,
     };
 
     explicit RecordListModel(std::vector<RecordRow>& rows, QObject* parent = nullptr);
@@ -59,23 +68,32 @@ public:
     // (ChangeRows), as every change of the rows is.
     void SetFilter(const std::string& text);
     const std::string& Filter() const { return filter_; }
+    // Shows only the rows marked when it is set, within the filter. Rows
+    // unmarked meanwhile stay until the rows or the filter change. Call
+    // inside a change, as SetFilter.
+    void SetMarkedOnly(bool on);
+    bool MarkedOnly() const { return markedOnly_; }
     // How IDs and names are read; the filter follows it.
     void SetEncoding(TextEncoding encoding);
     TextEncoding Encoding() const { return encoding_; }
 
     // The row note (RecordRow::note) for a text, shown as the row's tooltip.
     uint16_t NoteFor(const QString& text);
+    // The text of a row note; empty for none.
+    QString NoteText(uint16_t note) const;
 
 protected:
     void RowsChanged() override;
 
 private:
     void applyFilter();
+    void applyTextFilter();
 
     std::vector<RecordRow>& rows_;
     QStringList notes_;
     TextEncoding encoding_ = kDefaultEncoding;
     std::string filter_;
+    bool markedOnly_ = false;
     std::optional<std::vector<uint32_t>> shown_;  // none: every row
     // The rows of the texts filtered since the rows last changed, newest last:
     // erasing back to one of them costs nothing, typing on narrows one of them.

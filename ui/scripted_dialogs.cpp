@@ -29,7 +29,7 @@ QStringList ScriptedDialogs::Texts() const {
 }
 
 bool ScriptedDialogs::AllAnswered() const {
-    return unanswered == 0 && files_.empty() && answers_.empty() && modals_.empty();
+    return unanswered == 0 && files_.empty() && answers_.empty() && choices_.empty() && modals_.empty();
 }
 
 std::optional<QString> ScriptedDialogs::RunFileDialog(const FileDialogRequest& request, QWidget*) {
@@ -56,6 +56,26 @@ bool ScriptedDialogs::Confirm(const ShownMessage& message, QWidget*) {
     bool yes = answers_.front();
     answers_.pop_front();
     return yes;
+}
+
+void ScriptedDialogs::QueueChoice(int index) { choices_.push_back(index); }
+
+int ScriptedDialogs::Choose(const ShownMessage& message, const QStringList& choices, int usual, int cancel,
+                            QWidget*) {
+    messages.push_back(message);
+    choiceRequests.push_back(choices);
+    if (!choices_.empty()) {
+        const int index = choices_.front();
+        choices_.pop_front();
+        return index;
+    }
+    if (!answers_.empty()) {
+        const bool yes = answers_.front();
+        answers_.pop_front();
+        return yes ? usual : cancel;
+    }
+    ++unanswered;
+    return cancel;
 }
 
 int ScriptedDialogs::RunModal(QDialog& dialog) {

@@ -20,8 +20,11 @@ public:
     // The next file dialog returns this path; QueueCancel makes it cancel.
     void QueueFile(const QString& path);
     void QueueCancel();
-    // The next confirmation answers Yes (true) or No.
+    // The next confirmation answers Yes (true) or No. A question with its own
+    // buttons takes it too: Yes picks its usual choice, No cancels.
     void QueueAnswer(bool yes);
+    // The next question with its own buttons picks the choice at `index`.
+    void QueueChoice(int index);
     // The next modal window is handed to `script`, which plays the person
     // (fills fields, clicks buttons) and returns the dialog's result.
     using ModalScript = std::function<int(QDialog&)>;
@@ -44,6 +47,10 @@ public:
     std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* parent) override;
     void ShowMessage(const ShownMessage& message, QWidget* parent) override;
     bool Confirm(const ShownMessage& message, QWidget* parent) override;
+    int Choose(const ShownMessage& message, const QStringList& choices, int usual, int cancel,
+               QWidget* parent) override;
+    // The buttons of each question with its own buttons, in order.
+    std::vector<QStringList> choiceRequests;
     int RunModal(QDialog& dialog) override;
     bool OpenUrl(const QUrl& url) override;
 
@@ -54,6 +61,7 @@ private:
     };
     std::deque<FileAnswer> files_;
     std::deque<bool> answers_;
+    std::deque<int> choices_;
     std::deque<ModalScript> modals_;
     DialogSeam* previous_;
 };

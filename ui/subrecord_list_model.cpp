@@ -30,7 +30,13 @@ QVariant SubrecordListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SubrecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    // Offsets and lengths are hexadecimal without a marker: the header says so.
+    if (role == Qt::ToolTipRole && (section == 2 || section == 3))
+        return section == 2 ? QStringLiteral("Offset of the data in the file, hexadecimal")
+                            : QStringLiteral("Length of the data in bytes, hexadecimal");
+    if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case 0: return QStringLiteral("Value");

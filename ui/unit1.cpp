@@ -56,7 +56,10 @@ QLabel* MakeTitleBar(const QString& text, QWidget* parent) {
     return label;
 }
 
-const QString kOpenFilter = "TES Plugin, Modules (*.esp;*.esd)|*.esp;*.esd|TES Plugin|*.esp|Modules|*.esd|All files (*.*)|*.*";
+// Every kind modders open first, then each kind on its own.
+const QString kOpenFilter =
+    "Plugins and masters (*.esp;*.esm;*.omwaddon;*.esd)|*.esp;*.esm;*.omwaddon;*.esd|TES Plugin|*.esp|"
+    "Masters|*.esm|Addons|*.omwaddon|Modules|*.esd|All files (*.*)|*.*";
 const QString kPluginSaveFilter = "TES Plugins (*.esp)|*.esp|All files (*.*)|*.*";
 const QString kModuleFilter = "Plugin Data (*.esd)|*.esd|All files (*.*)|*.*";
 
@@ -79,6 +82,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     setUpLists();
     buildFinding();
     buildEncodingMenu();
+    buildReview();
 
     // The status bar comes on top of the client area the lists were laid out for.
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
@@ -95,6 +99,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     RunReported([this] { FormCreate(); }, this);
     // What the settings file held before any error in it stays usable.
     WindowLayout1->Restore(cfg);
+    TagColumn1->setChecked(!list->isColumnHidden(RecordListModel::TagColumn));
 }
 
 TForm1::~TForm1() = default;
@@ -204,17 +209,28 @@ void TForm1::setUpLists() {
     list->SetOwnerDraw(true);
     list->SetAutoSortToggle(true);
     list->SetShowSortArrows(true);
-    // "Type" counts as sorted ascending before any header was clicked.
-    list->SetSortState(0, true);
+    // The rows come in file order: no column shows a sort triangle, and the
+    // first click on a header sorts it A to Z.
+    showFileOrder();
     // "Type" fits the longest type caption in the list's own font; "Name"
     // gives up what that takes, so the columns still fit the first window,
     // and fills whatever width the window has beyond them.
     int typeWidth = std::max(50, list->ColumnWidthFor("Lev Creature"));
     for (uint8_t type = 0; !TypeName(type).empty(); ++type)
         typeWidth = std::max(typeWidth, list->ColumnWidthFor(FromRaw(TypeName(type))));
-    list->setColumnWidth(0, typeWidth);
-    list->setColumnWidth(1, 150);
-    list->setColumnWidth(2, std::max(50, 174 - (typeWidth - 50)));
+    // "Tag" stands beside "Type", the caption it explains; "Reason" comes
+    // last, with room for its start in the first window.
+    const int tagWidth = list->ColumnWidthFor("WWWW");
+    constexpr int kReasonRoom = 60;
+    // The stretched last column is never narrower than the default size, so
+    // in the first window it fills what the others leave. Set before the
+    // widths: a new default resizes the columns that had the old one.
+    list->horizontalHeader()->setDefaultSectionSize(kReasonRoom - 10);
+    list->setColumnWidth(RecordListModel::TypeColumn, typeWidth);
+    list->setColumnWidth(RecordListModel::TagColumn, tagWidth);
+    list->setColumnWidth(RecordListModel::IdColumn, 150);
+    list->setColumnWidth(RecordListModel::NameColumn, std::max(50, 174 - (typeWidth - 50) - tagWidth - kReasonRoom));
+    list->horizontalHeader()->moveSection(RecordListModel::TagColumn, RecordListModel::TypeColumn + 1);
     list->horizontalHeader()->setStretchLastSection(true);
     list->OnDrawItem = [this](DrawItemArgs& args) { listDrawItem(args); };
     list->OnSortItems = [this](const RecordRow& a, const RecordRow& b, int field) { return listSortItems(a, b, field); };
@@ -283,13 +299,18 @@ void TForm1::Loaditems() {
 void TForm1::sortBySequence() { list->SortColumn(kFieldSequence + 1, true); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!MayDiscardChanges()) {
+    // A save chosen in the question may fail: the window then stays, reported.
+    bool mayClose = false;
+    RunReported([&] { RunNamingUserFile(doc_, [&] { mayClose = MayDiscardChanges(); }); }, this);
+    if (!mayClose) {
         event->ignore();
         return;
     }
     // The user can always end the program: a failure is reported, the window closes.
     RunReported([this] { FormClose(); }, this);
-    doc_.Release();
+    // The working copy goes with the window: a large plugin's copy would
+    // otherwise stay on disk until the next open.
+    doc_.Close();
     event->accept();
 }
 

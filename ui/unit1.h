@@ -17,6 +17,7 @@
 
 class QAction;
 class QActionGroup;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -106,6 +107,15 @@ public:
     QAction* Invertmarks1 = nullptr;
     QAction* Sortinfileorder1 = nullptr;
 
+    // Reviewing marks: "Show marked only" beside the filter, the "Tag" and
+    // "Reason" columns, and Preferences > "Show tag column".
+    QCheckBox* cbMarkedOnly = nullptr;
+    QAction* TagColumn1 = nullptr;
+    void cbMarkedOnlyClick();
+    void TagColumn1Click();
+    // The subrecords of the record list's current row, listed as it moves.
+    void listCurrentChanged();
+
     // Preferences > "Text encoding": the code page plugin text is shown in
     // and typed text is stored in; one item per encoding, in kAllEncodings order.
     QMenu* Textencoding1 = nullptr;
@@ -180,6 +190,11 @@ private:
     void buildFinding();
     // Preferences > "Text encoding".
     void buildEncodingMenu();
+    // The marked-only toggle, the tag column's menu item and the listing that
+    // follows the current row.
+    void buildReview();
+    // The record list shows the rows in file order, with no sort triangle.
+    void showFileOrder();
     // The encoding from the settings at start, and into them at the end.
     void loadEncodingSetting();
     bool encodingSettingChanged() const;
@@ -208,6 +223,7 @@ private:
     StreamLoss streamLoss_;
     UnsavedChanges changes_;
     bool statusPending_ = false;
+    bool listingPending_ = false;
     TextEncoding storedEncoding_ = kDefaultEncoding;  // as the settings held it at start
 
     TForm2* form2_ = nullptr;

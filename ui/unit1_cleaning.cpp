@@ -72,6 +72,12 @@ void TForm1::Markdirty1Click() {
                 const auto it = bySequence.find(row.sequence);
                 if (it == bySequence.end() || row.isHeader())
                     continue;
+                if (!cleaning::GoesWhole(*it->second)) {
+                    // Deleting the row would take the whole cell: left unmarked.
+                    ++counts.cells;
+                    counts.references += static_cast<int64_t>(it->second->cell->references.size());
+                    continue;
+                }
                 const cleaning::DirtyRecord& record = *it->second;
                 if (record.offset != row.offset || record.length != row.length)
                     continue;  // not the record this row stands for
@@ -81,6 +87,7 @@ void TForm1::Markdirty1Click() {
                 case cleaning::DirtyReason::Identical: ++counts.identical; break;
                 case cleaning::DirtyReason::EvilGmst: ++counts.evilGmsts; break;
                 case cleaning::DirtyReason::JunkCell: ++counts.junkCells; break;
+                case cleaning::DirtyReason::References: break;
                 }
             }
         });

@@ -1,8 +1,10 @@
 // The main window's document commands: open, close, delete, exit, colours,
 // help and about.
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QUrl>
 
+#include "fileops/save.h"
 #include "platform/file_system.h"
 #include "settings/install_layout.h"
 #include "ui/app_title.h"
@@ -14,6 +16,12 @@
 #include "ui/unit4.h"
 
 namespace qm::ui {
+namespace {
+
+// How long a hint stays in the status bar.
+constexpr int kHintMilliseconds = 8000;
+
+}  // namespace
 
 void TForm1::LoadMod1Click() {
     if (!MayDiscardChanges())
@@ -29,13 +37,15 @@ void TForm1::openChosen() {
     changeRows([&] { opened = doc_.Open(ToPath(O1.FileName)); }, /*keepSelection=*/false);
     if (!opened) {
         streamLoss_.OpenFailed(QFileInfo(O1.FileName).fileName());
-        ShowMessage("Error when loading file..", this);
+        ShowMessage(OpenFailedText(QFileInfo(O1.FileName).fileName(), QString::fromStdString(doc_.OpenFailure())),
+                    this);
         return;
     }
     // A scan that stopped at a read error still names the file and enables
     // the commands; those that need the stream then say why they cannot run.
     setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
     changes_.Reset(QFileInfo(O1.FileName).fileName());
+    showFileOrder();
     TurnOn(true);
     list->ScrollToStart();
     reportScan();
@@ -47,12 +57,17 @@ void TForm1::Close1Click() {
     changeRows([this] { doc_.Close(); }, /*keepSelection=*/false);
     streamLoss_.Clear();
     changes_.Reset({});
+    showFileOrder();
     TurnOn(false);
 }
 
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Delete1Click() {
+    if (!AnyMarked(doc_)) {
+        statusBar()->showMessage("Nothing is marked: Space or right click marks a row", kHintMilliseconds);
+        return;
+    }
     // Only rows go; the working copy keeps every record. The raw data of a
     // record whose row went goes with it.
     changeRows([this] { doc_.DeleteMarked(); }, /*keepSelection=*/true);

@@ -27,6 +27,21 @@ namespace {
 
 QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A replace gives the destination its new bytes under its own name only;
+// its other hard links keep the old ones, so the overwrite question says so.
+QString HardLinksNote(const QString& destination) {
+    uint64_t links = 0;
+    try {
+        links = OtherHardLinks(FollowLinks(ToPath(destination)));
+    } catch (const FileError&) {
+        return {};  // a loop of links: the save names it
+    }
+    if (links == 0)
+        return {};
+    return NameOf(destination) + " has " + QString::number(links) + (links == 1 ? " other name" : " other names") +
+           " (hard links), which will keep the old contents.\n";
+}
+
 }  // namespace
 
 void TForm1::FormCreate() {
@@ -62,7 +77,7 @@ void TForm1::FormClose() {
 bool TForm1::mayOverwrite(const QString& destination) {
     if (!FileExists(ToPath(destination)))
         return true;
-    return ConfirmYesNo("Are you sure you want to overwrite " + NameOf(destination), this);
+    return ConfirmYesNo(HardLinksNote(destination) + "Are you sure you want to overwrite " + NameOf(destination), this);
 }
 
 void TForm1::SaveMod1Click() {
@@ -131,7 +146,8 @@ void TForm1::Merge1Click() {
         ShowMessage("Can't find source", this);
         return;
     }
-    if (FileExists(ToPath(destination)) && !ConfirmYesNo("Overwrite " + NameOf(destination) + "?", this))
+    if (FileExists(ToPath(destination)) &&
+        !ConfirmYesNo(HardLinksNote(destination) + "Overwrite " + NameOf(destination) + "?", this))
         return;
     // Read before the merge: the destination may replace a source.
     std::vector<std::string> notListed = cleaning::MastersNotListedBy(ToPath(primary), ToPath(secondary));
@@ -145,6 +161,7 @@ void TForm1::Merge1Click() {
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
     list->ScrollToStart();
+    showFileOrder();
     changes_.Reset(NameOf(destination));
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!" +
                     QString::fromStdString(mastersNote),

@@ -8,8 +8,10 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include "cleaning/cleaning_messages.h"
 #include "document/row_marks.h"
 #include "ui/data_pane.h"
+#include "ui/dialog_seam.h"
 #include "ui/filter_box.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
@@ -127,7 +129,17 @@ void TForm1::Sortinfileorder1Click() { sortBySequence(); }
 bool TForm1::MayDiscardChanges() {
     if (!changes_.Any(doc_.History().StateId()))
         return true;
-    return ConfirmYesNo("Discard the changes to " + changes_.Name() + "?", this);
+    // As desktop programs ask: save first, lose them, or stay.
+    enum { kSave, kDiscard, kCancel };
+    const int choice = Dialogs().Choose({MessageKind::Confirmation, QStringLiteral("Confirm"),
+                                         "Discard the changes to " + changes_.Name() + "?"},
+                                        {"Save as ..", "Discard", "Cancel"}, kDiscard, kCancel, this);
+    if (choice == kSave) {
+        // A cancelled or failed save (which throws, reported) loses nothing.
+        SaveMod1Click();
+        return !changes_.Any(doc_.History().StateId());
+    }
+    return choice == kDiscard;
 }
 
 void TForm1::OpenFile(const QString& path) {
@@ -142,10 +154,11 @@ void TForm1::UpdateStatus() {
     if (!StatusRows)
         return;
     const std::vector<RecordRow>& rows = doc_.Rows();
+    // Grouped as the dialogs' numbers are: "304,501 records".
+    const auto grouped = [](size_t n) { return QString::fromStdString(cleaning::GroupedNumber(static_cast<int64_t>(n))); };
     StatusRows->setText(QString("%1 records, %2 shown, %3 marked")
-                            .arg(rows.size())
-                            .arg(records_->rowCount())
-                            .arg(records_->MarkedCount()));
+                            .arg(grouped(rows.size()), grouped(static_cast<size_t>(records_->rowCount())),
+                                 grouped(records_->MarkedCount())));
     UpdateStatusPlace();
     // Undo needs a step to take back and the document commands on.
     UndoDelete1->setEnabled(Delete1->isEnabled() && doc_.History().Depth() > 0);

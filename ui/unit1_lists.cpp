@@ -20,6 +20,17 @@ void TForm1::listDrawItem(DrawItemArgs& args) {
 }
 
 int TForm1::listSortItems(const RecordRow& a, const RecordRow& b, int field) {
+    // The list passes its column less one; the columns beyond "Name" are not
+    // in the row comparison's order, and no column stands for file order.
+    switch (field + 1) {
+    case RecordListModel::TagColumn: return CompareRows(a, b, kFieldTag, doc_.Rows().size());
+    case RecordListModel::ReasonColumn: {
+        if (a.note == b.note)
+            return 0;
+        const int order = records_->NoteText(a.note).compare(records_->NoteText(b.note));
+        return (order > 0) - (order < 0);
+    }
+    }
     return CompareRows(a, b, field, doc_.Rows().size());
 }
 

@@ -34,6 +34,15 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool) {
     Memo1->setGeometry(8, 64, 233, 97);
     Memo1->setTabChangesFocus(true);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm2::limitMemo);
+    AuthorRoom = new QLabel(this);
+    AuthorRoom->setObjectName("AuthorRoom");
+    AuthorRoom->setGeometry(100, 8, 141, 14);
+    DescriptionRoom = new QLabel(this);
+    DescriptionRoom->setObjectName("DescriptionRoom");
+    DescriptionRoom->setGeometry(100, 48, 141, 14);
+    for (QLabel* room : {AuthorRoom, DescriptionRoom})
+        room->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::showRoom);
 
     Button2 = new QPushButton("Save", this);
     Button2->setObjectName("Button2");
@@ -55,6 +64,15 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool) {
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    showRoom();
+}
+
+void TForm2::showRoom() {
+    const auto left = [](qsizetype used, int size) {
+        return QString("%1 of %2 bytes left").arg(std::max<qsizetype>(0, size - used)).arg(size);
+    };
+    AuthorRoom->setText(left(Edit1->text().size(), kAuthorLength));
+    DescriptionRoom->setText(left(MemoText().size(), kDescriptionLength));
 }
 
 QString TForm2::MemoText() const {
@@ -68,12 +86,14 @@ void TForm2::SetMemoText(const QString& storedText) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Memo1->setPlainText(text);
     lastMemoText_ = Memo1->toPlainText();
+    showRoom();
 }
 
 void TForm2::limitMemo() {
     // The description field holds 256 characters, line breaks counting two.
     if (MemoText().size() <= kDescriptionLength) {
         lastMemoText_ = Memo1->toPlainText();
+        showRoom();
         return;
     }
     const QSignalBlocker blocker(Memo1);

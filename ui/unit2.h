@@ -23,6 +23,10 @@ public:
     QPlainTextEdit* Memo1 = nullptr;  // "Description"
     QPushButton* Button2 = nullptr;   // "Save"
     QPushButton* Button1 = nullptr;   // "Cancel"
+    // How many of each field's bytes are left: the code pages store one byte
+    // per character, two for a line break, so the typing stops with a reason.
+    QLabel* AuthorRoom = nullptr;
+    QLabel* DescriptionRoom = nullptr;
 
     // The memo's text with its line breaks as carriage return and line feed,
     // the way the description is stored.
@@ -37,6 +41,7 @@ protected:
 
 private:
     void limitMemo();
+    void showRoom();
     QString lastMemoText_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/window_layout.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <QEvent>
@@ -25,11 +26,32 @@ constexpr int kMinWindowHeight = 120;
 constexpr int kGrabWidth = 100;
 constexpr int kGrabHeight = 20;
 
+// A hidden column has no width: it keeps the one it will come back with.
 std::vector<int> ColumnWidths(const QTableView* view, int count) {
     std::vector<int> widths;
     for (int c = 0; c < count; ++c)
-        widths.push_back(view->columnWidth(c));
+        widths.push_back(view->isColumnHidden(c) ? view->horizontalHeader()->defaultSectionSize() : view->columnWidth(c));
     return widths;
+}
+
+std::vector<int> HiddenColumns(const QTableView* view) {
+    std::vector<int> hidden;
+    for (int c = 0; c < view->horizontalHeader()->count(); ++c)
+        if (view->isColumnHidden(c))
+            hidden.push_back(c);
+    return hidden;
+}
+
+// Any number of column numbers; an empty text shows every column.
+void RestoreHiddenColumns(QTableView* view, const std::string& text) {
+    const int count = view->horizontalHeader()->count();
+    std::optional<std::vector<int>> hidden;
+    for (size_t n = 0; n < static_cast<size_t>(count) && !hidden; ++n)
+        hidden = ParseNumbers(text, n, 0, count - 1);
+    if (!hidden)
+        return;
+    for (int c = 0; c < count; ++c)
+        view->setColumnHidden(c, std::find(hidden->begin(), hidden->end(), c) != hidden->end());
 }
 
 // The columns that keep their width: all but the last, which fills the rest.
@@ -133,6 +155,7 @@ void WindowLayout::Restore(const TSavestuff& cfg) {
     RestoreSplitter(parts_.dataSplitter, cfg.GetItem(kDataSplitterKey));
     RestoreColumns(parts_.records, cfg.GetItem(kColumnsKey));
     RestoreColumns(parts_.subrecords, cfg.GetItem(kRawColumnsKey));
+    RestoreHiddenColumns(parts_.records, cfg.GetItem(kHiddenColumnsKey));
 }
 
 std::vector<std::pair<std::string, std::string>> WindowLayout::current() const {
@@ -144,6 +167,7 @@ std::vector<std::pair<std::string, std::string>> WindowLayout::current() const {
         {kDataSplitterKey, JoinNumbers(SplitterSizes(parts_.dataSplitter))},
         {kColumnsKey, JoinNumbers(ColumnWidths(parts_.records, KeptColumns(parts_.records)))},
         {kRawColumnsKey, JoinNumbers(ColumnWidths(parts_.subrecords, KeptColumns(parts_.subrecords)))},
+        {kHiddenColumnsKey, JoinNumbers(HiddenColumns(parts_.records))},
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's layout kept from one run to the next: its size and place,
 // whether it was maximized, both splitters and the column widths of both
-// lists. Each is a settings key holding a short text of comma-separated
+// lists, and which record list columns are hidden. Each is a settings key holding a short text of comma-separated
 // numbers; a missing or nonsensical value leaves that part as the window
 // starts without it.
 #include <optional>
@@ -28,6 +28,7 @@ inline constexpr const char* kSplitterKey = "splitter";           // record list
 inline constexpr const char* kDataSplitterKey = "datasplitter";   // subrecord list, data pane
 inline constexpr const char* kColumnsKey = "columns";             // "Type", "ID" (the last column stretches)
 inline constexpr const char* kRawColumnsKey = "rawcolumns";       // "Value", "Data", "Offset"
+inline constexpr const char* kHiddenColumnsKey = "hiddencolumns"; // the record list's hidden columns, by number
 
 // `count` whole numbers from `min` to `max`, separated by commas; nothing for
 // any other text.

@@ -2,9 +2,14 @@
 // beside the plugin or given with --master, and a plugin written without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include "cli/cli_runner.h"
 #include "cli/json_line.h"
 #include "support/cleaning_fixtures.h"
+#include "support/kit_pairs.h"
 
 namespace qm::test {
 namespace {
@@ -62,7 +67,7 @@ TEST_F(DirtyCommandTest, GivenMastersReplaceTheListInLoadOrder) {
     // The later master changed the NPC: the plugin's copy of the old one stays.
     CliRun run = RunCli({"dirty", plugin_, "--json", "--master", In("Base.esm"), "--master", In("Patch.esm")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "2 dirty records\n");
     auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].numbers.at("seq"), 2);
@@ -97,7 +102,7 @@ TEST_F(DirtyCommandTest, FailuresNameTheFile) {
 TEST_F(DirtyCommandTest, CleanLeavesOutTheDirtAndTheListedRecords) {
     const CliRun run = RunCli({"clean", plugin_, "--dirty", "--delete", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\n");
+    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\nRemoved 3 dirty records\n");
     const std::string cleaned = ReadFile(In("Clean My Mod.esp"));
     const std::string header = PluginFile({}, {"base.ESM", "Gone.esm"});
     EXPECT_EQ(cleaned.size(), header.size());
@@ -141,6 +146,146 @@ TEST_F(DirtyCommandTest, HeaderSyncWritesMasterSizesAndTheRecordCount) {
     EXPECT_EQ(module.status, 1);
     EXPECT_NE(module.err.find("part.esd"), std::string::npos) << module.err;
     EXPECT_FALSE(std::filesystem::exists(In("x.esp")));
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// OpenMW's esmtool, when installed.
+const std::filesystem::path kEsmTool = "/usr/games/esmtool";
+
+// Reads a file's records and every cell's references as OpenMW does.
+std::string EsmToolDump(const std::filesystem::path& file) {
+#ifdef _WIN32
+    (void)file;
+    return "";
+#else
+    const std::string command = kEsmTool.string() + " dump -C \"" + file.string() + "\" 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        out += "\nexit " + std::to_string(pclose(pipe));
+    }
+    return out;
+#endif
+}
+
+// The reference numbers a dump lists, in order.
+std::vector<std::string> RefNums(const std::string& dump) {
+    std::vector<std::string> numbers;
+    const std::string label = "Refnum: ";
+    for (size_t at = dump.find(label); at != std::string::npos; at = dump.find(label, at + 1))
+        numbers.push_back(dump.substr(at + label.size(), dump.find('\n', at) - at - label.size()));
+    return numbers;
+}
+
+TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
+    const std::filesystem::path source = CorpusFolder() / "Greatness7-tes3__all_types.esp";
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "corpus plugin not present";
+    TempFolder folder;
+    const KitPair pair = BuildKitPair(source, folder.path());
+
+    const CliRun dirty = RunCli({"dirty", pair.plugin.string(), "--json"});
+    ASSERT_EQ(dirty.status, 0) << dirty.err;
+    EXPECT_NE(dirty.err.find("4 dirty records and 36 references in 1 cell\n"), std::string::npos) << dirty.err;
+    const size_t cell = dirty.out.find("\"reason\":\"references\"");
+    ASSERT_NE(cell, std::string::npos) << dirty.out;
+    EXPECT_NE(dirty.out.find("\"references\":[{\"master\":\"Base.esm\",\"number\":2,\"reason\":\"identical\"}", cell),
+              std::string::npos)
+        << dirty.out;
+
+    const std::filesystem::path out = folder / "Clean Kit.esp";
+    const CliRun clean = RunCli({"clean", pair.plugin.string(), "--dirty"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "Saved Clean Kit.esp\nRemoved 4 dirty records and 36 references in 1 cell\n");
+    // Nothing is left to clean in what was written.
+    const CliRun again = RunCli({"dirty", out.string(), "--master", pair.master.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+
+#ifdef _WIN32
+    return;
+#endif
+    if (!std::filesystem::exists(kEsmTool))
+        return;
+    // OpenMW reads the cleaned plugin as it reads the input, without the
+    // repeated references. (This version of esmtool stops a cell at its
+    // moved references, which the kit writes last.)
+    const std::string input = EsmToolDump(pair.plugin), output = EsmToolDump(out);
+    EXPECT_NE(input.find("\nexit 0"), std::string::npos) << input;
+    EXPECT_NE(output.find("\nexit 0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("arning"), std::string::npos) << output;
+    const std::vector<std::string> before = RefNums(input), after = RefNums(output);
+    std::vector<std::string> expected;
+    for (uint32_t frmr : pair.keptNumbers)
+        if (frmr != (kBaseByte << 24 | 7))
+            expected.push_back(std::to_string(frmr));
+    EXPECT_EQ(after, expected);
+    for (const std::string& refNum : after)
+        EXPECT_NE(std::find(before.begin(), before.end(), refNum), before.end()) << refNum;
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(DirtyCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(plugin_, old);
+    const auto dateOf = [&](const std::string& name) { return std::filesystem::last_write_time(In(name)); };
+
+    ASSERT_EQ(RunCli({"clean", plugin_, "--dirty"}).status, 0);
+    EXPECT_EQ(dateOf("Clean My Mod.esp"), old);
+    ASSERT_EQ(RunCli({"clean", plugin_, "--dirty", "-o", In("touched.esp"), "--touch"}).status, 0);
+    EXPECT_GT(dateOf("touched.esp"), old + std::chrono::hours(24 * 399));
+    // A file replaced in place is a new version of that file: today's date.
+    ASSERT_EQ(RunCli({"clean", plugin_, "--dirty", "-o", In("touched.esp"), "--force"}).status, 0);
+    EXPECT_GT(dateOf("touched.esp"), old + std::chrono::hours(24 * 399));
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(DirtyCommandTest, SeveralPluginsEachAgainstTheirOwnMastersAndOneFailureStopsNoOther) {
+    WriteFile(In("Other.esp"), PluginFile({kDoor}, {"Base.esm"}));
+    WriteFile(In("Broken.esp"), PluginFile({kNpc}, {"Base.esm"}).substr(0, 350));
+    const std::vector<std::string> files{plugin_, In("Broken.esp"), In("Other.esp")};
+
+    std::vector<std::string> args{"dirty", "--json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun dirty = RunCli(args);
+    EXPECT_EQ(dirty.status, 1);
+    const auto objects = ReadJsonLines(dirty.out);
+    ASSERT_EQ(objects.size(), 4u) << dirty.out;
+    EXPECT_EQ(objects[0].strings.at("file"), plugin_);
+    EXPECT_EQ(objects[3].strings.at("file"), In("Other.esp"));
+    EXPECT_EQ(objects[3].strings.at("master"), "Base.esm");
+    EXPECT_NE(dirty.err.find("Broken.esp"), std::string::npos) << dirty.err;
+    EXPECT_NE(dirty.err.find(In("Other.esp") + ": 1 dirty record\n"), std::string::npos) << dirty.err;
+
+    args = {"clean", "--dirty"};
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun clean = RunCli(args);
+    EXPECT_EQ(clean.status, 1);
+    EXPECT_EQ(ReadFile(In("Clean Other.esp")).size(), PluginFile({}, {"Base.esm"}).size());
+    EXPECT_TRUE(std::filesystem::exists(In("Clean My Mod.esp")));
+    EXPECT_FALSE(std::filesystem::exists(In("Clean Broken.esp")));
+    EXPECT_NE(clean.err.find("1 of 3 files failed"), std::string::npos) << clean.err;
+
+    for (const auto& usage : std::vector<std::vector<std::string>>{{"clean", "--dirty", plugin_, In("Other.esp"), "-o", In("x.esp")},
+                                                                   {"clean", "--delete", "1", plugin_, In("Other.esp")}})
+        EXPECT_EQ(RunCli(usage).status, 2) << usage.back();
 }
 
 }  // namespace

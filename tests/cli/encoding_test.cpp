@@ -140,6 +140,15 @@ TEST_F(EncodingTest, TablesCutLongIdsAndNamesToTheTerminalWidth) {
     EXPECT_EQ(RunCli({"list", path_}).out, RunCli({"list", path_, "--no-trunc"}).out);
 }
 
+TEST_F(EncodingTest, TablesIntoAPipeAreWhole) {
+    Columns restored("1");  // put back as it was afterwards
+    unsetenv("COLUMNS");
+    const CliRun run = RunCli({"list", path_});  // the runner reads through a pipe
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, RunCli({"list", path_, "--no-trunc"}).out);
+    EXPECT_NE(run.out.find(std::string(60, 'x')), std::string::npos);
+}
+
 TEST_F(EncodingTest, HeaderStoresTypedTextInTheEncodingAndRefusesWhatItLacks) {
     const struct {
         std::string encoding, author;

@@ -20,6 +20,7 @@ TEST(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 
@@ -139,6 +140,43 @@ TEST_F(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
         EXPECT_NE(ReadFile(Out()), "another program's") << command[0];
         fs::remove(Out());
     }
+}
+
+// A kill leaves the temporary file; later runs into the folder remove it
+// once it is a day old, and never while its run still writes it.
+TEST_F(InterruptedWriteTest, TemporaryFileOfAKilledRunGoesWithALaterRunOnceADayOld) {
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    const auto leftOvers = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : FileNamesIn(folder_.path()))
+            if (name.rfind(".quillmarsh-cli-", 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    const auto write = [&](const std::string& out) {
+        const CliRun run = RunCli({"extract", Input(), "1", "-o", (folder_ / out).string(), "--force"});
+        EXPECT_EQ(run.status, 0) << run.err;
+    };
+    HeldRun held({"clean", Input(), "--delete", "7", "-o", Out()});
+    ASSERT_TRUE(held.ReachedTheCommit());
+    const std::vector<std::string> temporary = leftOvers();
+    ASSERT_EQ(temporary.size(), 1u);
+    const fs::path path = folder_ / temporary[0];
+    fs::last_write_time(path, twoDaysAgo);
+    write("a.esd");  // the held run still writes it
+    EXPECT_EQ(leftOvers(), temporary);
+
+    held.Signal(SIGKILL);
+    EXPECT_EQ(held.Release().signal, SIGKILL);
+    EXPECT_EQ(ReadFile(path).size(), all_.size() - Record("STAT", {{"NAME", "rock6" + std::string(1, '\0')},
+                                                                   {"MODL", std::string(1000, 'm')}}).size());
+    fs::last_write_time(path, fs::file_time_type::clock::now());
+    write("b.esd");  // a younger one may still be some run's
+    EXPECT_EQ(leftOvers(), temporary);
+    fs::last_write_time(path, twoDaysAgo);
+    write("c.esd");
+    EXPECT_TRUE(leftOvers().empty());
+    EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"a.esd", "b.esd", "big.esp", "c.esd"}));
 }
 
 // Everything a run writes comes from one open FILE: another program that

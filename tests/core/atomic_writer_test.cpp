@@ -9,8 +9,12 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/atomic_writer.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/file_system.h"
+#include "platform/temporary_names.h"
 #include "support/plugin_builder.h"
 
 namespace qm {
@@ -192,6 +196,123 @@ TEST(AtomicWriterTest, SourcesAreReleasedAfterTheWriteAndBeforeTheReplace) {
     EXPECT_THROW(WriteAtomically(folder / "mod.esp", options, [](File&) { throw WriteError("disk full"); }),
                  WriteError);
     EXPECT_TRUE(kept.isOpen());
+}
+
+TEST(AtomicWriterTest, ReadOnlyDestinationIsReplacedAndStaysReadOnly) {
+    TempFolder folder;
+    const auto mod = folder / "mod.esp";
+    WriteFile(mod, "old");
+    namespace fs = std::filesystem;
+    fs::permissions(mod, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    WriteAtomically(mod, "temp.tmp", [](File& out) { WriteText(out, "new"); });
+    EXPECT_EQ(ReadFile(mod), "new");
+    EXPECT_EQ(fs::status(mod).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"mod.esp"});
+    fs::permissions(mod, fs::perms::owner_write, fs::perm_options::add);  // so the folder can go
+}
+
+TEST(AtomicWriterTest, AnInterruptRemovesTheTemporaryFileOfALongPath) {
+    TempFolder folder;
+    std::filesystem::path deep = folder.path();
+    for (char letter = 'a'; deep.native().size() < 300; ++letter) {
+        deep /= std::string(40, letter);
+        MakeFolder(deep);
+    }
+    AtomicWriter writer(deep / "mod.esp", "temp.tmp");
+    WriteText(writer.file(), "half");
+    writer.file().close();  // Windows removes no open file
+    ASSERT_TRUE(FileExists(writer.tempPath()));
+    RemoveMarkedFilesNow();
+    EXPECT_FALSE(FileExists(writer.tempPath()));
+}
+
+TEST(TemporaryFileNameTest, OnlyTheExactFormIsOneOfOurs) {
+    EXPECT_EQ(TemporaryName(".tool.tmp", 0x3f9a0c21u), std::filesystem::path(".tool-3f9a0c21.tmp"));
+    EXPECT_EQ(TemporaryName("temp.tmp", 0xau), std::filesystem::path("temp-0000000a.tmp"));
+    EXPECT_TRUE(IsTemporaryName(".tool-3f9a0c21.tmp", ".tool.tmp"));
+    for (const char* name : {".tool-3F9A0C21.tmp", ".tool-3f9a0c2.tmp", ".tool-3f9a0c211.tmp", ".tool-3f9a0c2g.tmp",
+                             "tool-3f9a0c21.tmp", ".tool-3f9a0c21.tmp.bak", ".tool-3f9a0c21", ".tool.tmp",
+                             ".tool-3f9a0c21.TMP", "x.tool-3f9a0c21.tmp", ".other-3f9a0c21.tmp"})
+        EXPECT_FALSE(IsTemporaryName(name, ".tool.tmp")) << name;
+}
+
+// What killed writes left beside a destination goes with the next write
+// there; nothing else does, however much it looks like a leftover.
+TEST(LeftOverTest, NextWriteRemovesOnlyOldUnusedTemporaryFilesOfItsPattern) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    const auto old = [&](const std::string& name, const std::string& bytes = "left") {
+        WriteFile(folder / name, bytes);
+        fs::last_write_time(folder / name, twoDaysAgo);
+    };
+    old(".tool-0123abcd.tmp");
+    old(".tool-ffffffff.tmp");
+    WriteFile(folder / ".tool-00000001.tmp", "a younger one");
+    // The user's files, old as well.
+    for (const char* name : {".tool-4567ABCD.tmp", ".tool-0123abc.tmp", "tool-0123abcd.tmp",
+                             ".tool-0123abcd.tmp.bak", "temp-0123abcd.tmp", "notes.txt"})
+        old(name, name);
+    fs::create_directory(folder / ".tool-aaaaaaaa.tmp");
+    old("kept.esp");
+    std::error_code noLinks;
+    fs::create_hard_link(folder / "kept.esp", folder / ".tool-bbbbbbbb.tmp", noLinks);
+    if (!noLinks)
+        fs::last_write_time(folder / "kept.esp", twoDaysAgo);
+    fs::create_symlink("kept.esp", folder / ".tool-cccccccc.tmp", noLinks);
+    const bool symlinked = !noLinks;
+
+    AtomicWriteOptions options(".tool.tmp");
+    options.removeLeftOvers = true;
+    // Another write in progress, whose file got an old date (a replace gives
+    // it the destination's dates before the rename): it is in use, and stays.
+    AtomicWriter inProgress(folder / "other.esp", options);
+    fs::last_write_time(inProgress.tempPath(), twoDaysAgo);
+
+    WriteAtomically(folder / "mod.esp", options, [](File& out) { WriteText(out, "new"); });
+
+    const std::vector<std::string> names = NamesIn(folder.path());
+    for (const char* gone : {".tool-0123abcd.tmp", ".tool-ffffffff.tmp"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), gone), 0) << gone;
+    for (const char* name : {".tool-4567ABCD.tmp", ".tool-0123abc.tmp", "tool-0123abcd.tmp",
+                             ".tool-0123abcd.tmp.bak", "temp-0123abcd.tmp", "notes.txt"})
+        EXPECT_EQ(ReadFile(folder / name), name);
+    EXPECT_EQ(ReadFile(folder / ".tool-00000001.tmp"), "a younger one");
+    EXPECT_TRUE(fs::is_directory(folder / ".tool-aaaaaaaa.tmp"));
+    EXPECT_EQ(ReadFile(folder / "kept.esp"), "left");
+    if (fs::exists(folder / ".tool-bbbbbbbb.tmp")) {
+        EXPECT_EQ(ReadFile(folder / ".tool-bbbbbbbb.tmp"), "left");
+    }
+    if (symlinked) {
+        EXPECT_TRUE(fs::is_symlink(folder / ".tool-cccccccc.tmp"));
+    }
+    EXPECT_TRUE(FileExists(inProgress.tempPath()));
+    EXPECT_EQ(ReadFile(folder / "mod.esp"), "new");
+    inProgress.Abandon();
+
+    // Without the option nothing is looked at.
+    old(".tool-12345678.tmp");
+    WriteAtomically(folder / "mod.esp", ".tool.tmp", [](File& out) { WriteText(out, "newer"); });
+    EXPECT_TRUE(FileExists(folder / ".tool-12345678.tmp"));
+}
+
+TEST(HardLinkTest, OtherHardLinksAreCounted) {
+    TempFolder folder;
+    WriteFile(folder / "mod.esp", "bytes");
+    EXPECT_EQ(OtherHardLinks(folder / "mod.esp"), 0u);
+    EXPECT_EQ(OtherHardLinks(folder / "missing.esp"), 0u);
+    EXPECT_EQ(OtherHardLinks(folder.path()), 0u);
+    std::filesystem::create_hard_link(folder / "mod.esp", folder / "backup.esp");
+    std::filesystem::create_hard_link(folder / "mod.esp", folder / "another.esp");
+    EXPECT_EQ(OtherHardLinks(folder / "mod.esp"), 2u);
+
+    // A replace keeps the old bytes under the other names.
+    WriteAtomically(folder / "mod.esp", "temp.tmp", [](File& out) { WriteText(out, "new"); });
+    EXPECT_EQ(ReadFile(folder / "mod.esp"), "new");
+    EXPECT_EQ(ReadFile(folder / "backup.esp"), "bytes");
+    EXPECT_EQ(OtherHardLinks(folder / "mod.esp"), 0u);
+    EXPECT_EQ(OtherHardLinks(folder / "backup.esp"), 1u);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(DirtyRecordsTest, EvilGmstTableIsTheShippedOne) {
     EXPECT_EQ(FindEvilGmst("fFleeDistance")->value, std::string("\x00\x80\x3b\x45", 4));
 }
 
-TEST(DirtyRecordsTest, JunkCellsHoldOnlyTheMastersNameDataAndRegion) {
+TEST(DirtyRecordsTest, JunkCellsHoldNothingButWhatTheMastersCellHolds) {
     struct Case {
         const char* what;
         std::string cell;
@@ -130,17 +130,21 @@ TEST(DirtyRecordsTest, JunkCellsHoldOnlyTheMastersNameDataAndRegion) {
         {"another region", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Bitter Coast")}}), false},
         {"other cell flags", Cell({{"NAME", Z("")}, {"DATA", CellData(0x00, 3, 4)}, {"RGNN", Z("Ascadian Isles")}}), false},
         {"a renamed cell", Cell({{"NAME", Z("Farm")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Ascadian Isles")}}), false},
-        {"with more subrecords", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"NAM0", Le32(1)}}), false},
+        {"a count with no references after it", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"NAM0", Le32(1)}}), true},
+        {"with a subrecord the master lacks", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"NAM5", Le32(7)}}), false},
         {"not in the master", Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 9, 9)}}), false},
     };
     for (const Case& c : cases) {
         const std::vector<Expected> dirt = Dirt({{kMasterCell}}, {c.cell});
         EXPECT_EQ(dirt, (c.junk ? std::vector<Expected>{{1, kJunk, 0}} : std::vector<Expected>{})) << c.what;
     }
-    // An interior cell is never junk; identical is its reason when it is.
+    // Interior cells too; identical is the reason of a cell that is.
     const std::string interior = Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}});
     EXPECT_EQ(Dirt({{interior}}, {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}})}),
               (std::vector<Expected>{{1, kIdentical, 0}}));
+    EXPECT_EQ(Dirt({{Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}, {"WHGT", Le32(5)}})}},
+                   {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}})}),
+              (std::vector<Expected>{{1, kJunk, 0}}));
     EXPECT_EQ(Dirt({{interior + Record("NPC_", {{"NAME", Z("x")}})}},
                    {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}, {"RGNN", Z("r")}})}),
               std::vector<Expected>{});
@@ -174,8 +178,9 @@ TEST(DirtyRecordsTest, OneReasonPerRecordAndOnlyTheChosenKinds) {
     // The evil GMST is identical too; the master's own cell is identical before it is junk.
     EXPECT_EQ(Dirt({master}, plugin),
               (std::vector<Expected>{{1, kEvil, -1}, {2, kJunk, 0}, {3, kIdentical, 0}, {4, kIdentical, 0}}));
+    // Without the identical kind, the master's own cell holds nothing of its own.
     EXPECT_EQ(Dirt({master}, plugin, {.identical = false, .evilGmsts = true, .junkCells = true}),
-              (std::vector<Expected>{{1, kEvil, -1}, {2, kJunk, 0}}));
+              (std::vector<Expected>{{1, kEvil, -1}, {2, kJunk, 0}, {4, kJunk, 0}}));
     EXPECT_EQ(Dirt({master}, plugin, {.identical = true, .evilGmsts = false, .junkCells = false}),
               (std::vector<Expected>{{1, kIdentical, 0}, {3, kIdentical, 0}, {4, kIdentical, 0}}));
     EXPECT_EQ(Dirt({master}, plugin, {.identical = false, .evilGmsts = false, .junkCells = false}), std::vector<Expected>{});
@@ -197,6 +202,44 @@ TEST(DirtyRecordsTest, DamagedFilesAreNamed) {
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("Plugin.esp"), std::string::npos) << e.what();
     }
+}
+
+}  // namespace
+}  // namespace qm::cleaning
+
+namespace qm::cleaning {
+namespace {
+
+std::string Ltex(const std::string& id, uint32_t index, const std::string& texture) {
+    return Record("LTEX", {{"NAME", Z(id)}, {"INTV", Le32(index)}, {"DATA", Z(texture)}});
+}
+// A landscape at (1, 2) whose textures are `first` and `second` (VTEX values: index + 1, 0 for none).
+std::string Land(uint16_t first, uint16_t second, char height = 'h') {
+    std::string vtex(512, '\0');
+    vtex[0] = static_cast<char>(first);
+    vtex[2] = static_cast<char>(second);
+    return Record("LAND", {{"INTV", Int32Pair(1, 2)}, {"VHGT", std::string(8, height)}, {"VTEX", vtex}});
+}
+
+TEST(DirtyRecordsTest, LandscapeTexturesStayWhileAKeptLandscapeUsesTheirIndex) {
+    const std::vector<std::string> master{Ltex("sand", 0, "sand.tga"), Ltex("rock", 1, "rock.tga"), Land(1, 2)};
+    struct Case {
+        const char* what;
+        std::vector<std::string> plugin;
+        std::vector<Expected> dirt;
+    } cases[] = {
+        {"a changed landscape keeps the textures it uses",
+         {Ltex("sand", 0, "sand.tga"), Ltex("rock", 1, "rock.tga"), Land(1, 0, 'x')}, {{2, kIdentical, 0}}},
+        {"an identical landscape goes with them",
+         {Ltex("sand", 0, "sand.tga"), Ltex("rock", 1, "rock.tga"), Land(1, 2)},
+         {{1, kIdentical, 0}, {2, kIdentical, 0}, {3, kIdentical, 0}}},
+        {"the same bytes drawing other textures stay",
+         {Ltex("rock", 0, "rock.tga"), Ltex("sand", 1, "sand.tga"), Land(1, 2)}, {}},
+        {"the same bytes with a texture the plugin lacks stay", {Ltex("sand", 0, "sand.tga"), Land(1, 2)}, {}},
+        {"a landscape with the default texture only", {Ltex("sand", 0, "sand.tga"), Land(0, 0, 'x')}, {{1, kIdentical, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Dirt({master}, c.plugin), c.dirt) << c.what;
 }
 
 }  // namespace

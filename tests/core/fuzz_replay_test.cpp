@@ -11,6 +11,7 @@
 #include "support/plugin_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" int CleaningFuzzTestOneInput(const uint8_t* data, size_t size);
 
 namespace qm {
 namespace {
@@ -26,20 +27,35 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
     return files;
 }
 
-TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheDocumentPath) {
-    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
-    const std::vector<fs::path> seeds = FilesIn(fuzz / "corpus");
-    ASSERT_GE(seeds.size(), 10u) << "the seed corpus is in " << fuzz / "corpus";
-    std::vector<fs::path> inputs = seeds;
-    for (const fs::path& finding : FilesIn(fuzz / "crashes"))
-        inputs.push_back(finding);
+void Replay(const std::vector<fs::path>& inputs, int (*target)(const uint8_t*, size_t)) {
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         const std::string bytes = test::ReadFile(input);
         // The target aborts on a finding, which fails this test with the file named above.
         std::fprintf(stderr, "replaying %s\n", input.filename().string().c_str());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        target(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
+}
+
+// The seeds of one target and every saved finding of any target.
+std::vector<fs::path> SeedsAndFindings(const std::string& corpus) {
+    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
+    std::vector<fs::path> inputs = FilesIn(fuzz / corpus);
+    for (const fs::path& finding : FilesIn(fuzz / "crashes"))
+        inputs.push_back(finding);
+    return inputs;
+}
+
+TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheDocumentPath) {
+    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
+    ASSERT_GE(FilesIn(fuzz / "corpus").size(), 10u) << "the seed corpus is in " << fuzz / "corpus";
+    Replay(SeedsAndFindings("corpus"), LLVMFuzzerTestOneInput);
+}
+
+TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheCleaningSearch) {
+    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
+    ASSERT_FALSE(FilesIn(fuzz / "cleaning-corpus").empty()) << "the seed corpus is in " << fuzz / "cleaning-corpus";
+    Replay(SeedsAndFindings("cleaning-corpus"), CleaningFuzzTestOneInput);
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ TEST(HeaderSyncTest, AFileWithoutAPluginHeaderIsLeftAlone) {
 }
 
 TEST(CleaningMessagesTest, CountsByReason) {
-    const std::vector<MasterFile> found{{"Morrowind.esm", "/data/Morrowind.esm"}};
-    const std::vector<MasterFile> twoMissing{{"A.esm", "", MasterProblem::NotFound},
-                                             {"B.esm", "", MasterProblem::NotFound}};
+    const std::vector<MasterFile> found{{"Morrowind.esm", "/data/Morrowind.esm", MasterProblem::None, ""}};
+    const std::vector<MasterFile> twoMissing{{"A.esm", "", MasterProblem::NotFound, ""},
+                                             {"B.esm", "", MasterProblem::NotFound, ""}};
     struct Case {
         DirtCounts counts;
         std::vector<MasterFile> masters;
@@ -77,6 +77,13 @@ TEST(CleaningMessagesTest, CountsByReason) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MarkedMessage(c.counts, c.masters), c.text);
+    const DirtCounts withCells{.identical = 130, .cells = 37, .references = 2171};
+    EXPECT_EQ(DirtSummary(withCells), "130 dirty records and 2,171 references in 37 cells");
+    EXPECT_EQ(RemovedMessage(withCells), "Removed 130 dirty records and 2,171 references in 37 cells");
+    EXPECT_EQ(RemovedMessage({.cells = 1, .references = 1}), "Removed 0 dirty records and 1 reference in 1 cell");
+    EXPECT_EQ(RemovedMessage({}), "No dirty records found");
+    EXPECT_EQ(MarkedMessage(withCells, found).substr(0, 74),
+              "Marked 130 records: 130 identical to a master\n2,171 references in 37 cells");
     EXPECT_EQ(GroupedNumber(1234567), "1,234,567");
     EXPECT_EQ(GroupedNumber(999), "999");
 }

@@ -113,6 +113,9 @@ TEST_F(MasterTrustTest, MastersThatAreNoWholePluginsAreSkippedWithTheirReason) {
 }
 
 TEST_F(MasterTrustTest, NamesMatchExactlyFirstAndTiesAreNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
+#endif
     fs::create_directories(folder_ / "Data");
     WriteFile(In("Twin.esm"), PluginFile({kNpc}));
     WriteFile(In("twin.esm"), PluginFile({kDoor, kNpc}));

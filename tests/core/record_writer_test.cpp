@@ -44,6 +44,19 @@ TEST(RangesOfRowsTest, JoinsOnlyRangesThatContinueEachOther) {
     EXPECT_TRUE(RangesOfRows({}, false).empty());
 }
 
+TEST(RangesOfRowsTest, ARewrittenRecordWritesItsNewBytesBetweenTheOthers) {
+    std::vector<RecordRow> rows{Row(0, 4), Row(4, 4), Row(8, 4)};
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].sequence = static_cast<int64_t>(i);
+    const RecordReplacements replacements{{1, "new cell"}};
+    const std::vector<ByteRange> ranges = RangesOfRows(rows, false, &replacements);
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[1].bytes, &replacements.at(1));
+    TempFolder folder;
+    test::WriteFile(folder / "source", "aaaabbbbcccc");
+    EXPECT_EQ(CopiedBy(folder / "source", ranges, folder / "out"), "aaaanew cellcccc");
+}
+
 TEST(WriteRangesTest, MixedSizesGapsAndOrderMatchPlainConcatenation) {
     TempFolder folder;
     std::mt19937 random(7);

@@ -1,12 +1,15 @@
 // Opening, closing and releasing the working copy.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include "document/background_copy.h"
 #include "document/document.h"
+#include "document/working_copy.h"
 #include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
@@ -40,16 +43,20 @@ TEST_F(WorkingCopyTest, OpenCopiesToWorkFileAndScans) {
     EXPECT_EQ(test::ReadFile(pluginPath), plugin);
 }
 
-TEST_F(WorkingCopyTest, CloseReleasesClearsAndKeepsWorkFile) {
+TEST_F(WorkingCopyTest, CloseReleasesClearsAndRemovesTheWorkFile) {
     Document doc(program.path());
     ASSERT_TRUE(doc.Open(pluginPath));
     doc.Stream().SetRaw(32, 2, "zz");
     doc.Close();
     EXPECT_FALSE(doc.HasStream());
     EXPECT_TRUE(doc.Rows().empty());
-    EXPECT_EQ(test::ReadFile(program / "tempfile.tmp").substr(32, 2), "zz");
+    EXPECT_FALSE(std::filesystem::exists(program / "tempfile.tmp"));
+    EXPECT_EQ(test::ReadFile(pluginPath), plugin);
     doc.Close();  // a second close is harmless
     doc.Release();
+    // The next open makes a new one.
+    ASSERT_TRUE(doc.Open(pluginPath));
+    EXPECT_EQ(test::ReadFile(program / "tempfile.tmp"), plugin);
 }
 
 TEST_F(WorkingCopyTest, FailedOpenKeepsEarlierRowsAndReleasesStream) {
@@ -60,12 +67,33 @@ TEST_F(WorkingCopyTest, FailedOpenKeepsEarlierRowsAndReleasesStream) {
     EXPECT_EQ(doc.Rows().size(), 2u);
 }
 
-TEST_F(WorkingCopyTest, OpeningTheWorkFileItselfFailsAndDeletesNothing) {
+// Every failed open says why, naming the file.
+TEST_F(WorkingCopyTest, FailedOpensSayWhyNamingTheFile) {
     Document doc(program.path());
     ASSERT_TRUE(doc.Open(pluginPath));
     doc.Release();
-    EXPECT_FALSE(doc.Open(program / "tempfile.tmp"));
+    const struct {
+        std::filesystem::path file;
+        std::string says;
+    } cases[] = {
+#ifdef _WIN32
+        {data / "missing.esp", ""},  // the system's own words
+        {data.path(), "directory"},
+#else
+        {data / "missing.esp", "No such file"},
+        {data.path(), "directory"},
+#endif
+        {program / "tempfile.tmp", "is a working copy of the editor"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(doc.Open(c.file)) << c.file;
+        EXPECT_NE(doc.OpenFailure().find(c.file.string()), std::string::npos) << doc.OpenFailure();
+        EXPECT_NE(doc.OpenFailure().find(c.says), std::string::npos) << doc.OpenFailure();
+    }
+    // Opening a working copy deletes nothing.
     EXPECT_EQ(test::ReadFile(program / "tempfile.tmp"), plugin);
+    ASSERT_TRUE(doc.Open(pluginPath));
+    EXPECT_EQ(doc.OpenFailure(), "");
 }
 
 TEST_F(WorkingCopyTest, OpeningASecondFileReplacesTheWorkingCopy) {
@@ -79,22 +107,56 @@ TEST_F(WorkingCopyTest, OpeningASecondFileReplacesTheWorkingCopy) {
     EXPECT_EQ(doc.Rows()[0].type(), "Door");
 }
 
-TEST_F(WorkingCopyTest, SecondRunningCopyCannotTakeTheWorkingCopy) {
+TEST_F(WorkingCopyTest, ASecondRunningEditorTakesAWorkingCopyOfItsOwn) {
     Document first(program.path());
     ASSERT_TRUE(first.Open(pluginPath));
-    test::WriteFile(data / "other.esp", Record("DOOR", {{"NAME", "door"}}));
+    const std::string door = Record("DOOR", {{"NAME", "door"}});
+    test::WriteFile(data / "other.esp", door);
 
     Document second(program.path());
-    EXPECT_FALSE(second.Open(data / "other.esp"));
-    EXPECT_FALSE(second.HasStream());
-    // The first copy keeps its document, bytes and all.
+    ASSERT_TRUE(second.Open(data / "other.esp")) << second.OpenFailure();
+    EXPECT_EQ(second.WorkFile(), program / "tempfile-2.tmp");
+    EXPECT_EQ(test::ReadFile(second.WorkFile()), door);
+    // The first keeps its document, bytes and all.
     EXPECT_EQ(test::ReadFile(program / "tempfile.tmp"), plugin);
     first.Loaditems();
     EXPECT_TRUE(first.HasStream());
     EXPECT_EQ(first.Rows().size(), 2u);
+    // Neither may open the other's working copy.
+    EXPECT_FALSE(first.Open(second.WorkFile()));
+    EXPECT_EQ(test::ReadFile(second.WorkFile()), door);
 
-    first.Release();
-    EXPECT_TRUE(second.Open(data / "other.esp"));
+    // Each removes its own and only its own.
+    second.Close();
+    EXPECT_FALSE(std::filesystem::exists(program / "tempfile-2.tmp"));
+    ASSERT_TRUE(first.Open(pluginPath));
+    EXPECT_EQ(first.WorkFile(), program / "tempfile.tmp");
+}
+
+TEST_F(WorkingCopyTest, ReopeningKeepsTheWorkingCopyThisEditorHeld) {
+    Document first(program.path());
+    Document second(program.path());
+    ASSERT_TRUE(first.Open(pluginPath));
+    ASSERT_TRUE(second.Open(pluginPath));
+    first.Close();
+    // "tempfile.tmp" is free now, but the second editor writes over its own.
+    ASSERT_TRUE(second.Open(pluginPath));
+    EXPECT_EQ(second.WorkFile(), program / "tempfile-2.tmp");
+    EXPECT_FALSE(std::filesystem::exists(program / "tempfile.tmp"));
+}
+
+TEST_F(WorkingCopyTest, EditorsBeyondTheLastWorkingCopyAreToldWhy) {
+    std::vector<std::unique_ptr<Document>> editors;
+    for (int i = 0; i < kMaxWorkingCopies; ++i) {
+        editors.push_back(std::make_unique<Document>(program.path()));
+        ASSERT_TRUE(editors.back()->Open(pluginPath));
+    }
+    Document oneTooMany(program.path());
+    EXPECT_FALSE(oneTooMany.Open(pluginPath));
+    EXPECT_NE(oneTooMany.OpenFailure().find("held by another running editor"), std::string::npos)
+        << oneTooMany.OpenFailure();
+    editors[5]->Close();
+    EXPECT_TRUE(oneTooMany.Open(pluginPath));
 }
 
 TEST_F(WorkingCopyTest, EmptyFileOpensWithNoRowsAndStreamKept) {

@@ -76,9 +76,13 @@ private slots:
             marks.push_back(w.Row(r).marked);
         QCOMPARE(marks, (std::vector<bool>{false, true, true, true, true, true}));
         QCOMPARE(w.Records()->index(1, 1).data(Qt::ToolTipRole).toString(), QString("Identical to Base.esm"));
-        QVERIFY(w.Records()->index(2, 0).data(Qt::ToolTipRole).toString().startsWith("Evil GMST"));
+        QVERIFY(w.Records()->index(2, 1).data(Qt::ToolTipRole).toString().startsWith("Evil GMST"));
         QVERIFY(w.Records()->index(4, 2).data(Qt::ToolTipRole).toString().startsWith("Junk cell"));
-        QVERIFY(w.Records()->index(3, 0).data(Qt::ToolTipRole).isNull());
+        QVERIFY(w.Records()->index(3, 1).data(Qt::ToolTipRole).isNull());
+        // The Reason column says the same; the type cell names the type.
+        QCOMPARE(w.Cell(1, ui::RecordListModel::ReasonColumn), QString("Identical to Base.esm"));
+        QCOMPARE(w.Cell(3, ui::RecordListModel::ReasonColumn), QString());
+        QCOMPARE(w.Records()->index(2, 0).data(Qt::ToolTipRole).toString(), QString("Game Setting (GMST)"));
 
         // Review, Delete, Save as: the dirt is gone.
         w.Records()->SetChecked(3, false);
@@ -86,7 +90,8 @@ private slots:
         QCOMPARE(w.Sequences(), (std::vector<int64_t>{0, 3}));
         // A rescan forgets the reasons with the marks.
         w.Open(w.folder / "Mod.esp");
-        QVERIFY(w.Records()->index(1, 0).data(Qt::ToolTipRole).isNull());
+        QVERIFY(w.Records()->index(1, 1).data(Qt::ToolTipRole).isNull());
+        QCOMPARE(w.Cell(1, ui::RecordListModel::ReasonColumn), QString());
     }
 
     void theMastersListCanBeEditedAndTheKindsChosen() {
@@ -109,7 +114,7 @@ private slots:
         });
         w.form->Markdirty1->trigger();
         QCOMPARE(w.dialogs.Texts(), QStringList({"Marked 3 records: 3 identical to a master"}));
-        QCOMPARE(w.Records()->index(3, 0).data(Qt::ToolTipRole).toString(), QString("Identical to Other.esm"));
+        QCOMPARE(w.Records()->index(3, 1).data(Qt::ToolTipRole).toString(), QString("Identical to Other.esm"));
         QVERIFY(!w.Row(2).marked && !w.Row(4).marked);
 
         // Cancel marks nothing; without any kind chosen there is nothing to mark.

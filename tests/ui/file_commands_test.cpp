@@ -39,6 +39,7 @@ private slots:
     void pluginSaveProposesACleanName();
     void pluginSaveWritesTheRowsInFileOrder();
     void overwriteQuestion();
+    void overwriteQuestionNamesHardLinks();
     void failedSaveIsReportedNamingTheFile();
     void moduleSave();
     void insertAppendsAModuleAndRescans();
@@ -136,6 +137,51 @@ void FileCommandsTest::overwriteQuestion() {
     w.dialogs.QueueAnswer(true);
     w.form->SaveMod1->trigger();
     QCOMPARE(w.dialogs.Texts(), QStringList({"Are you sure you want to overwrite taken.esp", "Saved taken.esp"}));
+    QCOMPARE(ReadFile(out), plugin);
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
+void FileCommandsTest::overwriteQuestionNamesHardLinks() {
+    // A replace gives the new bytes to this name only; the question says so.
+    EditorWindow w;
+    const std::string plugin = SmallPlugin();
+    w.Open(w.Write("mod.esp", plugin));
+    const auto out = w.Write("taken.esp", "old bytes");
+    std::filesystem::create_hard_link(out, w.folder / "backup.esp");
+    const QString question = "taken.esp has 1 other name (hard links), which will keep the old contents.\n"
+                             "Are you sure you want to overwrite taken.esp";
+
+    w.dialogs.QueueFile(Q(out));
+    w.dialogs.QueueAnswer(false);
+    w.form->SaveMod1->trigger();
+    QCOMPARE(w.dialogs.Texts(), QStringList({question}));
+    QCOMPARE(w.dialogs.messages[0].kind, MessageKind::Confirmation);
+    QCOMPARE(ReadFile(out), std::string("old bytes"));
+
+    w.dialogs.messages.clear();
+    w.dialogs.QueueFile(Q(out));
+    w.dialogs.QueueAnswer(true);
+    w.form->SaveMod1->trigger();
+    QCOMPARE(w.dialogs.Texts(), QStringList({question, "Saved taken.esp"}));
+    QCOMPARE(ReadFile(out), plugin);
+    QCOMPARE(ReadFile(w.folder / "backup.esp"), std::string("old bytes"));
+
+    // The merge asks the same way. The replaced file shares its bytes with no name yet.
+    std::filesystem::create_hard_link(out, w.folder / "second.esp");
+    std::filesystem::create_hard_link(out, w.folder / "third.esp");
+    w.dialogs.messages.clear();
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TForm3&>(dialog);
+        form.Edit1->setText(Q(w.folder / "mod.esp"));
+        form.Edit2->setText(Q(w.folder / "mod.esp"));
+        w.dialogs.QueueFile(Q(out));
+        form.Button3->click();
+        return form.result();
+    });
+    w.dialogs.QueueAnswer(false);
+    w.form->Merge1->trigger();
+    QCOMPARE(w.dialogs.Texts(),
+             QStringList({"taken.esp has 2 other names (hard links), which will keep the old contents.\nOverwrite taken.esp?"}));
     QCOMPARE(ReadFile(out), plugin);
     QVERIFY(w.dialogs.AllAnswered());
 }

@@ -87,8 +87,10 @@ void HeaderRowTest::headerRowKeepsItsMarkWhereverItStands() {
     QVERIFY(w.ShowFocused());
     // At the top in file order; second after a descending sort by "Type".
     for (bool sorted : {false, true}) {
-        if (sorted)
+        if (sorted) {
             w.ClickHeader(0);
+            w.ClickHeader(0);  // descending
+        }
         const int header = RowOfTag(w, "TES3");
         QCOMPARE(header, sorted ? 1 : 0);
         for (const MarkPath& path : MarkPaths()) {

@@ -46,7 +46,7 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert ..", "-", "Mark dirty records ..", "-", "Undo Delete", "-",
                                                   "Mark shown", "Unmark all", "Invert marks of shown rows", "-",
                                                   "Sort in file order", "Filter .."}));
-    QCOMPARE(ActionTexts(f.Preferences1), QStringList({"Show colors", "Text encoding"}));
+    QCOMPARE(ActionTexts(f.Preferences1), QStringList({"Show colors", "Text encoding", "Show tag column"}));
     QCOMPARE(ActionTexts(f.About1), QStringList({"How to use..", "About"}));
     QCOMPARE(f.Delete1->shortcut(), QKeySequence(Qt::Key_Delete));
 
@@ -75,11 +75,13 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(records->headerData(0, Qt::Horizontal).toString(), QString("Type"));
     QCOMPARE(records->headerData(1, Qt::Horizontal).toString(), QString("ID"));
     QCOMPARE(records->headerData(2, Qt::Horizontal).toString(), QString("Name"));
-    // "Type" is wide enough for its longest caption; "Name" fills the rest.
+    // "Type" is wide enough for its longest caption; "Reason", the last, fills the rest.
     QVERIFY(f.list->columnWidth(0) >= 50);
     QVERIFY(f.list->columnWidth(0) >= f.list->fontMetrics().horizontalAdvance("Lev Creature"));
     QCOMPARE(f.list->columnWidth(1), 150);
-    QCOMPARE(f.list->columnViewportPosition(2) + f.list->columnWidth(2), f.list->viewport()->width());
+    QCOMPARE(f.list->columnViewportPosition(ui::RecordListModel::ReasonColumn) +
+                 f.list->columnWidth(ui::RecordListModel::ReasonColumn),
+             f.list->viewport()->width());
     const auto* subrecords = f.Subrecords();
     QStringList captions;
     for (int c = 0; c < subrecords->columnCount(); ++c)
@@ -102,8 +104,9 @@ void MainWindowTest::openListsRecordsAndNamesTheFile() {
     const ui::FileDialogRequest& request = w.dialogs.fileRequests[0];
     QCOMPARE(request.kind, ui::FileDialogKind::Open);
     QCOMPARE(request.defaultSuffix, QString("esp"));
-    QCOMPARE(request.nameFilters, QStringList({"TES Plugin, Modules (*.esp *.esd)", "TES Plugin (*.esp)",
-                                               "Modules (*.esd)", "All files (*)"}));
+    QCOMPARE(request.nameFilters,
+             QStringList({"Plugins and masters (*.esp *.esm *.omwaddon *.esd)", "TES Plugin (*.esp)", "Masters (*.esm)",
+                          "Addons (*.omwaddon)", "Modules (*.esd)", "All files (*)"}));
     QVERIFY(w.dialogs.messages.empty());
 
     QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [Small Mod.esp]"));
@@ -142,7 +145,12 @@ void MainWindowTest::failedOpenKeepsTheDocumentAndStopsStreamCommands() {
     for (const auto& bad : {missing, w.folder / "tempfile.tmp"}) {
         w.dialogs.messages.clear();
         w.Open(bad);
-        QCOMPARE(w.dialogs.Texts(), QStringList({"Error when loading file.."}));
+        // The message names the file and says why, in the file layer's words.
+        QCOMPARE(w.dialogs.Texts().size(), 1);
+        const QString text = w.dialogs.Texts()[0];
+        QVERIFY2(text.startsWith("Error when loading file \"" + ui::FromPath(bad.filename()) + "\".\n\n"), qPrintable(text));
+        QVERIFY2(text.contains(ui::FromPath(bad)), qPrintable(text));
+        QVERIFY2(text.contains(bad == missing ? "No such file" : "working copy of the editor"), qPrintable(text));
         QCOMPARE(w.dialogs.messages[0].kind, MessageKind::Information);
         QCOMPARE(w.dialogs.messages[0].caption, QString("Quillmarsh"));
         QCOMPARE(w.form->O1.FileName, ui::FromPath(bad));  // F follows the choice
@@ -308,8 +316,9 @@ void MainWindowTest::exitClosesTheWindowAndReleasesTheStream() {
     w.form->Exit1->trigger();
     QVERIFY(!w.form->isVisible());
     QVERIFY(!w.form->Doc().HasStream());
-    // The working copy stays on disk.
-    QCOMPARE(ReadFile(w.folder / "tempfile.tmp"), SmallPlugin());
+    // The working copy goes with the window; the plugin stays.
+    QVERIFY(!std::filesystem::exists(w.folder / "tempfile.tmp"));
+    QCOMPARE(ReadFile(w.folder / "mod.esp"), SmallPlugin());
 }
 
 void MainWindowTest::uncaughtErrorsAreReportedAndTheWindowGoesOn() {

@@ -96,8 +96,8 @@ void RecordListTest::deleteRemovesMarkedRowsOnly() {
     QCOMPARE(w.List()->SelectedRows(), std::vector<int>{3});
     QCOMPARE(w.List()->ItemFocused(), 3);
     QCOMPARE(ReadFile(w.folder / "tempfile.tmp"), bytes);
-    // Deleting does not re-sort or touch the sort state.
-    QCOMPARE(w.List()->LastColumnClicked(), 0);
+    // Deleting does not re-sort or touch the sort state: file order, column 5.
+    QCOMPARE(w.List()->LastColumnClicked(), 5);
     QVERIFY(w.List()->LastSortAscending());
 }
 
@@ -106,11 +106,11 @@ void RecordListTest::headerClicksSortAndToggle() {
     w.Open(w.Write("mod.esp", SmallPlugin()));
     QVERIFY(w.ShowFocused());
 
-    // "Type" counts as sorted ascending at start: the first click sorts descending.
-    w.ClickHeader(0);
-    QCOMPARE(w.Column(0), QStringList({"ZZZZ", "TES3", "Script", "NPC", "Ingredient", "Door", "Container", "Cell"}));
+    // The rows start in file order: the first click sorts ascending, the next descending.
     w.ClickHeader(0);
     QCOMPARE(w.Column(0), QStringList({"Cell", "Container", "Door", "Ingredient", "NPC", "Script", "TES3", "ZZZZ"}));
+    w.ClickHeader(0);
+    QCOMPARE(w.Column(0), QStringList({"ZZZZ", "TES3", "Script", "NPC", "Ingredient", "Door", "Container", "Cell"}));
 
     // Another column starts ascending; IDs compare by byte value, upper case first.
     w.ClickHeader(1);
@@ -131,12 +131,14 @@ void RecordListTest::headerClicksSortAndToggle() {
     QVERIFY(w.List()->LastSortAscending());
     QCOMPARE(w.Column(2).last(), QString("Fargoth"));
 
-    // A rescan keeps the sort state and shows file order.
+    // A rescan shows file order, and says so: the next click sorts ascending.
+    w.ClickHeader(2);
     w.Open(w.folder / "mod.esp");
     QCOMPARE(w.Sequences(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-    QCOMPARE(w.List()->LastColumnClicked(), 2);
+    QCOMPARE(w.List()->LastColumnClicked(), 5);
+    QCOMPARE(w.List()->Header()->SortArrowColumn(), -1);
     w.ClickHeader(2);
-    QVERIFY(!w.List()->LastSortAscending());
+    QVERIFY(w.List()->LastSortAscending());
 }
 
 void RecordListTest::sortTriangleFollowsTheSortState() {
@@ -160,6 +162,10 @@ void RecordListTest::sortTriangleFollowsTheSortState() {
         return QString("none");
     };
 
+    // File order at start: no triangle; then the first click points up.
+    QCOMPARE(header->SortArrowColumn(), -1);
+    QCOMPARE(triangle(0), QString("none"));
+    w.ClickHeader(0);
     QCOMPARE(header->SortArrowColumn(), 0);
     QCOMPARE(triangle(0), QString("up"));
     w.ClickHeader(0);

@@ -16,6 +16,7 @@ private slots:
     void fileToOpenSkipsOptions();
     void openFileListsItLikeTheOpenCommand();
     void openFileThatFailsSaysSo();
+    void secondEditorOpensItsOwnPluginAndEachRemovesItsWorkingCopy();
     void installedCopyFindsTheInstalledReadme();
 };
 
@@ -52,9 +53,38 @@ void StartTest::openFileListsItLikeTheOpenCommand() {
 void StartTest::openFileThatFailsSaysSo() {
     EditorWindow w;
     w.form->OpenFile(ui::FromPath(w.folder / "missing.esp"));
-    QCOMPARE(w.dialogs.Texts(MessageKind::Information), QStringList{"Error when loading file.."});
+    const QStringList texts = w.dialogs.Texts(MessageKind::Information);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("Error when loading file \"missing.esp\".\n\nCannot open \"" +
+                                 ui::FromPath(w.folder / "missing.esp") + "\""),
+             qPrintable(texts[0]));
     QCOMPARE(w.RowCount(), 0);
     QVERIFY(!w.form->SaveMod1->isEnabled());
+}
+
+// A plugin opened from the file manager while an editor runs starts a
+// second editor, which works on a working copy of its own.
+void StartTest::secondEditorOpensItsOwnPluginAndEachRemovesItsWorkingCopy() {
+    EditorWindow first;
+    first.form->OpenFile(ui::FromPath(first.Write("A.esp", SmallPlugin())));
+    const auto b = first.Write("B.esp", Record("DOOR", {{"NAME", Z("door_b")}}));
+
+    ui::TForm1 second(first.folder.path());
+    second.OpenFile(ui::FromPath(b));
+    QVERIFY(first.dialogs.messages.empty());
+    QCOMPARE(second.windowTitle(), QString("Quillmarsh [B.esp]"));
+    QCOMPARE(second.Records()->rowCount(), 1);
+    QCOMPARE(first.form->Records()->rowCount(), 8);
+    QCOMPARE(first.form->Doc().WorkFile(), first.folder / "tempfile.tmp");
+    QCOMPARE(second.Doc().WorkFile(), first.folder / "tempfile-2.tmp");
+
+    // Closing a window removes its own working copy and leaves the other's.
+    QVERIFY(second.close());
+    QVERIFY(!std::filesystem::exists(first.folder / "tempfile-2.tmp"));
+    QVERIFY(std::filesystem::exists(first.folder / "tempfile.tmp"));
+    QVERIFY(first.form->close());
+    QVERIFY(!std::filesystem::exists(first.folder / "tempfile.tmp"));
+    QVERIFY(std::filesystem::exists(first.folder / "A.esp") && std::filesystem::exists(b));
 }
 
 void StartTest::installedCopyFindsTheInstalledReadme() {

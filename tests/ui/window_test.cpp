@@ -169,7 +169,9 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     cfg.SetFilename(w.folder / "quillmarsh.cfg");
     cfg.Load();
     QCOMPARE(cfg.GetItem("window"), std::string("40,50,620,480"));
-    QCOMPARE(cfg.GetItem("columns"), std::string("90,200"));
+    // "Type", "ID", "Name" and "Tag"; "Reason", the last, fills the rest.
+    QVERIFY2(cfg.GetItem("columns").rfind("90,200,", 0) == 0, cfg.GetItem("columns").c_str());
+    QVERIFY(ui::ParseNumbers(cfg.GetItem("columns"), 4, 1, 10000));
     QCOMPARE(cfg.GetItem("rawcolumns"), std::string("70,120,60"));
     QCOMPARE(cfg.GetItem("maximized"), std::string("0"));
     QCOMPARE(cfg.GetItem("dir"), std::string());  // no file was chosen
@@ -286,7 +288,7 @@ void WindowTest::typeColumnFitsAndLastColumnsStretch() {
     QTest::qWait(0);
     QCOMPARE(lastColumnEnd(list), list->viewport()->width());
     QCOMPARE(lastColumnEnd(w.form->list2), w.form->list2->viewport()->width());
-    QVERIFY(list->columnWidth(2) > 174);
+    QVERIFY(list->columnWidth(ui::RecordListModel::ReasonColumn) > 500);
 }
 
 void WindowTest::droppedFileOpensAsOpenWould() {
@@ -314,7 +316,8 @@ void WindowTest::droppedFileOpensAsOpenWould() {
 
     // A file that cannot be read says so as "Open .." does.
     QVERIFY(DropOn(w.form.get(), {QUrl::fromLocalFile(ui::FromPath(w.folder / "missing.esp"))}));
-    QCOMPARE(w.dialogs.Texts(), QStringList({"Error when loading file.."}));
+    QCOMPARE(w.dialogs.Texts().size(), 1);
+    QVERIFY(w.dialogs.Texts()[0].startsWith("Error when loading file \"missing.esp\"."));
     QCOMPARE(w.form->O1.FileName, ui::FromPath(w.folder / "missing.esp"));
 }
 

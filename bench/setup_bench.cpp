@@ -1,0 +1,125 @@
+// Indexing a whole setup by record identity, next to reading every file of
+// it once, all from the page cache; and the index's memory against the
+// bytes read.
+//
+//   quillmarsh_setup_bench [SETUP]   (an openmw.cfg, a Morrowind.ini or a
+//                                     folder; generates 300 plugins / 750 MB if none given)
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/best_of.h"
+#include "bench/setup_generator.h"
+#include "platform/file.h"
+#include "setup/conflicts.h"
+#include "setup/load_order.h"
+#include "setup/record_index.h"
+
+namespace fs = std::filesystem;
+using qm::bench::BestSeconds;
+
+namespace {
+
+double ReadEveryFile(const qm::setup::LoadOrder& order) {
+    std::vector<char> block(size_t{4} << 20);
+    double total = 0;
+    for (const auto& plugin : order.plugins) {
+        if (!plugin.found())
+            continue;
+        const qm::File file(plugin.path, qm::File::Mode::Read);
+        for (int64_t at = 0;;) {
+            const size_t got = file.readSome(at, block.data(), block.size());
+            if (got == 0)
+                break;
+            at += static_cast<int64_t>(got);
+            total += static_cast<double>(got);
+        }
+    }
+    return total;
+}
+
+// Resident and peak resident memory of this process, in bytes (Linux).
+long StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size())) * 1024;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path work = fs::temp_directory_path() / ("quillmarsh-setup-bench-" + std::to_string(::getpid()));
+    fs::path setupPath;
+    if (argc > 1) {
+        setupPath = argv[1];
+    } else {
+        const auto made = qm::bench::GenerateSetup(work);
+        setupPath = made.openmwConfig;
+        std::printf("generated %s: %d plugins, %lld records, %.1f MB\n", setupPath.string().c_str(), made.plugins,
+                    static_cast<long long>(made.records), static_cast<double>(made.bytes) / 1048576.0);
+    }
+    constexpr int kRuns = 3;
+    qm::setup::LoadOrder order = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+    double bytes = 0;
+    const double readSeconds = BestSeconds(kRuns, [&] { bytes = ReadEveryFile(order); });
+
+    // Memory: the peak over the baseline while the index is built, from a reset peak.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long baseline = StatusBytes("VmRSS:");
+    double indexSeconds = 0;
+    size_t records = 0, keys = 0, shared = 0, held = 0;
+    {
+        const auto start = std::chrono::steady_clock::now();
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        const qm::setup::RecordIndex index = qm::setup::RecordIndex::Build(indexed);
+        indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        records = index.Records();
+        keys = index.Keys();
+        shared = index.SharedKeys().size();
+        held = index.MemoryBytes();
+    }
+    const long peak = StatusBytes("VmHWM:") - baseline;
+    indexSeconds = std::min(indexSeconds, BestSeconds(kRuns - 1, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        qm::setup::RecordIndex::Build(indexed);
+    }));
+
+    const double orderSeconds = BestSeconds(kRuns, [&] { qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false}); });
+    const double oneThreadSeconds = BestSeconds(kRuns, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        qm::setup::RecordIndex::Build(indexed, 1);
+    });
+
+    size_t counts[3] = {0, 0, 0};
+    const double conflictSeconds = BestSeconds(1, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        const qm::setup::RecordIndex index = qm::setup::RecordIndex::Build(indexed);
+        qm::setup::ForEachConflict(indexed, index, [&](const qm::setup::RecordConflict& c) {
+            ++counts[static_cast<int>(c.kind)];
+        });
+    });
+
+    std::printf("setup: %zu plugins, %.1f MB; %zu records with an identity, %zu keys, %zu held by several plugins\n",
+                order.plugins.size(), bytes / 1048576.0, records, keys, shared);
+    std::printf("%-44s %8.3f s  %7.0f MB/s\n", "read every file once", readSeconds, bytes / readSeconds / 1e6);
+    std::printf("%-44s %8.3f s  %7.0f MB/s\n", "load order + record index", indexSeconds, bytes / indexSeconds / 1e6);
+    std::printf("%-44s %8.3f s\n", "  of which the load order (headers)", orderSeconds);
+    std::printf("%-44s %8.3f s\n", "load order + record index, one scan thread", oneThreadSeconds);
+    std::printf("%-44s %8.3f s\n", "load order + index + every conflict", conflictSeconds);
+    std::printf("index / read: %.2fx (target within 1.5x)\n", indexSeconds / readSeconds);
+    std::printf("index memory: %.1f MB held (%.1f%% of bytes read), peak %.1f MB over the baseline (%.1f%%; target 25%%)\n",
+                static_cast<double>(held) / 1048576.0, 100.0 * static_cast<double>(held) / bytes,
+                static_cast<double>(peak) / 1048576.0, 100.0 * static_cast<double>(peak) / bytes);
+    std::printf("conflicts: %zu identical, %zu override, %zu conflict\n", counts[0], counts[1], counts[2]);
+    if (argc <= 1)
+        fs::remove_all(work);
+    return 0;
+}

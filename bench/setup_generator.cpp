@@ -1,0 +1,237 @@
+#include "bench/setup_generator.h"
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qm::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutLe32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void Sub(std::string& data, const char* tag, const std::string& bytes) {
+    data.append(tag, 4);
+    PutLe32(data, static_cast<uint32_t>(bytes.size()));
+    data += bytes;
+}
+
+std::string Z(const std::string& text) { return text + std::string(1, '\0'); }
+
+void AppendRecord(std::string& out, const char* tag, const std::string& data) {
+    out.append(tag, 4);
+    PutLe32(out, static_cast<uint32_t>(data.size()));
+    out.append(8, '\0');
+    out += data;
+}
+
+std::string Header(const std::vector<std::string>& masters, const std::string& description) {
+    std::string hedr("\x66\x66\xa6\x3f", 4);
+    PutLe32(hedr, 0);
+    std::string author = "Setup generator";
+    author.resize(32, '\0');
+    std::string text = description;
+    text.resize(256, '\0');
+    hedr += author + text;
+    PutLe32(hedr, 0);
+    std::string data;
+    Sub(data, "HEDR", hedr);
+    for (const std::string& master : masters) {
+        Sub(data, "MAST", Z(master));
+        Sub(data, "DATA", std::string(8, '\0'));
+    }
+    std::string out;
+    AppendRecord(out, "TES3", data);
+    return out;
+}
+
+// Record n of the master, or a plugin's version of it: `variant` 0 is the
+// master's; other variants change a name or a value.
+void MasterRecord(std::string& out, int64_t n, uint32_t variant) {
+    const std::string id = "base_" + std::to_string(n);
+    const std::string mark = variant == 0 ? "" : " v" + std::to_string(variant);
+    std::string data;
+    switch (n % 10) {
+    case 0: {  // landscape, every tenth record: most of the bytes
+        std::string intv;
+        PutLe32(intv, static_cast<uint32_t>(n % 1000));
+        PutLe32(intv, static_cast<uint32_t>(n / 1000));
+        Sub(data, "INTV", intv);
+        Sub(data, "DATA", std::string(4, '\x09'));
+        Sub(data, "VNML", std::string(12675, static_cast<char>('n' + variant % 7)));
+        Sub(data, "VHGT", std::string(4232, 'h'));
+        Sub(data, "WNAM", std::string(81, 'w'));
+        Sub(data, "VTEX", std::string(512, 't'));
+        AppendRecord(out, "LAND", data);
+        return;
+    }
+    case 1: {  // interior cell with references
+        Sub(data, "NAME", Z("Cell " + std::to_string(n)));
+        Sub(data, "DATA", std::string("\x01\0\0\0\0\0\0\0\0\0\0\0", 12));
+        Sub(data, "RGNN", Z("Ascadian Isles Region" + mark));
+        for (int r = 0; r < 12; ++r) {
+            std::string frmr;
+            PutLe32(frmr, static_cast<uint32_t>(r + 1));
+            Sub(data, "FRMR", frmr);
+            Sub(data, "NAME", Z("base_ref_" + std::to_string(r)));
+            Sub(data, "DATA", std::string(24, 'p'));
+        }
+        AppendRecord(out, "CELL", data);
+        return;
+    }
+    case 2:
+    case 3:
+    case 4:  // NPC
+        Sub(data, "NAME", Z(id));
+        Sub(data, "FNAM", Z("Npc " + std::to_string(n) + mark));
+        Sub(data, "MODL", Z("b\\npc.nif"));
+        Sub(data, "RNAM", Z("Dark Elf"));
+        Sub(data, "CNAM", Z("Warrior"));
+        Sub(data, "NPDT", std::string(52, '\x10'));
+        for (int i = 0; i < 4; ++i)
+            Sub(data, "NPCO", std::string(36, 'i'));
+        AppendRecord(out, "NPC_", data);
+        return;
+    default:  // statics and items
+        Sub(data, "NAME", Z(id));
+        Sub(data, "MODL", Z("x\\base\\" + id + ".nif"));
+        Sub(data, "FNAM", Z("Thing " + std::to_string(n) + mark));
+        Sub(data, "MCDT", std::string(12, '\0'));
+        AppendRecord(out, n % 2 ? "MISC" : "STAT", data);
+        return;
+    }
+}
+
+// A plugin's own record: a topic with its responses, or an item.
+void OwnRecords(std::string& out, int plugin, int64_t n) {
+    const std::string id = "p" + std::to_string(plugin) + "_" + std::to_string(n);
+    std::string data;
+    if (n % 8 == 0) {
+        Sub(data, "NAME", Z("topic " + id));
+        Sub(data, "DATA", std::string(1, '\0'));
+        AppendRecord(out, "DIAL", data);
+        for (int i = 0; i < 3; ++i) {
+            data.clear();
+            Sub(data, "INAM", Z(id + "_" + std::to_string(i)));
+            Sub(data, "PNAM", Z(i ? id + "_" + std::to_string(i - 1) : ""));
+            Sub(data, "DATA", std::string(12, '\0'));
+            Sub(data, "ONAM", Z("base_" + std::to_string(n)));
+            Sub(data, "NAME", std::string(60 + n % 200, 'r'));
+            AppendRecord(out, "INFO", data);
+        }
+        return;
+    }
+    Sub(data, "NAME", Z(id));
+    Sub(data, "MODL", Z("m\\" + id + ".nif"));
+    Sub(data, "FNAM", Z("Thing " + id));
+    Sub(data, "MCDT", std::string(12, '\0'));
+    Sub(data, "ITEX", Z("m\\misc.dds"));
+    AppendRecord(out, "MISC", data);
+}
+
+void Write(const fs::path& path, const std::string& bytes, int minutes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush())
+        throw std::runtime_error("cannot write " + path.string());
+    file.close();
+    const auto base = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{2021} / 1 / 1}});
+    fs::last_write_time(path, base + std::chrono::minutes(minutes));
+}
+
+std::string Quoted(const fs::path& path) {
+    std::string text = "\"";
+    for (char c : path.string()) {
+        if (c == '&' || c == '"')
+            text.push_back('&');
+        text.push_back(c);
+    }
+    return text + "\"";
+}
+
+}  // namespace
+
+GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options) {
+    GeneratedSetup setup;
+    setup.dataFiles = folder / "Data Files";
+    fs::create_directories(setup.dataFiles);
+    std::vector<fs::path> modFolders;
+    for (int f = 0; f < options.dataFolders; ++f) {
+        modFolders.push_back(folder / "mods" / ("Mod & Folder \"" + std::to_string(f) + "\""));
+        fs::create_directories(modFolders.back());
+    }
+    std::mt19937 rng(options.seed);
+    std::string bytes;
+
+    // The master holds a fifth of the bytes.
+    const int64_t masterBytes = options.targetBytes / 5;
+    bytes = Header({}, "The master of the generated setup.");
+    int64_t masterRecords = 0;
+    while (static_cast<int64_t>(bytes.size()) < masterBytes)
+        MasterRecord(bytes, masterRecords++, 0);
+    Write(folder / "Data Files" / "Base.esm", bytes, 0);
+    setup.bytes += static_cast<int64_t>(bytes.size());
+    setup.records += masterRecords + 1;
+
+    std::vector<std::string> names{"Base.esm"};
+    std::vector<fs::path> paths{folder / "Data Files" / "Base.esm"};
+    const int64_t pluginBytes = (options.targetBytes - masterBytes) / std::max(1, options.plugins);
+    // A pool of master records that many plugins change: the conflicts.
+    std::uniform_int_distribution<int64_t> anyRecord(0, masterRecords - 1);
+    std::uniform_int_distribution<int64_t> contested(0, std::min<int64_t>(masterRecords - 1, 2000));
+    for (int p = 1; p <= options.plugins; ++p) {
+        const bool last = p == options.plugins;
+        const std::string name = "Mod " + std::to_string(p) + (p % 50 == 0 ? ".omwaddon" : ".esp");
+        std::vector<std::string> masters{"Base.esm"};
+        if (p == options.plugins / 2)
+            masters.push_back("Missing.esm");
+        bytes = Header(masters, "Generated plugin " + std::to_string(p));
+        int64_t n = 0;
+        while (static_cast<int64_t>(bytes.size()) < pluginBytes) {
+            switch (n % 5) {
+            case 0: MasterRecord(bytes, anyRecord(rng), 0); break;                           // identical copy
+            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p)); break;    // override
+            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p)); break;    // likely conflict
+            default: OwnRecords(bytes, p, n); break;
+            }
+            ++n;
+            ++setup.records;
+        }
+        if (last)
+            bytes.resize(bytes.size() - 5);  // damaged: the last record cut short
+        const fs::path path = modFolders[static_cast<size_t>(p) % modFolders.size()] / name;
+        Write(path, bytes, p);
+        names.push_back(name);
+        paths.push_back(path);
+        setup.bytes += static_cast<int64_t>(bytes.size());
+    }
+    setup.plugins = static_cast<int>(names.size());
+
+    // The game's folder holds the same files, linked.
+    for (size_t i = 1; i < paths.size(); ++i) {
+        const fs::path link = setup.dataFiles / names[i];
+        fs::remove(link);
+        fs::create_hard_link(paths[i], link);
+    }
+    setup.openmwConfig = folder / "openmw.cfg";
+    std::ofstream cfg(setup.openmwConfig);
+    cfg << "# generated\nencoding=win1252\ndata=\"Data Files\"\n";
+    for (const fs::path& mod : modFolders)
+        cfg << "data=" << Quoted(fs::relative(mod, folder)) << "\n";
+    for (const std::string& name : names)
+        cfg << "content=" << name << "\n";
+    setup.morrowindIni = folder / "Morrowind.ini";
+    std::ofstream ini(setup.morrowindIni);
+    ini << "[Game Files]\r\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        ini << "GameFile" << i << "=" << names[i] << "\r\n";
+    return setup;
+}
+
+}  // namespace qm::bench

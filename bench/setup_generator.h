@@ -1,0 +1,31 @@
+#pragma once
+// Builds a whole setup for benchmarks and trials: one large master and many
+// plugins spread over several data folders, with an openmw.cfg and a
+// Morrowind.ini (its "Data Files" holds links to the same files) that give
+// the same load order. The plugins override the master's records, repeat
+// some byte for byte, and change some that other plugins change too; one
+// lists a master that is missing, and the last one is cut short.
+#include <cstdint>
+#include <filesystem>
+
+namespace qm::bench {
+
+struct SetupOptions {
+    int plugins = 300;                          // besides the master
+    int64_t targetBytes = int64_t{750} << 20;  // at least this many bytes in all
+    int dataFolders = 4;                        // mod folders besides "Data Files"
+    uint32_t seed = 1;
+};
+
+struct GeneratedSetup {
+    std::filesystem::path openmwConfig;
+    std::filesystem::path morrowindIni;
+    std::filesystem::path dataFiles;  // the game's folder of plugins (links)
+    int64_t bytes = 0;
+    int64_t records = 0;
+    int plugins = 0;  // including the master
+};
+
+GeneratedSetup GenerateSetup(const std::filesystem::path& folder, const SetupOptions& options = {});
+
+}  // namespace qm::bench

@@ -1,0 +1,41 @@
+#pragma once
+// Judges a plugin's cells against every master's version of them: which
+// references the plugin repeats, and whether anything of its own is left.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleaning/cell_references.h"
+#include "cleaning/master_index.h"
+
+namespace qm::cleaning {
+
+// What leaves a cell that stays: its dirty references (owner as an index
+// into the masters) and the data it is saved with.
+struct CellCleaning {
+    std::vector<DirtyReference> references;
+    size_t totalReferences = 0;
+    size_t repeatedSubrecords = 0;  // AMBI and WHGT equal to the master's
+    std::string bytes;              // the whole record as saved without them
+};
+
+class CellJudge {
+public:
+    // `pluginMasters`: the master list of the plugin's header. Its entries
+    // are matched with the index's masters by name; a list of the same
+    // length whose names differ (masters the user chose) by position.
+    CellJudge(MasterIndex& masters, const std::vector<std::string>& pluginMasters);
+
+    // The verdict on a plugin's CELL record (data and header flags).
+    CellVerdict Judge(std::string_view data, uint32_t flags);
+
+private:
+    MasterIndex& masters_;
+    std::vector<int> pluginPositions_;
+    std::vector<std::vector<int>> masterPositions_;
+    std::string key_;
+    std::vector<std::string> copies_;
+};
+
+}  // namespace qm::cleaning

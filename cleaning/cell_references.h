@@ -1,0 +1,113 @@
+#pragma once
+// The object references inside a CELL record, and which of them a plugin
+// repeats unchanged from its masters.
+//
+// A cell's data is its own subrecords (NAME, DATA, then RGNN, NAM5, WHGT or
+// INTV, AMBI, ...), then its references. A reference runs from MVRF (a moved
+// reference, with its CNDT) or FRMR to the next MVRF, FRMR or NAM0. NAM0 is
+// the cell's: the number of temporary references after it.
+//
+// FRMR's low 24 bits are the reference's number; its top byte says whose
+// reference it is: 0 the file's own, N the file's N-th master. A top byte
+// past the file's master list means its own, as the game reads it. The
+// construction kit writes a master's reference in a plugin with the master's
+// number in that byte, while the master stores 0 there, so references are
+// compared with the byte read as the file it names.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::cleaning {
+
+enum class CellPartKind {
+    Head,       // one of the cell's own subrecords, or bytes that belong to no reference
+    Counter,    // NAM0
+    Reference,  // MVRF/CNDT and FRMR with what follows
+};
+
+struct CellPart {
+    CellPartKind kind = CellPartKind::Head;
+    size_t begin = 0;  // in the record's data
+    size_t end = 0;
+    std::array<char, 4> tag{};  // the first subrecord's tag
+    // References: the FRMR value and where its top byte lies in the data.
+    bool hasNumber = false;
+    uint32_t frmr = 0;
+    size_t masterByteAt = 0;
+    bool moved = false;    // starts at MVRF
+    bool deleted = false;  // holds DELE
+    uint32_t counter = 0;  // Counter: NAM0's value
+
+    std::string_view tagView() const { return {tag.data(), tag.size()}; }
+    uint32_t number() const { return frmr & 0x00FFFFFF; }
+};
+
+// The parts of a cell's data, in order and covering it whole: bytes that do
+// not form a whole subrecord at the end make one Head part.
+std::vector<CellPart> SplitCell(std::string_view data);
+
+// Which file a reference belongs to, as an index into the plugin's masters
+// in load order; kOwn for the file's own references and kElsewhere for a
+// file that is not among the plugin's masters.
+constexpr int kOwn = -1;
+constexpr int kElsewhere = -2;
+
+// For each entry of a file's master list, its index among the plugin's
+// masters (matched by name without regard to ASCII case), else kElsewhere.
+std::vector<int> MasterPositions(const std::vector<std::string>& fileMasters, const std::vector<std::string>& pluginMasters);
+
+// The owner of a reference whose FRMR is `frmr`, in a file whose own
+// references belong to `self` and whose master list maps through `positions`.
+int OwnerOf(uint32_t frmr, const std::vector<int>& positions, int self);
+
+// A master's version of the cell.
+struct MasterCell {
+    int master = 0;                // index among the plugin's masters, in load order
+    std::string_view data;         // the record's data
+    std::vector<int> positions;    // the master's own master list, as MasterPositions gives it
+    uint32_t flags = 0;            // record header bytes 12 to 15
+};
+
+struct DirtyReference {
+    size_t part = 0;      // index into the cell's parts
+    int owner = 0;        // the master the reference belongs to
+    uint32_t number = 0;  // the reference's 24-bit number
+    int master = 0;       // the master whose cell holds the same reference
+};
+
+struct CellVerdict {
+    std::vector<CellPart> parts;
+    std::vector<DirtyReference> dirty;
+    size_t references = 0;          // all references of the cell
+    std::vector<size_t> repeated;   // AMBI and WHGT parts equal to the last master's
+    bool junk = false;              // nothing of the cell's own is left: the record goes
+    int master = -1;                // the last master holding the cell
+
+    // True when saving changes the cell without removing it.
+    bool partial() const { return !junk && (!dirty.empty() || !repeated.empty()); }
+};
+
+// Judges a plugin's cell against the masters' versions of it, in load order
+// (the last one is the cell the game merges the plugin's onto).
+//
+// A reference is dirty when the last master holding a reference of the same
+// owner and number holds it with the same bytes. The plugin's own, moved and
+// deleted references are never dirty. AMBI and WHGT equal to the last
+// master's are repeated: where a plugin's cell has none the game keeps the
+// earlier file's values. The cell is junk when, without its dirty
+// references, every subrecord it has is in the last master's cell with the
+// same bytes and the record flags agree. A cell whose subrecords do not
+// read whole has no dirt.
+CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<int>& pluginPositions,
+                      const std::vector<MasterCell>& masterCells);
+
+// The cell's data without its dirty references and repeated subrecords. Each
+// NAM0 loses the references removed after it, but never counts fewer than
+// the temporary (not moved) references still after it; one with none left
+// after it goes, as the kit leaves it out then.
+std::string CleanedCellData(std::string_view data, const CellVerdict& verdict);
+
+}  // namespace qm::cleaning

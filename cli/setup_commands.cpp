@@ -1,0 +1,417 @@
+// load-order SETUP and conflicts SETUP: a whole setup's plugins in order
+// with their problems, and the records that several of them hold.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "cli/cli_errors.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
+#include "cli/terminal_width.h"
+#include "cli/text_table.h"
+#include "document/record_types.h"
+#include "platform/file_errors.h"
+#include "platform/path_text.h"
+#include "setup/conflicts.h"
+#include "setup/load_order.h"
+#include "setup/record_index.h"
+
+namespace qm::cli {
+namespace {
+
+using setup::ConflictKind;
+using setup::LoadOrder;
+using setup::RecordConflict;
+using setup::SetupPlugin;
+
+constexpr const char* kSetupHelp =
+    R"(SETUP is an openmw.cfg, a Morrowind.ini or a folder:
+  openmw.cfg     its data= folders (quoted paths with & escapes; relative to
+                 the file's folder; a later folder wins for a file name;
+                 data-local= last), its content= plugins in the order listed
+                 (names matched whatever their letter case) and its encoding=
+                 (win1250, win1251, win1252). .omwscripts lines are skipped;
+                 config=, replace= and ?token? paths are not supported and are
+                 named, with their line numbers, on standard error.
+  Morrowind.ini  the [Game Files] GameFileN= plugins, found in "Data Files"
+                 beside it and ordered as the game loads them: masters (.esm,
+                 .omwgame) first, then by modification date, equal dates by
+                 file name, whatever the numbering.
+  a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
+                 same order as for a Morrowind.ini.)";
+
+struct SetupOptions {
+    std::string setup;
+    bool json = false;
+    bool noTrunc = false;
+    std::optional<TextEncoding> encoding;
+    std::string plugin;
+    std::string kind;
+};
+
+void AddSetupEncodingOption(CLI::App& command, std::optional<TextEncoding>& encoding) {
+    std::vector<std::string> keys;
+    for (TextEncoding e : kAllEncodings)
+        keys.emplace_back(EncodingKey(e));
+    command
+        .add_option_function<std::string>(
+            "--encoding", [&encoding](const std::string& key) { encoding = *EncodingFromKey(key); },
+            "The code page of the plugins' text (default: the setup's encoding=, else cp1252)")
+        ->check(CLI::IsMember(keys))
+        ->type_name("CODEPAGE");
+}
+
+LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
+    const std::filesystem::path path = PathFromText(text);
+    LoadOrder order;
+    try {
+        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords});
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+    for (const setup::ConfigNote& note : order.source.notes) {
+        const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
+        std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
+    }
+    return order;
+}
+
+// Exit status 1, after the output, when any plugin is missing or damaged.
+void FailWhenIncomplete(const LoadOrder& order, const std::string& setup) {
+    size_t bad = 0;
+    for (const SetupPlugin& plugin : order.plugins)
+        bad += plugin.missing || plugin.damaged;
+    if (bad > 0)
+        throw CommandFailure(std::to_string(bad) + " plugin" + (bad == 1 ? " is" : "s are") + " missing or damaged in \"" +
+                             setup + "\"");
+}
+
+std::string DateText(int64_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &time);
+#else
+    gmtime_r(&time, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+void AppendJsonNames(std::string& line, const std::vector<std::string>& names) {
+    line.push_back('[');
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            line.push_back(',');
+        AppendJsonString(line, names[i]);
+    }
+    line.push_back(']');
+}
+
+// Names and paths are UTF-8 already; JSON takes them as they stand.
+void AppendJsonUtf8(std::string& line, std::string_view text) {
+    line.push_back('"');
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            line.push_back('\\');
+            line.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            line.append(escaped);
+        } else {
+            line.push_back(c);
+        }
+    }
+    line.push_back('"');
+}
+
+void AppendJsonUtf8List(std::string& line, const std::vector<std::string>& texts) {
+    line.push_back('[');
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            line.push_back(',');
+        AppendJsonUtf8(line, texts[i]);
+    }
+    line.push_back(']');
+}
+
+void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
+    for (size_t i = 0; i < order.plugins.size(); ++i) {
+        const SetupPlugin& plugin = order.plugins[i];
+        std::string& line = out.text();
+        line.append("{\"index\":").append(std::to_string(i));
+        line.append(",\"name\":");
+        AppendJsonUtf8(line, plugin.name);
+        line.append(",\"path\":");
+        AppendJsonUtf8(line, PathText(plugin.path));
+        line.append(",\"size\":").append(std::to_string(plugin.size));
+        line.append(",\"modified\":");
+        AppendJsonUtf8(line, plugin.found() ? DateText(plugin.modified) : "");
+        line.append(",\"master\":").append(plugin.isMaster ? "true" : "false");
+        line.append(",\"masters\":");
+        AppendJsonNames(line, plugin.masters);
+        line.append(",\"missing\":").append(plugin.missing ? "true" : "false");
+        line.append(",\"damaged\":").append(plugin.damaged ? "true" : "false");
+        if (plugin.damagedAt >= 0)
+            line.append(",\"damaged_at\":").append(std::to_string(plugin.damagedAt));
+        line.append(",\"problems\":");
+        AppendJsonUtf8List(line, plugin.problems);
+        line.append("}\n");
+        out.LineDone();
+    }
+}
+
+enum LoadOrderColumn : size_t { kNumber, kPlugin, kSize, kModified, kMasters };
+
+void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc) {
+    TextTable table{{"#", Align::Right}, {"Plugin"}, {"Size", Align::Right}, {"Modified"}, {"Masters"}};
+    std::vector<std::string> masters;
+    for (size_t i = 0; i < order.plugins.size(); ++i) {
+        const SetupPlugin& plugin = order.plugins[i];
+        masters.push_back(Joined(plugin.masters));
+        table.Fit(kNumber, std::to_string(i).size());
+        table.Fit(kPlugin, TerminalWidth(plugin.name));
+        table.Fit(kSize, std::to_string(plugin.size).size());
+        table.Fit(kModified, 19);
+        table.Fit(kMasters, TerminalWidth(masters.back()));
+    }
+    table.FitLine(noTrunc ? SIZE_MAX : TableLineWidth(), {kMasters, kPlugin}, 12);
+    table.AppendTitles(out.text());
+    for (size_t i = 0; i < order.plugins.size(); ++i) {
+        const SetupPlugin& plugin = order.plugins[i];
+        const std::string number = std::to_string(i), size = plugin.found() ? std::to_string(plugin.size) : "",
+                          date = plugin.found() ? DateText(plugin.modified) : "";
+        table.AppendCell(out.text(), kNumber, number, number.size());
+        table.AppendRawCell(out.text(), kPlugin, plugin.name, TextEncoding::Windows1252);
+        table.AppendCell(out.text(), kSize, size, size.size());
+        table.AppendCell(out.text(), kModified, date, date.size());
+        table.AppendRawCell(out.text(), kMasters, masters[i], TextEncoding::Windows1252);
+        for (const std::string& problem : plugin.problems)
+            out.text().append("      ! ").append(problem).append("\n");
+        out.LineDone();
+    }
+}
+
+void RunLoadOrder(const SetupOptions& options) {
+    const LoadOrder order = ReadSetup(options.setup, true);
+    StandardOutput out;
+    if (options.json)
+        WriteLoadOrderJson(order, out);
+    else
+        WriteLoadOrderTable(order, out, options.noTrunc);
+    out.Flush();
+    FailWhenIncomplete(order, options.setup);
+}
+
+struct ConflictRow {
+    std::string tag;
+    std::string id;
+    ConflictKind kind;
+    std::vector<uint32_t> plugins;
+};
+
+void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+    const auto names = [&](const std::vector<uint32_t>& plugins) {
+        std::vector<std::string> list;
+        for (uint32_t p : plugins)
+            list.push_back(order.plugins[p].name);
+        return list;
+    };
+    line.append("{\"tag\":");
+    AppendJsonString(line, conflict.tag);
+    line.append(",\"type\":");
+    AppendJsonString(line, ToItem(conflict.tag));
+    line.append(",\"id\":");
+    AppendJsonText(line, conflict.id, encoding);
+    line.append(",\"id_raw\":");
+    AppendJsonString(line, conflict.id);
+    line.append(",\"kind\":");
+    AppendJsonString(line, setup::ConflictKindName(conflict.kind));
+    line.append(",\"plugins\":");
+    AppendJsonUtf8List(line, names(conflict.plugins));
+    line.append(",\"winner\":");
+    AppendJsonUtf8(line, order.plugins[conflict.winner()].name);
+    line.append(",\"subrecords\":[");
+    for (size_t i = 0; i < conflict.subrecords.size(); ++i) {
+        const setup::SubrecordDifference& row = conflict.subrecords[i];
+        line.append(i > 0 ? ",{\"tag\":" : "{\"tag\":");
+        AppendJsonString(line, row.tag);
+        line.append(",\"index\":").append(std::to_string(row.index));
+        line.append(",\"differs\":");
+        AppendJsonUtf8List(line, names(row.differs));
+        line.push_back('}');
+    }
+    line.append("]}\n");
+}
+
+enum ConflictColumn : size_t { kType, kId, kKind, kWinner, kPlugins };
+
+void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& order, StandardOutput& out,
+                        const SetupOptions& options, TextEncoding encoding) {
+    TextTable table{{"Type"}, {"ID"}, {"Kind"}, {"Winner"}, {"Plugins"}};
+    std::vector<std::string> plugins;
+    for (const ConflictRow& row : rows) {
+        std::vector<std::string> names;
+        for (uint32_t p : row.plugins)
+            names.push_back(order.plugins[p].name);
+        plugins.push_back(Joined(names));
+        table.Fit(kType, TerminalWidth(ToItem(row.tag)));
+        table.Fit(kId, TerminalWidth(row.id));
+        table.Fit(kKind, setup::ConflictKindName(row.kind).size());
+        table.Fit(kWinner, TerminalWidth(order.plugins[row.plugins.back()].name));
+        table.Fit(kPlugins, TerminalWidth(plugins.back()));
+    }
+    size_t counts[3] = {0, 0, 0};
+    if (!rows.empty()) {
+        table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kPlugins, kId, kWinner}, 12);
+        table.AppendTitles(out.text());
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ConflictRow& row = rows[i];
+        ++counts[static_cast<int>(row.kind)];
+        table.AppendRawCell(out.text(), kType, ToItem(row.tag), encoding);
+        table.AppendRawCell(out.text(), kId, row.id, encoding);
+        table.AppendRawCell(out.text(), kKind, setup::ConflictKindName(row.kind), encoding);
+        table.AppendRawCell(out.text(), kWinner, order.plugins[row.plugins.back()].name, TextEncoding::Windows1252);
+        table.AppendRawCell(out.text(), kPlugins, plugins[i], TextEncoding::Windows1252);
+        out.LineDone();
+    }
+    out.text().append(std::to_string(rows.size()) + " shared records: " + std::to_string(counts[0]) + " identical, " +
+                      std::to_string(counts[1]) + " override, " + std::to_string(counts[2]) + " conflict\n");
+}
+
+void RunConflicts(const SetupOptions& options) {
+    LoadOrder order = ReadSetup(options.setup, false);
+    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
+    int onlyPlugin = -1;
+    if (!options.plugin.empty()) {
+        onlyPlugin = order.Find(options.plugin);
+        if (onlyPlugin < 0)
+            throw CommandFailure("\"" + options.plugin + "\" is not in the load order of \"" + options.setup + "\"");
+    }
+    std::optional<ConflictKind> onlyKind;
+    if (!options.kind.empty())
+        onlyKind = setup::ConflictKindFromName(options.kind);
+
+    const setup::RecordIndex index = setup::RecordIndex::Build(order);
+    StandardOutput out;
+    std::vector<ConflictRow> rows;
+    try {
+        setup::ForEachConflict(order, index, [&](const RecordConflict& conflict) {
+            if (onlyKind && conflict.kind != *onlyKind)
+                return;
+            if (onlyPlugin >= 0 && std::find(conflict.plugins.begin(), conflict.plugins.end(),
+                                             static_cast<uint32_t>(onlyPlugin)) == conflict.plugins.end())
+                return;
+            if (options.json) {
+                AppendConflictJson(out.text(), conflict, order, encoding);
+                out.LineDone();
+            } else {
+                rows.push_back({conflict.tag, conflict.id, conflict.kind, conflict.plugins});
+            }
+        });
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+    if (!options.json)
+        WriteConflictTable(rows, order, out, options, encoding);
+    out.Flush();
+    for (const SetupPlugin& plugin : order.plugins)
+        for (const std::string& problem : plugin.problems)
+            std::fprintf(stderr, "quillmarsh-cli: %s: %s\n", plugin.name.c_str(), problem.c_str());
+    FailWhenIncomplete(order, options.setup);
+}
+
+}  // namespace
+
+void AddLoadOrderCommand(CLI::App& app) {
+    auto options = std::make_shared<SetupOptions>();
+    CLI::App* command = app.add_subcommand("load-order", "List a setup's plugins in load order, with their problems");
+    command->add_option("SETUP", options->setup, "An openmw.cfg, a Morrowind.ini or a folder (read only)")
+        ->type_name("")
+        ->required();
+    auto* json = command->add_flag("--json", options->json, "One JSON object per line");
+    auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long names whole in the table");
+    json->excludes(noTrunc);
+    command->footer(std::string(kSetupHelp) + R"HELP(
+
+Columns: load-order number, plugin, size in bytes, modification date (UTC),
+masters; under a plugin, its problems, each on a line starting with "!": not
+found, not readable (a folder, a FIFO), no plugin header, damaged (with the
+offset where reading stopped), a master not in the load order or loading
+after it. --json: one object per plugin with "index", "name", "path",
+"size", "modified", "master" (true for .esm and .omwgame), "masters",
+"missing", "damaged", "damaged_at" (when damaged) and "problems".
+
+Exit status 1, after the list, when any plugin is missing or damaged; a
+missing master alone does not fail.
+
+Examples:
+  quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
+  quillmarsh-cli load-order "C:\Games\Morrowind\Morrowind.ini" --json
+  quillmarsh-cli load-order "Data Files"
+)HELP");
+    command->callback([options] { RunLoadOrder(*options); });
+}
+
+void AddConflictsCommand(CLI::App& app) {
+    auto options = std::make_shared<SetupOptions>();
+    CLI::App* command = app.add_subcommand("conflicts", "List the records that several plugins of a setup hold");
+    command->add_option("SETUP", options->setup, "An openmw.cfg, a Morrowind.ini or a folder (read only)")
+        ->type_name("")
+        ->required();
+    command->add_option("--plugin", options->plugin, "Only records this plugin holds")->type_name("NAME");
+    command->add_option("--kind", options->kind, "Only records of this kind")
+        ->check(CLI::IsMember({"identical", "override", "conflict"}))
+        ->type_name("KIND");
+    auto* json = command->add_flag("--json", options->json, "One JSON object per line");
+    auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs and lists whole in the table");
+    json->excludes(noTrunc);
+    AddSetupEncodingOption(*command, options->encoding);
+    command->footer(std::string(kSetupHelp) + R"HELP(
+
+Records are the same record when their identity is: type and ID, a topic's
+response (INFO) under its topic, an interior cell by name, an exterior cell
+by grid. Each record that two or more plugins hold is listed, in load order
+of the first plugin holding it, with its kind, over the versions (record
+flags and data, byte for byte) in load order:
+
+  identical  every plugin holds the first plugin's version (a repeat: dirt)
+  override   every version that differs from the first is the winner's
+  conflict   two different changes, or a later plugin that repeats the
+             original and so undoes a change; only the last wins in the game
+
+Columns: type, ID (as `list` shows it), kind, winner (the last plugin), the
+plugins in load order; then a count per kind. --json: one object per record:
+"tag", "type", "id", "id_raw" (as in `list --json`), "kind", "plugins" (in
+load order), "winner", and "subrecords": one {"tag", "index", "differs"} per
+subrecord (the index-th with that tag), "differs" naming each plugin whose
+subrecord differs from the previous plugin's; a "(flags)" row when the
+record flags differ. A plugin that holds a record twice counts with its last.
+
+The plugins' problems go to standard error. Exit status 1, after the list,
+when any plugin is missing or damaged; a damaged plugin's records before the
+damage take part.
+
+Examples:
+  quillmarsh-cli conflicts ~/.config/openmw/openmw.cfg --kind conflict
+  quillmarsh-cli conflicts Morrowind.ini --plugin MyMod.esp --json
+)HELP");
+    command->callback([options] { RunConflicts(*options); });
+}
+
+}  // namespace qm::cli

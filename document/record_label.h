@@ -1,0 +1,17 @@
+#pragma once
+// A readable name for records whose stored ID is empty or only half of
+// their identity: exterior cells, landscapes and path grids, named by their
+// grid as the usual tools print them. Shown beside the ID, never instead of
+// it: sorting and saving keep using the stored ID.
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// "Bitter Coast Region (-3, -2)" for an exterior cell (its name, else its
+// region, else "Wilderness", then the grid); "(-3, -2)" for a landscape and
+// for a path grid of an exterior cell; "" for anything else. `data` is the
+// record's data; text is raw, as stored.
+std::string RecordLabel(std::string_view tag, std::string_view data);
+
+}  // namespace qm

@@ -1,0 +1,153 @@
+#include "setup/conflicts.h"
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "cleaning/record_cursor.h"
+#include "cleaning/record_key.h"
+#include "platform/file.h"
+
+namespace qm::setup {
+namespace {
+
+constexpr size_t kRecordHeader = 16;
+constexpr size_t kFlagsAt = 12;
+
+// A subrecord row: its tag's four bytes and the tag's running count, in one number.
+uint64_t RowKey(std::string_view tag, uint32_t index) {
+    uint32_t bytes = 0;
+    for (int i = 0; i < 4; ++i)
+        bytes |= uint32_t{static_cast<unsigned char>(tag[static_cast<size_t>(i)])} << (8 * i);
+    return uint64_t{bytes} << 32 | index;
+}
+
+std::string IdOf(std::string_view record) {
+    std::string_view id;
+    const std::string_view data = record.substr(kRecordHeader);
+    if (cleaning::FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
+        return std::string(id);
+    return {};
+}
+
+ConflictKind KindOf(const std::vector<std::string_view>& versions) {
+    const auto body = [](std::string_view record) { return record.substr(kFlagsAt); };
+    const std::string_view first = body(versions.front()), winner = body(versions.back());
+    bool allFirst = true, changesAreWinners = true;
+    for (std::string_view version : versions) {
+        if (body(version) == first)
+            continue;
+        allFirst = false;
+        changesAreWinners &= body(version) == winner;
+    }
+    if (allFirst)
+        return ConflictKind::Identical;
+    // A winner that repeats the first version undoes the changes before it.
+    return changesAreWinners && winner != first ? ConflictKind::Override : ConflictKind::Conflict;
+}
+
+}  // namespace
+
+std::string_view ConflictKindName(ConflictKind kind) {
+    switch (kind) {
+    case ConflictKind::Identical: return "identical";
+    case ConflictKind::Override: return "override";
+    case ConflictKind::Conflict: break;
+    }
+    return "conflict";
+}
+
+std::optional<ConflictKind> ConflictKindFromName(std::string_view name) {
+    for (ConflictKind kind : {ConflictKind::Identical, ConflictKind::Override, ConflictKind::Conflict})
+        if (ConflictKindName(kind) == name)
+            return kind;
+    return std::nullopt;
+}
+
+RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins) {
+    RecordConflict conflict;
+    conflict.tag = std::string(versions.back().substr(0, 4));
+    conflict.id = IdOf(versions.back());
+    conflict.plugins = plugins;
+    conflict.kind = KindOf(versions);
+
+    // Rows keyed by tag and running count, in the order they first show;
+    // cells[row * versions + v] is version v's data there (null: none).
+    struct Row {
+        std::string_view tag;
+        uint32_t index;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<uint64_t, size_t> rowOf;
+    std::vector<std::optional<std::string_view>> cells;
+    std::unordered_map<uint32_t, uint32_t> seen;
+    const size_t count = versions.size();
+    for (size_t v = 0; v < count; ++v) {
+        seen.clear();
+        cleaning::ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+            const uint64_t key = RowKey(tag, seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++);
+            const auto [at, added] = rowOf.emplace(key, rows.size());
+            if (added) {
+                rows.push_back({tag, static_cast<uint32_t>(key)});
+                cells.resize(cells.size() + count);
+            }
+            cells[at->second * count + v] = data;
+            return true;
+        });
+    }
+    bool flagsDiffer = false;
+    SubrecordDifference flags{std::string(kFlagsRow), 0, {}};
+    for (size_t v = 1; v < versions.size(); ++v)
+        if (versions[v].substr(kFlagsAt, 4) != versions[v - 1].substr(kFlagsAt, 4)) {
+            flags.differs.push_back(plugins[v]);
+            flagsDiffer = true;
+        }
+    if (flagsDiffer)
+        conflict.subrecords.push_back(std::move(flags));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SubrecordDifference difference{std::string(rows[r].tag), static_cast<int>(rows[r].index), {}};
+        for (size_t v = 1; v < count; ++v)
+            if (cells[r * count + v] != cells[r * count + v - 1])
+                difference.differs.push_back(plugins[v]);
+        conflict.subrecords.push_back(std::move(difference));
+    }
+    return conflict;
+}
+
+void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
+                     const std::function<void(const RecordConflict&)>& use) {
+    // Shared records lie all over the files: each is read on its own.
+    std::vector<std::unique_ptr<File>> files(order.plugins.size());
+    std::vector<std::string> copies;
+    std::vector<std::string_view> versions;
+    std::vector<uint32_t> plugins;
+    for (const uint32_t first : index.SharedKeys()) {
+        std::vector<RecordPlace> holders = index.Holders(first);
+        // One version per plugin: its last record of the key.
+        std::vector<RecordPlace> last;
+        for (const RecordPlace& holder : holders) {
+            if (!last.empty() && last.back().plugin == holder.plugin)
+                last.back() = holder;
+            else
+                last.push_back(holder);
+        }
+        if (last.size() < 2)
+            continue;
+        copies.resize(last.size());
+        versions.clear();
+        plugins.clear();
+        for (const RecordPlace& holder : last) {
+            if (!files[holder.plugin])
+                files[holder.plugin] = std::make_unique<File>(order.plugins[holder.plugin].path, File::Mode::Read);
+            std::string& copy = copies[plugins.size()];
+            copy.resize(static_cast<size_t>(holder.length));
+            files[holder.plugin]->readExact(holder.offset, copy.data(), copy.size());
+            plugins.push_back(holder.plugin);
+        }
+        for (const std::string& copy : copies)
+            versions.push_back(copy);
+        use(CompareVersions(versions, plugins));
+    }
+}
+
+}  // namespace qm::setup

@@ -1,0 +1,58 @@
+#pragma once
+// The records that two or more plugins of a setup hold, and how their
+// versions (record flags and data, byte for byte, in load order) relate:
+//   identical  every holder has the first holder's version (a repeat is dirt)
+//   override   every version that differs from the first holder's is the winner's
+//   conflict   otherwise: two different changes, or a later plugin that
+//              repeats the original and so undoes a change
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "setup/load_order.h"
+#include "setup/record_index.h"
+
+namespace qm::setup {
+
+enum class ConflictKind { Identical, Override, Conflict };
+
+std::string_view ConflictKindName(ConflictKind kind);  // "identical", "override", "conflict"
+std::optional<ConflictKind> ConflictKindFromName(std::string_view name);
+
+// The record header's flags are compared as a row of their own, named so.
+inline constexpr std::string_view kFlagsRow = "(flags)";
+
+// One subrecord row of the comparison: the index-th subrecord with this tag
+// in each version (0-based).
+struct SubrecordDifference {
+    std::string tag;
+    int index = 0;
+    // The plugins (load-order indices) whose subrecord differs from the
+    // previous holder's, a missing one counting as different.
+    std::vector<uint32_t> differs;
+};
+
+struct RecordConflict {
+    std::string tag;                // the record's four tag bytes
+    std::string id;                 // raw, as the record list shows it (NAME; SCHD for scripts)
+    ConflictKind kind = ConflictKind::Identical;
+    std::vector<uint32_t> plugins;  // the holders' load-order indices; the last is the winner
+    std::vector<SubrecordDifference> subrecords;  // every row, in the order the versions first show it
+
+    uint32_t winner() const { return plugins.back(); }
+};
+
+// Compares the versions of one key. `versions` are the whole records, one per
+// holding plugin, in load order.
+RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins);
+
+// Hands each shared record of the setup to `use`, in the order of the index's
+// SharedKeys. Where one plugin holds a key twice, its last record counts.
+// Throws FileError when a plugin cannot be read again.
+void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
+                     const std::function<void(const RecordConflict&)>& use);
+
+}  // namespace qm::setup

@@ -1,0 +1,196 @@
+#include "setup/load_order.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "document/plugin_header.h"
+#include "document/record_types.h"
+#include "fileops/whole_records.h"
+#include "platform/path_text.h"
+
+namespace qm::setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file name in the data folders, folded to lower case, to where it is:
+// a later folder's file replaces an earlier one's of the same name.
+std::map<std::string, fs::path> FilesInDataFolders(SetupSource& source) {
+    std::map<std::string, fs::path> files;
+    for (const fs::path& folder : source.dataFolders) {
+        std::error_code error;
+        fs::directory_iterator entries(folder, error);
+        if (error) {
+            source.notes.push_back({0, "the data folder \"" + PathText(folder) + "\" cannot be read: " + error.message()});
+            continue;
+        }
+        for (; entries != fs::directory_iterator(); entries.increment(error)) {
+            if (error)
+                break;
+            const fs::path& path = entries->path();
+            files[LowerAscii(PathText(path.filename()))] = path;
+        }
+    }
+    return files;
+}
+
+int64_t ModifiedSeconds(const fs::path& path) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(path, error);
+    if (error)
+        return 0;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(time).time_since_epoch()).count();
+}
+
+void ReadPlugin(SetupPlugin& plugin, bool checkRecords) {
+    const std::string quoted = "\"" + PathText(plugin.path) + "\"";
+    try {
+        const File file(plugin.path, File::Mode::Read);
+        plugin.size = file.size();
+        plugin.modified = ModifiedSeconds(plugin.path);
+        const std::optional<PluginHeader> header = ReadPluginHeader(file);
+        if (!header) {
+            plugin.damaged = true;
+            plugin.damagedAt = 0;
+            plugin.problems.push_back(quoted + " has no plugin header: not a TES3 plugin, or damaged at its start");
+            return;
+        }
+        for (const MasterEntry& master : header->masters)
+            plugin.masters.push_back(master.name);
+        if (!checkRecords)
+            return;
+        const ScanResult scan = ScanToEnd(file);
+        if (scan.failed) {
+            plugin.damaged = true;
+            plugin.damagedAt = scan.stopOffset;
+            plugin.problems.push_back(quoted + " is damaged: reading stopped at offset " + std::to_string(scan.stopOffset) +
+                                      " after " + std::to_string(scan.rowsRead) + " records");
+        }
+    } catch (const FileError& e) {
+        plugin.damaged = true;
+        plugin.problems.push_back(std::string("cannot be read: ") + e.what());
+    }
+}
+
+void OrderAsTheGameDoes(std::vector<SetupPlugin>& plugins) {
+    std::stable_sort(plugins.begin(), plugins.end(), [](const SetupPlugin& a, const SetupPlugin& b) {
+        if (a.isMaster != b.isMaster)
+            return a.isMaster;
+        if (a.modified != b.modified)
+            return a.modified < b.modified;
+        return LowerAscii(a.name) < LowerAscii(b.name);
+    });
+}
+
+void NameMasterProblems(LoadOrder& order) {
+    for (size_t i = 0; i < order.plugins.size(); ++i) {
+        SetupPlugin& plugin = order.plugins[i];
+        for (const std::string& master : plugin.masters) {
+            const int at = order.Find(master);
+            if (at < 0)
+                plugin.problems.push_back("its master \"" + master + "\" is not in the load order");
+            else if (static_cast<size_t>(at) > i)
+                plugin.problems.push_back("its master \"" + master + "\" loads after it");
+        }
+    }
+}
+
+}  // namespace
+
+bool LoadOrder::failed() const {
+    return std::any_of(plugins.begin(), plugins.end(), [](const SetupPlugin& p) { return p.missing || p.damaged; });
+}
+
+int LoadOrder::Find(std::string_view name) const {
+    for (size_t i = 0; i < plugins.size(); ++i)
+        if (EqualIgnoringAsciiCase(plugins[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<size_t>(threads, count));
+    std::atomic<size_t> next{0};
+    const auto run = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;)
+            work(i);
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+}
+
+LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options) {
+    LoadOrder order;
+    const std::map<std::string, fs::path> files = FilesInDataFolders(source);
+    std::vector<std::string> names;
+    if (source.everyPluginInFolders) {
+        for (const auto& [folded, path] : files)
+            if (IsPluginName(folded))
+                names.push_back(PathText(path.filename()));
+    } else {
+        names = source.contentNames;
+    }
+    std::map<std::string, bool> seen;
+    for (const std::string& name : names) {
+        const std::string folded = LowerAscii(name);
+        if (seen[folded]) {
+            source.notes.push_back({0, "\"" + name + "\" is listed more than once; its first place counts"});
+            continue;
+        }
+        seen[folded] = true;
+        SetupPlugin plugin;
+        plugin.name = name;
+        plugin.isMaster = IsMasterName(name);
+        if (const auto found = files.find(folded); found != files.end()) {
+            plugin.path = found->second;
+        } else {
+            plugin.missing = true;
+            plugin.problems.push_back("listed but not found in the data folders");
+        }
+        order.plugins.push_back(std::move(plugin));
+    }
+    ForEachInParallel(order.plugins.size(), options.threads, [&](size_t i) {
+        if (order.plugins[i].found())
+            ReadPlugin(order.plugins[i], options.checkRecords);
+    });
+    if (source.order == PluginOrder::MastersThenDate)
+        OrderAsTheGameDoes(order.plugins);
+    order.source = std::move(source);
+    NameMasterProblems(order);
+    return order;
+}
+
+LoadOrder ReadLoadOrder(const fs::path& setup, const LoadOrderOptions& options) {
+    return ResolveLoadOrder(ReadSetupSource(setup), options);
+}
+
+std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, const std::vector<std::string>& listed) {
+    std::vector<std::pair<int, cleaning::MasterFile>> found;
+    std::vector<cleaning::MasterFile> missing;
+    for (const std::string& name : listed) {
+        const int at = cleaning::IsPlainFileName(name) ? order.Find(name) : -1;
+        if (at >= 0 && order.plugins[static_cast<size_t>(at)].found()) {
+            found.push_back({at, {name, order.plugins[static_cast<size_t>(at)].path}});
+        } else {
+            cleaning::MasterFile master{name, {}};
+            master.problem = cleaning::IsPlainFileName(name) ? cleaning::MasterProblem::NotFound
+                                                             : cleaning::MasterProblem::NotAFileName;
+            missing.push_back(std::move(master));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<cleaning::MasterFile> masters;
+    for (auto& [at, master] : found)
+        masters.push_back(std::move(master));
+    masters.insert(masters.end(), missing.begin(), missing.end());
+    return masters;
+}
+
+}  // namespace qm::setup

@@ -1,0 +1,127 @@
+// load-order and conflicts on a small setup: the plugins in order with their
+// problems, the shared records with their kinds, and the exit status.
+#include <gtest/gtest.h>
+
+#include "cli/cli_runner.h"
+#include "support/setup_fixtures.h"
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+class SetupCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(root_ / "base");
+        fs::create_directories(root_ / "mods & more");
+        WriteDatedPlugin(root_ / "base" / "Base.esm", {Npc("guard", "Guard"), Npc("smith", "Smith"), kDoor}, {}, 0);
+        WriteDatedPlugin(root_ / "mods & more" / "One.esp", {Npc("guard", "Captain"), Npc("smith", "Smith")}, {"Base.esm"}, 1);
+        WriteDatedPlugin(root_ / "mods & more" / "Two.esp", {Npc("GUARD", "General"), kDoorChanged}, {"Base.esm", "Gone.esm"}, 2);
+        WriteFile(root_ / "openmw.cfg",
+                  "data=base\ndata=\"mods && more\"\ncontent=Base.esm\ncontent=one.esp\ncontent=Two.esp\n"
+                  "config=elsewhere\nnonsense\n");
+    }
+    std::string Cfg() const { return (root_ / "openmw.cfg").string(); }
+
+    const std::string kDoor = Record("DOOR", {{"NAME", Z("door")}, {"FNAM", Z("Door")}});
+    const std::string kDoorChanged = Record("DOOR", {{"NAME", Z("door")}, {"FNAM", Z("Gate")}});
+    TempFolder root_;
+};
+
+TEST_F(SetupCommandsTest, ConflictsListsEachSharedRecordWithItsKindAndDifferingSubrecords) {
+    const CliRun run = RunCli({"conflicts", Cfg(), "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected{
+        R"({"tag":"NPC_","type":"NPC","id":"GUARD","id_raw":"GUARD\u0000","kind":"conflict","plugins":["Base.esm","one.esp","Two.esp"],"winner":"Two.esp","subrecords":[{"tag":"NAME","index":0,"differs":["Two.esp"]},{"tag":"FNAM","index":0,"differs":["one.esp","Two.esp"]}]})",
+        R"({"tag":"NPC_","type":"NPC","id":"smith","id_raw":"smith\u0000","kind":"identical","plugins":["Base.esm","one.esp"],"winner":"one.esp","subrecords":[{"tag":"NAME","index":0,"differs":[]},{"tag":"FNAM","index":0,"differs":[]}]})",
+        R"({"tag":"DOOR","type":"Door","id":"door","id_raw":"door\u0000","kind":"override","plugins":["Base.esm","Two.esp"],"winner":"Two.esp","subrecords":[{"tag":"NAME","index":0,"differs":[]},{"tag":"FNAM","index":0,"differs":["Two.esp"]}]})",
+    };
+    EXPECT_EQ(Lines(run.out), expected);
+    // Lines of the configuration it does not use, and the missing master, are named.
+    EXPECT_NE(run.err.find("openmw.cfg line 6: config="), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("openmw.cfg line 7: not understood"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Two.esp: its master \"Gone.esm\" is not in the load order"), std::string::npos) << run.err;
+
+    const CliRun filtered = RunCli({"conflicts", Cfg(), "--kind", "override", "--plugin", "TWO.ESP"});
+    EXPECT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_EQ(Lines(filtered.out), (std::vector<std::string>{"Type  ID    Kind      Winner   Plugins",
+                                                              "Door  door  override  Two.esp  Base.esm, Two.esp",
+                                                              "1 shared records: 0 identical, 1 override, 0 conflict"}));
+    const CliRun unknown = RunCli({"conflicts", Cfg(), "--plugin", "Nowhere.esp"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("\"Nowhere.esp\" is not in the load order"), std::string::npos) << unknown.err;
+}
+
+TEST_F(SetupCommandsTest, MissingOrDamagedPluginsFailAfterTheListAndTouchNothing) {
+    WriteFile(root_ / "base" / "Cut.esp", PluginFile({Npc("guard", "Cut")}, {"Base.esm"}) + "NPC_\x40");
+    WriteFile(root_ / "openmw.cfg", "data=base\ndata=\"mods && more\"\ncontent=Base.esm\ncontent=Missing.esp\n"
+                                    "content=Cut.esp\ncontent=Two.esp\n");
+    const std::vector<std::string> before = FileNamesIn(root_.path());
+    const CliRun list = RunCli({"load-order", Cfg(), "--json"});
+    EXPECT_EQ(list.status, 1);
+    const std::vector<std::string> lines = Lines(list.out);
+    ASSERT_EQ(lines.size(), 4u) << list.out;
+    EXPECT_NE(lines[1].find(R"("name":"Missing.esp","path":"","size":0,"modified":"","master":false,"masters":[],"missing":true)"),
+              std::string::npos) << lines[1];
+    const std::string cutSize = std::to_string(fs::file_size(root_ / "base" / "Cut.esp") - 5);
+    EXPECT_NE(lines[2].find("\"damaged\":true,\"damaged_at\":" + cutSize), std::string::npos) << lines[2];
+    EXPECT_NE(list.err.find("2 plugins are missing or damaged"), std::string::npos) << list.err;
+
+    const CliRun conflicts = RunCli({"conflicts", Cfg(), "--json"});
+    EXPECT_EQ(conflicts.status, 1);
+    // The damaged plugin's whole records take part.
+    EXPECT_NE(conflicts.out.find(R"("plugins":["Base.esm","Cut.esp","Two.esp"])"), std::string::npos) << conflicts.out;
+    EXPECT_EQ(FileNamesIn(root_.path()), before);
+
+    const CliRun table = RunCli({"load-order", Cfg()});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_NE(table.out.find("      ! listed but not found in the data folders"), std::string::npos) << table.out;
+}
+
+TEST_F(SetupCommandsTest, CleaningFindsMastersInTheLoadOrdersDataFolders) {
+    // One.esp lies apart from Base.esm: only the setup knows where its master is.
+    const std::string plugin = (root_ / "mods & more" / "One.esp").string();
+    const CliRun beside = RunCli({"dirty", plugin, "--json"});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(beside.out, "");
+    EXPECT_NE(beside.err.find("master Base.esm not found beside"), std::string::npos) << beside.err;
+
+    const CliRun found = RunCli({"dirty", plugin, "--json", "--load-order", Cfg()});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find(R"("id":"smith")"), std::string::npos) << found.out;
+    EXPECT_EQ(found.out.find(R"("id":"guard")"), std::string::npos) << found.out;
+
+    const CliRun cleaned = RunCli({"clean", plugin, "--dirty", "--load-order", Cfg(), "-o", (root_ / "Clean.esp").string()});
+    EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+    EXPECT_EQ(ReadFile(root_ / "Clean.esp"), WithTrueRecordCount(PluginFile({Npc("guard", "Captain")}, {"Base.esm"})));
+
+    const CliRun both = RunCli({"dirty", plugin, "--master", "x.esm", "--load-order", Cfg()});
+    EXPECT_EQ(both.status, 2) << both.err;
+    const CliRun unreadable = RunCli({"dirty", plugin, "--load-order", (root_ / "none.cfg").string()});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_NE(unreadable.err.find("none.cfg"), std::string::npos) << unreadable.err;
+}
+
+TEST_F(SetupCommandsTest, ASetupThatIsNoConfigurationIsNamed) {
+    WriteFile(root_ / "binary.cfg", std::string("TES3\0\0\0\0", 8));
+    const CliRun binary = RunCli({"load-order", (root_ / "binary.cfg").string()});
+    EXPECT_EQ(binary.status, 1);
+    EXPECT_NE(binary.err.find("binary.cfg\" is not an openmw.cfg or a Morrowind.ini"), std::string::npos) << binary.err;
+    const CliRun missing = RunCli({"conflicts", (root_ / "none.cfg").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.cfg"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace qm::test

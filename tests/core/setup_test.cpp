@@ -1,0 +1,245 @@
+// Reading a setup: configuration lines, the order of its plugins and their
+// problems, the record index and the kinds of shared records.
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include "setup/conflicts.h"
+#include "setup/load_order.h"
+#include "setup/record_index.h"
+#include "support/setup_fixtures.h"
+
+namespace qm::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+
+std::vector<std::string> Names(const LoadOrder& order) {
+    std::vector<std::string> names;
+    for (const SetupPlugin& plugin : order.plugins)
+        names.push_back(plugin.name);
+    return names;
+}
+
+std::string Problems(const SetupPlugin& plugin) {
+    std::string text;
+    for (const std::string& problem : plugin.problems)
+        text += problem + "\n";
+    return text;
+}
+
+TEST(OpenmwConfig, ReadsDataFoldersContentAndEncodingAsOpenmwDoes) {
+    const std::string cfg =
+        "# a comment\n"
+        "data=\"/games/Morrowind/Data Files\"\n"
+        "data=\"mods/Tom && Jerry &\"quoted&\"\" trailing words\n"
+        "data=plain/unquoted \"path\"\r\n"
+        "data-local=\"local\"\n"
+        "data=\"/late\"\n"
+        "content=Morrowind.esm\n"
+        "  content = My Mod.omwaddon  \n"
+        "content=scripts.omwscripts\n"
+        "content=readme.txt\n"
+        "encoding=win1251\n"
+        "config=\"?userdata?\"\n"
+        "replace=content\n"
+        "data=\"?userdata?mods\"\n"
+        "data=\"unclosed\n"
+        "fallback=Name,Value\n"
+        "a line without equals\n";
+    const SetupSource source = ParseOpenmwConfig(cfg, "/cfg");
+    const std::vector<fs::path> folders{"/games/Morrowind/Data Files", "/cfg/mods/Tom & Jerry \"quoted\"",
+                                        "/cfg/plain/unquoted \"path\"", "/late", "/cfg/local"};
+    EXPECT_EQ(source.dataFolders, folders);
+    EXPECT_EQ(source.contentNames, (std::vector<std::string>{"Morrowind.esm", "My Mod.omwaddon"}));
+    EXPECT_EQ(source.encoding, TextEncoding::Windows1251);
+    std::vector<int> noted;
+    for (const ConfigNote& note : source.notes)
+        noted.push_back(note.line);
+    EXPECT_EQ(noted, (std::vector<int>{10, 12, 13, 14, 15, 17}));
+    EXPECT_NE(source.notes[1].text.find("config="), std::string::npos);
+}
+
+TEST(MorrowindIni, TakesGameFilesWhateverTheirNumbering) {
+    const std::string ini =
+        "[General]\nGameFile0=not this\n"
+        "[Game Files]\r\n"
+        "GameFile0=Morrowind.esm\n"
+        "GameFile7=Caf\xe9.esp\n"
+        "GameFile2=\n"
+        "GameFile3=Tribunal.esm\n"
+        "Something=else\n"
+        "[Archives]\nArchive 0=Tribunal.bsa\n";
+    const SetupSource source = ParseMorrowindIni(ini, "/game");
+    EXPECT_EQ(source.contentNames, (std::vector<std::string>{"Morrowind.esm", "Caf\xc3\xa9.esp", "Tribunal.esm"}));
+    EXPECT_EQ(source.dataFolders, std::vector<fs::path>{"/game/Data Files"});
+    EXPECT_EQ(source.order, PluginOrder::MastersThenDate);
+    ASSERT_EQ(source.notes.size(), 1u);
+    EXPECT_EQ(source.notes[0].line, 8);
+}
+
+TEST(LoadOrder, GameOrderIsMastersThenDateThenName) {
+    TempFolder game;
+    const fs::path data = game / "Data Files";
+    fs::create_directory(data);
+    WriteDatedPlugin(data / "b.esp", {}, {}, 5);
+    WriteDatedPlugin(data / "a.esp", {}, {}, 5);
+    WriteDatedPlugin(data / "Early.esp", {}, {}, 1);
+    WriteDatedPlugin(data / "Late.esm", {}, {}, 9);
+    WriteDatedPlugin(data / "Base.ESM", {}, {}, 3);
+    WriteDatedPlugin(data / "Game.omwgame", {}, {}, 4);
+    WriteFile(data / "notes.txt", "text");
+    WriteFile(game / "Morrowind.ini",
+              "[Game Files]\nGameFile0=a.esp\nGameFile1=late.esm\nGameFile2=B.esp\nGameFile3=Early.esp\n"
+              "GameFile9=Base.esm\nGameFile4=Game.omwgame\n");
+    const std::vector<std::string> expected{"Base.esm", "Game.omwgame", "late.esm", "Early.esp", "a.esp", "B.esp"};
+    EXPECT_EQ(Names(ReadLoadOrder(game / "Morrowind.ini")), expected);
+    // A folder gives every plugin in it, in the same order, named as found.
+    EXPECT_EQ(Names(ReadLoadOrder(data)),
+              (std::vector<std::string>{"Base.ESM", "Game.omwgame", "Late.esm", "Early.esp", "a.esp", "b.esp"}));
+}
+
+#ifndef _WIN32
+constexpr const char* kPipeReason = "not a regular file";
+#else
+constexpr const char* kPipeReason = "Cannot open";
+#endif
+
+TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
+    TempFolder root;
+    fs::create_directories(root / "base");
+    fs::create_directories(root / "mods");
+    WriteDatedPlugin(root / "base" / "Morrowind.esm", {}, {}, 0);
+    WriteDatedPlugin(root / "base" / "Shadowed.esp", {Npc("old", "Old")}, {}, 0);
+    WriteDatedPlugin(root / "mods" / "shadowed.ESP", {Npc("new", "New")}, {"Morrowind.esm"}, 0);
+    WriteDatedPlugin(root / "mods" / "NeedsLater.esp", {}, {"Morrowind.esm", "Later.esm"}, 0);
+    WriteDatedPlugin(root / "mods" / "Later.esm", {}, {}, 0);
+    WriteDatedPlugin(root / "mods" / "Orphan.esp", {}, {"Gone.esm"}, 0);
+    std::string cut = PluginFile({Npc("a", "A"), Npc("b", "B")});
+    const size_t damageAt = cut.size() - Npc("b", "B").size();
+    cut.resize(cut.size() - 3);
+    WriteFile(root / "mods" / "Cut.esp", cut);
+    WriteFile(root / "mods" / "Text.esp", "hello, not a plugin\n");
+    fs::create_directory(root / "mods" / "Folder.esp");
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((root / "mods" / "Pipe.esp").c_str(), 0600), 0);
+#else
+    fs::create_directory(root / "mods" / "Pipe.esp");  // no FIFOs here: another thing that is no file
+#endif
+    WriteFile(root / "openmw.cfg",
+              "data=base\ndata=mods\ncontent=Morrowind.esm\ncontent=Shadowed.esp\ncontent=Missing.esp\n"
+              "content=NeedsLater.esp\ncontent=Later.esm\ncontent=Orphan.esp\ncontent=Cut.esp\ncontent=Text.esp\n"
+              "content=Folder.esp\ncontent=Pipe.esp\ncontent=MORROWIND.esm\n");
+
+    const LoadOrder order = ReadLoadOrder(root / "openmw.cfg");
+    ASSERT_EQ(order.plugins.size(), 10u);
+    EXPECT_TRUE(order.failed());
+    const auto plugin = [&](const std::string& name) { return order.plugins.at(order.Find(name)); };
+    EXPECT_EQ(plugin("shadowed.esp").path, root / "mods" / "shadowed.ESP");  // the later folder wins
+    EXPECT_EQ(plugin("Shadowed.esp").masters, std::vector<std::string>{"Morrowind.esm"});
+    EXPECT_TRUE(plugin("Missing.esp").missing);
+    EXPECT_NE(Problems(plugin("NeedsLater.esp")).find("\"Later.esm\" loads after it"), std::string::npos);
+    EXPECT_NE(Problems(plugin("Orphan.esp")).find("\"Gone.esm\" is not in the load order"), std::string::npos);
+    EXPECT_FALSE(plugin("Orphan.esp").damaged);
+    EXPECT_TRUE(plugin("Cut.esp").damaged);
+    EXPECT_EQ(plugin("Cut.esp").damagedAt, static_cast<int64_t>(damageAt));
+    EXPECT_NE(Problems(plugin("Cut.esp")).find("offset " + std::to_string(damageAt)), std::string::npos);
+    EXPECT_NE(Problems(plugin("Text.esp")).find("no plugin header"), std::string::npos);
+    for (const auto& [name, reason] : {std::pair{"Folder.esp", "directory"}, std::pair{"Pipe.esp", kPipeReason}}) {
+        EXPECT_TRUE(plugin(name).damaged) << name;
+        EXPECT_NE(Problems(plugin(name)).find(reason), std::string::npos) << Problems(plugin(name));
+    }
+    EXPECT_TRUE(plugin("Later.esm").problems.empty());
+    // A plugin's masters come from any data folder, in the setup's order.
+    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(order, {"later.ESM", "Gone.esm", "morrowind.esm"});
+    ASSERT_EQ(masters.size(), 3u);
+    EXPECT_EQ(masters[0].path, root / "base" / "Morrowind.esm");
+    EXPECT_EQ(masters[1].path, root / "mods" / "Later.esm");
+    EXPECT_EQ(masters[2].name, "Gone.esm");
+    EXPECT_FALSE(masters[2].found());
+    ASSERT_FALSE(order.source.notes.empty());
+    EXPECT_NE(order.source.notes.back().text.find("MORROWIND.esm"), std::string::npos);  // listed twice
+}
+
+// Versions of one NPC across plugins, by FNAM; "-" where a plugin lacks it.
+struct KindCase {
+    std::vector<std::string> names;
+    ConflictKind kind;
+};
+
+TEST(Conflicts, KindFollowsTheVersionsInLoadOrder) {
+    const std::vector<KindCase> cases{
+        {{"A", "A"}, ConflictKind::Identical},
+        {{"A", "A", "A"}, ConflictKind::Identical},
+        {{"A", "B"}, ConflictKind::Override},
+        {{"A", "A", "B"}, ConflictKind::Override},
+        {{"A", "B", "B"}, ConflictKind::Override},
+        {{"A", "B", "C"}, ConflictKind::Conflict},
+        {{"A", "B", "A"}, ConflictKind::Conflict},  // the last plugin undoes the change
+    };
+    for (const KindCase& c : cases) {
+        std::vector<std::string> records;
+        std::vector<std::string_view> versions;
+        std::vector<uint32_t> plugins;
+        for (const std::string& name : c.names)
+            records.push_back(Npc("guard", name));
+        for (uint32_t i = 0; i < records.size(); ++i) {
+            versions.push_back(records[i]);
+            plugins.push_back(i);
+        }
+        EXPECT_EQ(CompareVersions(versions, plugins).kind, c.kind) << ::testing::PrintToString(c.names);
+    }
+}
+
+TEST(Conflicts, NamesThePluginsWhoseSubrecordsDiffer) {
+    const std::string a = Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("A")}, {"NPCO", "1"}, {"NPCO", "2"}});
+    const std::string b = FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("A")}, {"NPCO", "1"}, {"NPCO", "X"}}, 0x400);
+    const std::string c = FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("C")}, {"NPCO", "1"}}, 0x400);
+    const RecordConflict conflict = CompareVersions({a, b, c}, {0, 3, 5});
+    EXPECT_EQ(conflict.kind, ConflictKind::Conflict);
+    EXPECT_EQ(conflict.winner(), 5u);
+    EXPECT_EQ(conflict.id, Z("guard"));
+    std::vector<std::tuple<std::string, int, std::vector<uint32_t>>> rows;
+    for (const SubrecordDifference& row : conflict.subrecords)
+        rows.emplace_back(row.tag, row.index, row.differs);
+    const std::vector<std::tuple<std::string, int, std::vector<uint32_t>>> expected{
+        {std::string(kFlagsRow), 0, {3}}, {"NAME", 0, {}}, {"FNAM", 0, {5}}, {"NPCO", 0, {}}, {"NPCO", 1, {3, 5}}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
+    TempFolder data;
+    const std::string topic = Record("DIAL", {{"NAME", Z("Greeting")}, {"DATA", std::string(1, '\0')}});
+    const auto info = [](const std::string& text) { return Record("INFO", {{"INAM", Z("1")}, {"NAME", text}}); };
+    WriteDatedPlugin(data / "Base.esm", {Npc("guard", "Guard"), Npc("only", "Only"), topic, info("Hello")}, {}, 0);
+    WriteDatedPlugin(data / "One.esp", {Npc("GUARD", "Guard"), topic, info("Hi")}, {"Base.esm"}, 1);
+    // Same INAM under another topic: another record.
+    WriteDatedPlugin(data / "Two.esp",
+                     {Npc("guard", "Captain"), Record("DIAL", {{"NAME", Z("Other")}}), info("Hey")}, {"Base.esm"}, 2);
+    std::string damaged = PluginFile({Npc("guard", "Last")}, {"Base.esm"}) + "NPC_";
+    WriteFile(data / "Zed.esp", damaged);
+    fs::last_write_time(data / "Zed.esp", fs::last_write_time(data / "Two.esp") + std::chrono::minutes(1));
+
+    LoadOrder order = ReadLoadOrder(data.path(), {.checkRecords = false});
+    ASSERT_EQ(Names(order), (std::vector<std::string>{"Base.esm", "One.esp", "Two.esp", "Zed.esp"}));
+    EXPECT_FALSE(order.failed());
+    const RecordIndex index = RecordIndex::Build(order, 2);
+    EXPECT_TRUE(order.plugins[3].damaged);  // found by the index's own scan
+    EXPECT_NE(Problems(order.plugins[3]).find("offset " + std::to_string(damaged.size() - 4)), std::string::npos);
+
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> shared;
+    ForEachConflict(order, index, [&](const RecordConflict& conflict) {
+        shared.emplace_back(conflict.tag + ":" + std::string(ConflictKindName(conflict.kind)), conflict.plugins);
+    });
+    const std::vector<std::pair<std::string, std::vector<uint32_t>>> expected{
+        {"NPC_:conflict", {0, 1, 2, 3}}, {"DIAL:identical", {0, 1}}, {"INFO:override", {0, 1}}};
+    EXPECT_EQ(shared, expected);
+    EXPECT_EQ(index.Find(std::string("NPC_") + "only").size(), 1u);
+    EXPECT_TRUE(index.Find("NPC_nobody").empty());
+}
+
+}  // namespace
+}  // namespace qm::setup
