@@ -39,17 +39,30 @@ void RunSummary(const ListOptions& options, const File& file) {
         throw CommandFailure(DamageMessage(PathFromText(options.file), scan));
 }
 
+// Writes each row as the scan finds it: memory stays flat however large the file.
+void RunJson(const ListOptions& options, const File& file) {
+    StandardOutput out;
+    ScanOptions scanOptions;
+    RecordJsonWriter writer(out, options.encoding);
+    scanOptions.onRow = [&writer](const RecordRow& row) { writer.Write(row); };
+    const ScanResult scan = ScanRecords(file, scanOptions);
+    out.Flush();
+    // The rows read before the damage are worth having; the status says the list is short.
+    if (scan.failed)
+        throw CommandFailure(DamageMessage(PathFromText(options.file), scan));
+}
+
 void RunList(const ListOptions& options) {
     const File file = OpenInput(PathFromText(options.file));
     if (options.summary)
         return RunSummary(options, file);
+    if (options.json)
+        return RunJson(options, file);
+    // The table's columns fit its widest cell, so every row is kept first.
     const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
     {
         StandardOutput out;
-        if (options.json)
-            WriteRecordJson(scan.rows, out, options.encoding);
-        else
-            WriteRecordTable(scan.rows, out, options.encoding, options.noTrunc ? SIZE_MAX : TableLineWidth());
+        WriteRecordTable(scan.rows, out, options.encoding, options.noTrunc ? SIZE_MAX : TableLineWidth());
         out.Flush();
     }
     // The rows read before the damage are worth having; the status says the list is short.

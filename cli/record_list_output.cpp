@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/json_text.h"
 #include "cli/terminal_text.h"
 #include "cli/text_table.h"
 
@@ -11,11 +10,6 @@ namespace qm::cli {
 namespace {
 
 enum Column : size_t { kType, kId, kName, kOffset, kLength, kSeq, kTag };
-
-void AppendNumberField(std::string& out, std::string_view key, int64_t value) {
-    char digits[24];
-    out.append(",\"").append(key).append("\":").append(DecimalText(value, digits));
-}
 
 // The four tag bytes as one number: a single compare per row.
 uint32_t TagNumber(const RecordRow& row) {
@@ -63,27 +57,18 @@ void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, Text
     }
 }
 
-void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding) {
-    for (const RecordRow& row : rows) {
-        std::string& line = out.text();
-        line.append("{\"type\":");
-        AppendJsonString(line, row.type());
-        line.append(",\"id\":");
-        AppendJsonText(line, row.id, encoding);
-        line.append(",\"id_raw\":");
-        AppendJsonString(line, row.id);
-        line.append(",\"name\":");
-        AppendJsonText(line, row.name, encoding);
-        line.append(",\"name_raw\":");
-        AppendJsonString(line, row.name);
-        AppendNumberField(line, "offset", row.offset);
-        AppendNumberField(line, "length", row.length);
-        AppendNumberField(line, "seq", row.sequence);
-        line.append(",\"tag\":");
-        AppendJsonString(line, row.tag());
-        line.append("}\n");
-        out.LineDone();
-    }
+void RecordJsonWriter::Write(const RecordRow& row) {
+    line_.String("type", row.type())
+        .Text("id", row.id, encoding_)
+        .String("id_raw", row.id)
+        .Text("name", row.name, encoding_)
+        .String("name_raw", row.name)
+        .Number("offset", row.offset)
+        .Number("length", row.length)
+        .Number("seq", row.sequence)
+        .String("tag", row.tag())
+        .AppendTo(out_.text());
+    out_.LineDone();
 }
 
 void TagCounts::Count(const RecordRow& row) {

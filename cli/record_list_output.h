@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/json_text.h"
 #include "cli/standard_output.h"
 #include "document/record_row.h"
 #include "document/text_encoding.h"
@@ -14,9 +15,19 @@ namespace qm::cli {
 // Texts decoded with `encoding`; IDs and names cut so that a line fits
 // `lineWidth` characters (SIZE_MAX: never cut).
 void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding, size_t lineWidth);
-// "id" and "name" as text decoded with `encoding`, "id_raw" and "name_raw"
-// (like "type" and "tag") as the whole raw bytes.
-void WriteRecordJson(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding);
+// One JSON object per row, one row at a time as the scan finds it, so no row
+// is kept: "id" and "name" as text decoded with `encoding`, "id_raw" and
+// "name_raw" (like "type" and "tag") as the whole raw bytes.
+class RecordJsonWriter {
+public:
+    RecordJsonWriter(StandardOutput& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
+    void Write(const RecordRow& row);
+
+private:
+    StandardOutput& out_;
+    TextEncoding encoding_;
+    JsonLine line_;
+};
 // Records per tag, in order of first appearance. Counts by the tag bytes
 // alone: no text is built for rows that are only counted.
 class TagCounts {

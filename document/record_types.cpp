@@ -48,17 +48,49 @@ uint32_t FoldedTag(std::string_view fourBytes) {
     return FoldedTag(bytes);
 }
 
+namespace {
+
+// The folded tags of the type table in an open-addressed hash table: one or
+// two probes per record instead of a walk over every type. Empty slots hold
+// kUnknownType, so a lookup of any tag, 0 included, stops at the first one.
+class TypeLookup {
+public:
+    TypeLookup() {
+        for (size_t i = 0; i < kTypes.size(); ++i) {
+            const uint32_t tag = FoldedTag(kTypes[i].tag.data());
+            size_t slot = SlotOf(tag);
+            while (slots_[slot].index != kUnknownType)
+                slot = (slot + 1) % kSlots;
+            slots_[slot] = {tag, static_cast<uint8_t>(i)};
+        }
+    }
+
+    uint8_t IndexOf(uint32_t foldedTag) const {
+        for (size_t slot = SlotOf(foldedTag);; slot = (slot + 1) % kSlots) {
+            const Slot& entry = slots_[slot];
+            if (entry.index == kUnknownType || entry.tag == foldedTag)
+                return entry.index;
+        }
+    }
+
+private:
+    static constexpr int kSlotBits = 7;
+    static constexpr size_t kSlots = size_t{1} << kSlotBits;
+    static_assert(kTypes.size() < kSlots / 2, "keep the table sparse");
+    // Fibonacci hashing: the top bits of the product mix all four tag bytes.
+    static size_t SlotOf(uint32_t tag) { return (tag * uint32_t{0x9E3779B1}) >> (32 - kSlotBits); }
+    struct Slot {
+        uint32_t tag = 0;
+        uint8_t index = kUnknownType;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace
+
 uint8_t TypeIndexOfFolded(uint32_t foldedTag) {
-    static const std::array<uint32_t, kTypes.size()> folded = [] {
-        std::array<uint32_t, kTypes.size()> out{};
-        for (size_t i = 0; i < kTypes.size(); ++i)
-            out[i] = FoldedTag(kTypes[i].tag.data());
-        return out;
-    }();
-    for (size_t i = 0; i < folded.size(); ++i)
-        if (folded[i] == foldedTag)
-            return static_cast<uint8_t>(i);
-    return kUnknownType;
+    static const TypeLookup lookup;
+    return lookup.IndexOf(foldedTag);
 }
 
 uint8_t TypeIndexOf(std::string_view tag) {

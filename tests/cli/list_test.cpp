@@ -3,6 +3,7 @@
 
 #include "cli/json_line.h"
 #include "cli/cli_runner.h"
+#include "document/text_encoding.h"
 #include "support/plugin_builder.h"
 
 namespace qm::test {
@@ -51,6 +52,33 @@ TEST_F(ListTest, JsonRawFieldsKeepTheWholeBytesAsLatin1CodePoints) {
     const auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].strings.at("id_raw"), tricky);
+}
+
+TEST_F(ListTest, JsonKeepsEveryByteOfLongTextsInEveryEncoding) {
+    // Every byte value, several times over, in texts far longer than a line
+    // usually is; a short row after a long one must not keep any of it.
+    std::string everyByte;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 1; b < 256; ++b)
+            everyByte.push_back(static_cast<char>(b));
+    const std::string id = everyByte + "\0after the NUL"s;
+    const std::string name = "\xe9\\\"" + everyByte;
+    const std::string file = Plugin(Record("NPC_", {{"NAME", id}, {"FNAM", name}}) + Record("MISC", {{"NAME", "a\0"s}}));
+    for (const TextEncoding encoding : kAllEncodings) {
+        const std::string key(EncodingKey(encoding));
+        const CliRun run = RunCli({"list", file, "--json", "--encoding", key});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const auto rows = ReadJsonLines(run.out);
+        ASSERT_EQ(rows.size(), 2u) << key;
+        EXPECT_EQ(rows[0].strings.at("id_raw"), id) << key;
+        EXPECT_EQ(rows[0].strings.at("name_raw"), name) << key;
+        EXPECT_EQ(rows[0].texts.at("id"), DecodeToUtf8(everyByte, encoding)) << key;
+        EXPECT_EQ(rows[0].texts.at("name"), DecodeToUtf8(name, encoding)) << key;
+        EXPECT_EQ(rows[1].strings.at("id_raw"), "a\0"s) << key;
+        EXPECT_EQ(rows[1].texts.at("id"), "a") << key;
+        EXPECT_EQ(rows[1].strings.at("name_raw"), "") << key;
+        EXPECT_EQ(rows[1].numbers.at("seq"), 1) << key;
+    }
 }
 
 TEST_F(ListTest, SummaryCountsEachTagInOrderOfFirstAppearance) {

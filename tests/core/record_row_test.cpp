@@ -33,6 +33,19 @@ TEST(ToItemTest, TableIgnoresAsciiCaseAndUnknownTagsStayAsRead) {
     EXPECT_EQ(ToItem("TES3"), "TES3");
     EXPECT_EQ(ToItem("tes3"), "tes3");
     EXPECT_EQ(ToItem(std::string("CE\0L", 4)), std::string("CE\0L", 4));
+    EXPECT_EQ(ToItem(std::string(4, '\0')), std::string(4, '\0'));
+    // Every listed tag, in both cases, finds its own type.
+    const std::pair<std::string, std::string> listed[] = {
+        {"CELL", "Cell"}, {"SCPT", "Script"}, {"NPC_", "NPC"}, {"GLOB", "Global"}, {"INGR", "Ingredient"},
+        {"ACTI", "Activator"}, {"CONT", "Container"}, {"DOOR", "Door"}, {"LIGH", "Light"}, {"STAT", "Static"},
+        {"LEVI", "Lev Item"}, {"WEAP", "Weapon"}, {"PROB", "Probe"}, {"LOCK", "Lockpick"}, {"ALCH", "Alchemy"},
+        {"LEVC", "Lev Creature"}, {"DIAL", "Topic"}, {"INFO", "Info/Responce"}, {"CLOT", "Clothing"},
+        {"BOOK", "Book"}, {"BPRT", "Body Part"}, {"MISC", "Misc"}, {"SNDG", "Sound"}, {"SOUN", "Sound"},
+        {"LTEX", "Texture"}, {"LAND", "Landscape"}};
+    for (const auto& [tag, type] : listed) {
+        EXPECT_EQ(ToItem(tag), type) << tag;
+        EXPECT_EQ(ToItem(LowerAscii(tag)), type) << tag;
+    }
     EXPECT_EQ(ToItem("\xC3" "ELL"), "\xC3" "ELL");  // only A-Z fold
 }
 
