@@ -44,31 +44,13 @@ std::string FoldedId(std::string_view id) {
     return key;
 }
 
-// Plugin names are UTF-8 already: JSON takes them as they stand.
-void AppendJsonName(std::string& line, std::string_view name) {
-    line.push_back('"');
-    for (char c : name) {
-        if (c == '"' || c == '\\') {
-            line.push_back('\\');
-            line.push_back(c);
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            line.append(escaped);
-        } else {
-            line.push_back(c);
-        }
-    }
-    line.push_back('"');
-}
-
 void AppendJsonEntry(std::string& line, const LeveledEntry& entry, TextEncoding encoding, const std::string* from) {
     line.append("{\"id\":");
     AppendJsonText(line, entry.id, encoding);
     line.append(",\"level\":").append(std::to_string(entry.level));
     if (from) {
         line.append(",\"from\":");
-        AppendJsonName(line, *from);
+        AppendJsonUtf8(line, *from);
     }
     line.push_back('}');
 }
@@ -81,7 +63,7 @@ void AppendMergedJson(std::string& line, const MergedList& list, const LoadOrder
     line.append(",\"sources\":[");
     for (size_t i = 0; i < list.sources.size(); ++i) {
         line.append(i ? "," : "");
-        AppendJsonName(line, order.plugins[list.sources[i]].name);
+        AppendJsonUtf8(line, order.plugins[list.sources[i]].name);
     }
     const auto entries = [&](const char* name, const std::vector<MergedEntry>& merged) {
         line.append(",\"").append(name).append("\":[");

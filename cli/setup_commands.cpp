@@ -122,24 +122,6 @@ void AppendJsonNames(std::string& line, const std::vector<std::string>& names) {
     line.push_back(']');
 }
 
-// Names and paths are UTF-8 already; JSON takes them as they stand.
-void AppendJsonUtf8(std::string& line, std::string_view text) {
-    line.push_back('"');
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            line.push_back('\\');
-            line.push_back(c);
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            line.append(escaped);
-        } else {
-            line.push_back(c);
-        }
-    }
-    line.push_back('"');
-}
-
 void AppendJsonUtf8List(std::string& line, const std::vector<std::string>& texts) {
     line.push_back('[');
     for (size_t i = 0; i < texts.size(); ++i) {
