@@ -243,7 +243,10 @@ TEST_F(DirtyCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
     const auto dateOf = [&](const std::string& name) { return std::filesystem::last_write_time(In(name)); };
 
     ASSERT_EQ(RunCli({"clean", plugin_, "--dirty"}).status, 0);
-    EXPECT_EQ(dateOf("Clean My Mod.esp"), old);
+    // To the second: the game orders by whole seconds, and not every system
+    // sets finer dates.
+    const auto kept = dateOf("Clean My Mod.esp");
+    EXPECT_LT(kept > old ? kept - old : old - kept, std::chrono::seconds(2));
     ASSERT_EQ(RunCli({"clean", plugin_, "--dirty", "-o", In("touched.esp"), "--touch"}).status, 0);
     EXPECT_GT(dateOf("touched.esp"), old + std::chrono::hours(24 * 399));
     // A file replaced in place is a new version of that file: today's date.
