@@ -7,7 +7,13 @@
 
 namespace qm::cli {
 
+#include <optional>
+#include <string>
+
 void AddEncodingOption(CLI::App& command, TextEncoding& encoding);
+// For commands whose default comes from elsewhere (a setup's encoding=):
+// unset unless given.
+void AddEncodingOption(CLI::App& command, std::optional<TextEncoding>& encoding, const std::string& description);
 
 // The help lines that explain it, for a command's footer.
 inline constexpr const char* kEncodingHelp =

@@ -17,6 +17,7 @@
 #include "cli/plugin_masters.h"
 #include "fileops/header_file.h"
 #include "fileops/plugin_output.h"
+#include "fileops/whole_records.h"
 #include "cleaning/master_index.h"
 #include "document/plugin_header.h"
 #include "platform/file_state.h"
@@ -97,11 +98,7 @@ void SyncHeader(const HeaderOptions& options) {
     const FileState before = StateOf(in);
     if (!ReadPluginHeader(in))
         throw CommandFailure("\"" + options.file + "\" has no plugin header");
-    ScanOptions whole;
-    whole.keepText = false;
-    whole.onRow = [](const RecordRow&) {};
-    whole.size = before.size;
-    if (const ScanResult scan = ScanRecords(in, whole); scan.failed)
+    if (const ScanResult scan = ScanToEnd(in, before.size); scan.failed)
         throw CommandFailure(DamageMessage(in.path(), scan));
     // Sizes are those of the masters beside FILE (or given), not beside OUT,
     // checked as `dirty` checks the masters it compares with.

@@ -11,6 +11,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
@@ -222,15 +223,8 @@ void AddMergeListsCommand(CLI::App& app) {
         ->type_name("NAME");
     command->add_flag("--json", options->json, "One JSON object per merged list");
     command->add_flag("--dry-run", options->dryRun, "Show what would be merged; write nothing");
-    std::vector<std::string> keys;
-    for (TextEncoding e : kAllEncodings)
-        keys.emplace_back(EncodingKey(e));
-    command
-        ->add_option_function<std::string>(
-            "--encoding", [options](const std::string& key) { options->encoding = *EncodingFromKey(key); },
-            "The code page of the plugins' text (default: the setup's encoding=, else cp1252)")
-        ->check(CLI::IsMember(keys))
-        ->type_name("CODEPAGE");
+    AddEncodingOption(*command, options->encoding,
+                      "The code page of the plugins' text (default: the setup's encoding=, else cp1252)");
     command->footer(R"HELP(SETUP is an openmw.cfg, a Morrowind.ini or a folder, read as `load-order`
 reads it.
 

@@ -71,11 +71,7 @@ DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMast
     DirtFound found;
     try {
         const FileState before = StateOf(plugin);
-        ScanOptions whole;
-        whole.keepText = false;
-        whole.onRow = [](const RecordRow&) {};
-        whole.size = before.size;
-        const ScanResult scan = ScanRecords(plugin, whole);
+        const ScanResult scan = ScanToEnd(plugin, before.size);
         if (scan.failed)
             throw CommandFailure(DamageMessage(plugin.path(), scan));
         cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);

@@ -9,7 +9,9 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/encoding_option.h"
 #include "cli/json_text.h"
+#include "setup/utc_time.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
@@ -55,18 +57,6 @@ struct SetupOptions {
     std::string kind;
 };
 
-void AddSetupEncodingOption(CLI::App& command, std::optional<TextEncoding>& encoding) {
-    std::vector<std::string> keys;
-    for (TextEncoding e : kAllEncodings)
-        keys.emplace_back(EncodingKey(e));
-    command
-        .add_option_function<std::string>(
-            "--encoding", [&encoding](const std::string& key) { encoding = *EncodingFromKey(key); },
-            "The code page of the plugins' text (default: the setup's encoding=, else cp1252)")
-        ->check(CLI::IsMember(keys))
-        ->type_name("CODEPAGE");
-}
-
 LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
     const std::filesystem::path path = PathFromText(text);
     LoadOrder order;
@@ -92,18 +82,7 @@ void FailWhenIncomplete(const LoadOrder& order, const std::string& setup) {
                              setup + "\"");
 }
 
-std::string DateText(int64_t seconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &time);
-#else
-    gmtime_r(&time, &parts);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
+std::string DateText(int64_t seconds) { return setup::UtcText(seconds, "%Y-%m-%d %H:%M:%S"); }
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string text;
@@ -368,7 +347,8 @@ void AddConflictsCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs and lists whole in the table");
     json->excludes(noTrunc);
-    AddSetupEncodingOption(*command, options->encoding);
+    AddEncodingOption(*command, options->encoding,
+                      "The code page of the plugins' text (default: the setup's encoding=, else cp1252)");
     command->footer(std::string(kSetupHelp) + R"HELP(
 
 Records are the same record when their identity is: type and ID, a topic's

@@ -4,10 +4,11 @@
 
 namespace qm {
 
-ScanResult ScanToEnd(const File& file) {
+ScanResult ScanToEnd(const File& file, int64_t size) {
     ScanOptions options;
     options.keepText = false;
     options.onRow = [](const RecordRow&) {};
+    options.size = size;
     return ScanRecords(file, options);
 }
 

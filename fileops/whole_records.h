@@ -14,8 +14,9 @@ public:
 };
 
 // Walks `file` to its end as whole records, keeping no rows: the result says
-// whether and where reading stopped.
-ScanResult ScanToEnd(const File& file);
+// whether and where reading stopped. With `size`, walks that many bytes: a
+// command that reads a file in several passes takes its size from one look.
+ScanResult ScanToEnd(const File& file, int64_t size = -1);
 
 // Scans `file` to its end. Throws NotWholeRecordsError naming the file and the
 // offset where reading stopped, or ReadError when the file cannot be read.

@@ -1,5 +1,7 @@
 #include "setup/leveled_merge.h"
 
+#include "setup/utc_time.h"
+
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -102,15 +104,7 @@ std::vector<uint32_t> ContributingPlugins(const std::vector<MergedList>& lists) 
 }
 
 std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt) {
-    const std::time_t time = static_cast<std::time_t>(madeAt);
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &time);
-#else
-    gmtime_r(&time, &parts);
-#endif
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", &parts);
+    const std::string when = UtcText(madeAt, "%Y-%m-%d %H:%M UTC");
     return "Leveled lists merged by Quillmarsh: " + std::to_string(lists) + (lists == 1 ? " list" : " lists") +
            " from " + std::to_string(plugins) + (plugins == 1 ? " plugin" : " plugins") + ", made " + when +
            ". Load it last.";
