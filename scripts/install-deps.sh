@@ -9,14 +9,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   xvfb xauth
-  # OpenMW's esmtool, which the tests read cleaned plugins with
+  # OpenMW's esmtool, which the tests read cleaned and merged plugins with
   openmw-cs
   # the Debian package and its checks (scripts/package.sh, scripts/check-package.sh)
   dpkg-dev file man-db librsvg2-bin desktop-file-utils appstream shared-mime-info
   # the Windows build and its tests under Wine (scripts/build-windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
-  # OpenMW's esmtool reads the plugins merge-lists writes (tests/cli/merge_lists_test.cpp)
-  openmw
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
