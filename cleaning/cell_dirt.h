@@ -18,6 +18,8 @@ struct CellCleaning {
     size_t totalReferences = 0;
     size_t repeatedSubrecords = 0;  // AMBI and WHGT equal to the master's
     std::string bytes;              // the whole record as saved without them
+    // The parts left out, as [begin, end) byte ranges of the record's data.
+    std::vector<std::pair<size_t, size_t>> leftOut;
 };
 
 class CellJudge {

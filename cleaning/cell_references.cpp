@@ -188,12 +188,23 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
     return verdict;
 }
 
-std::string CleanedCellData(std::string_view data, const CellVerdict& verdict) {
-    std::vector<bool> goes(verdict.parts.size(), false);
+namespace {
+
+// What a clean does to each part: keeps it, leaves it out, or (a NAM0)
+// writes it with a smaller count.
+struct PartPlan {
+    std::vector<bool> goes;
+    std::vector<uint32_t> counts;  // Counter parts that are rewritten: their new count, else 0
+};
+
+PartPlan PlanParts(const CellVerdict& verdict) {
+    PartPlan plan;
+    plan.goes.assign(verdict.parts.size(), false);
+    plan.counts.assign(verdict.parts.size(), 0);
     for (const DirtyReference& reference : verdict.dirty)
-        goes[reference.part] = true;
+        plan.goes[reference.part] = true;
     for (size_t i : verdict.repeated)
-        goes[i] = true;
+        plan.goes[i] = true;
 
     // References removed and kept after each part, counted from the end.
     // Moved references, which the kit writes last, are not temporary ones.
@@ -202,30 +213,50 @@ std::string CleanedCellData(std::string_view data, const CellVerdict& verdict) {
         removedAfter[i] = removedAfter[i + 1];
         keptAfter[i] = keptAfter[i + 1];
         if (verdict.parts[i].kind == CellPartKind::Reference && !verdict.parts[i].moved)
-            ++(goes[i] ? removedAfter[i] : keptAfter[i]);
+            ++(plan.goes[i] ? removedAfter[i] : keptAfter[i]);
     }
+    for (size_t i = 0; i < verdict.parts.size(); ++i) {
+        const CellPart& part = verdict.parts[i];
+        if (plan.goes[i] || part.kind != CellPartKind::Counter || removedAfter[i] == 0 || part.end - part.begin != 12)
+            continue;
+        // The kit's count may run ahead of the references; it keeps that lead.
+        const uint32_t removed = removedAfter[i + 1], kept = keptAfter[i + 1];
+        if (kept == 0)
+            plan.goes[i] = true;
+        else
+            plan.counts[i] = std::max(part.counter > removed ? part.counter - removed : 0, kept);
+    }
+    return plan;
+}
 
+}  // namespace
+
+std::string CleanedCellData(std::string_view data, const CellVerdict& verdict) {
+    const PartPlan plan = PlanParts(verdict);
     std::string out;
     out.reserve(data.size());
     for (size_t i = 0; i < verdict.parts.size(); ++i) {
         const CellPart& part = verdict.parts[i];
-        if (goes[i])
+        if (plan.goes[i])
             continue;
         const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
-        const bool rewrite = part.kind == CellPartKind::Counter && removedAfter[i] > 0 && part.end - part.begin == 12;
-        if (!rewrite) {
+        if (plan.counts[i] == 0) {
             out.append(bytes);
             continue;
         }
-        // The kit's count may run ahead of the references; it keeps that lead.
-        const uint32_t removed = removedAfter[i + 1], kept = keptAfter[i + 1];
-        if (kept == 0)
-            continue;
-        const uint32_t count = std::max(part.counter > removed ? part.counter - removed : 0, kept);
         out.append(bytes.substr(0, 8));
-        out.append(Le32Bytes(count));
+        out.append(Le32Bytes(plan.counts[i]));
     }
     return out;
+}
+
+std::vector<std::pair<size_t, size_t>> PartsLeftOut(const CellVerdict& verdict) {
+    const PartPlan plan = PlanParts(verdict);
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (size_t i = 0; i < verdict.parts.size(); ++i)
+        if (plan.goes[i])
+            ranges.emplace_back(verdict.parts[i].begin, verdict.parts[i].end);
+    return ranges;
 }
 
 }  // namespace qm::cleaning

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm::cleaning {
@@ -109,5 +110,9 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
 // the temporary (not moved) references still after it; one with none left
 // after it goes, as the kit leaves it out then.
 std::string CleanedCellData(std::string_view data, const CellVerdict& verdict);
+
+// The byte ranges of the cell's data that CleanedCellData leaves out, in
+// order: the dirty references, the repeated subrecords and any NAM0 that goes.
+std::vector<std::pair<size_t, size_t>> PartsLeftOut(const CellVerdict& verdict);
 
 }  // namespace qm::cleaning

@@ -44,9 +44,9 @@ std::string GroupedNumber(int64_t value) {
 
 std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile>& masters) {
     std::string text;
-    if (counts.total() == 0) {
+    if (counts.total() == 0 && counts.cells == 0) {
         text = "No dirty records found";
-    } else {
+    } else if (counts.total() > 0) {
         text = "Marked " + Counted(counts.total(), "record", "records") + ":";
         std::string sep = " ";
         if (counts.identical) {
@@ -61,10 +61,11 @@ std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile
             text += sep + Counted(counts.junkCells, "junk cell", "junk cells");
     }
     if (counts.cells)
-        text += "\n" + Counted(counts.references, "reference", "references") + " in " +
-                Counted(counts.cells, "cell", "cells") +
-                " repeat their masters; those cells are left unmarked, as deleting them would lose what they add"
-                " (quillmarsh-cli clean --dirty writes them without those references)";
+        text += std::string(text.empty() ? "" : "\n") + "Marked " + Counted(counts.cells, "cell", "cells") +
+                (counts.cells == 1 ? " in grey that keeps something of its own: Delete and the saves leave out only the "
+                                   : " in grey that keep something of their own: Delete and the saves leave out only the ") +
+                Counted(counts.references, "reference", "references") + (counts.cells == 1 ? " in it" : " in them") +
+                (counts.references == 1 ? " that repeats a master" : " that repeat their masters");
     return text + MissingNote(MissingNames(masters), "records were not compared with it",
                               "records were not compared with them") +
            UnusableNote(masters);
@@ -128,8 +129,15 @@ std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>&
         return "Junk cell (nothing of its own beside what " + master + " holds)";
     case DirtyReason::References: {
         const CellCleaning& cell = *record.cell;
-        return GroupedNumber(static_cast<int64_t>(cell.references.size())) + " of " +
-               GroupedNumber(static_cast<int64_t>(cell.totalReferences)) + " references repeat " + master;
+        const std::string subrecords =
+            cell.repeatedSubrecords == 1 ? "its ambient light or water height" : "its ambient light and water height";
+        if (cell.references.empty())
+            return "Keeps its own; " + subrecords + " repeat" + (cell.repeatedSubrecords == 1 ? "s " : " ") + master;
+        std::string text = GroupedNumber(static_cast<int64_t>(cell.references.size())) + " of " +
+                           GroupedNumber(static_cast<int64_t>(cell.totalReferences)) + " references";
+        if (cell.repeatedSubrecords)
+            text += " and " + subrecords;
+        return text + " repeat " + master;
     }
     }
     return "";

@@ -14,7 +14,8 @@ namespace qm::cleaning {
 std::string GroupedNumber(int64_t value);
 
 // "Marked 1,234 records: 1,200 identical to a master, 30 evil GMSTs, 4 junk
-// cells", or "No dirty records found"; then the missing masters, if any.
+// cells", or "No dirty records found"; then the cells marked for review
+// that keep something of their own, then the missing masters, if any.
 std::string MarkedMessage(const DirtCounts& counts, const std::vector<MasterFile>& masters);
 
 // What a clean left out: "Removed 130 dirty records and 2,171 references
@@ -34,7 +35,8 @@ std::string MergeMastersNote(const std::string& primaryName, const std::string& 
                              const std::vector<std::string>& notListed);
 
 // A dirty record's reason for a person: "identical to Morrowind.esm",
-// "evil GMST", "junk cell (as in Morrowind.esm)".
+// "evil GMST", "junk cell (as in Morrowind.esm)", "12 of 40 references
+// repeat Morrowind.esm".
 std::string ReasonText(const DirtyRecord& record, const std::vector<MasterFile>& masters);
 
 }  // namespace qm::cleaning

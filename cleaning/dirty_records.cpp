@@ -48,6 +48,7 @@ std::shared_ptr<const CellCleaning> Cleaning(const RecordView& record, const Cel
     cleaning->references = verdict.dirty;
     cleaning->totalReferences = verdict.references;
     cleaning->repeatedSubrecords = verdict.repeated.size();
+    cleaning->leftOut = PartsLeftOut(verdict);
     const std::string data = CleanedCellData(record.data(), verdict);
     const auto size = static_cast<uint32_t>(data.size());
     std::string& bytes = cleaning->bytes;

@@ -28,7 +28,7 @@ void RunSummary(const ListOptions& options, const File& file) {
     TagCounts counts;
     ScanOptions scanOptions;
     scanOptions.keepText = false;
-    scanOptions.onRow = [&counts](const RecordRow& row) { counts.Count(row); };
+    scanOptions.onRow = [&counts](const RecordRow& row, std::string_view) { counts.Count(row); };
     const ScanResult scan = ScanRecords(file, scanOptions);
     {
         StandardOutput out;
@@ -44,7 +44,7 @@ void RunJson(const ListOptions& options, const File& file) {
     StandardOutput out;
     ScanOptions scanOptions;
     RecordJsonWriter writer(out, options.encoding);
-    scanOptions.onRow = [&writer](const RecordRow& row) { writer.Write(row); };
+    scanOptions.onRow = [&writer](const RecordRow& row, std::string_view label) { writer.Write(row, label); };
     const ScanResult scan = ScanRecords(file, scanOptions);
     out.Flush();
     // The rows read before the damage are worth having; the status says the list is short.
@@ -62,7 +62,7 @@ void RunList(const ListOptions& options) {
     const ScanResult& scan = MakeKeptUntilExit<ScanResult>(ScanInput(file));
     {
         StandardOutput out;
-        WriteRecordTable(scan.rows, out, options.encoding, options.noTrunc ? SIZE_MAX : TableLineWidth());
+        WriteRecordTable(scan.rows, scan.labels, out, options.encoding, options.noTrunc ? SIZE_MAX : TableLineWidth());
         out.Flush();
     }
     // The rows read before the damage are worth having; the status says the list is short.

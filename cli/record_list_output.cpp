@@ -5,6 +5,7 @@
 
 #include "cli/terminal_text.h"
 #include "cli/text_table.h"
+#include "document/record_label.h"
 
 namespace qm::cli {
 namespace {
@@ -20,13 +21,24 @@ uint32_t TagNumber(const RecordRow& row) {
 
 }  // namespace
 
-void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding, size_t lineWidth) {
+void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<int64_t, std::string>& labels,
+                      StandardOutput& out, TextEncoding encoding, size_t lineWidth) {
+    // The ID column's text of the rows with a label; the others show their ID.
+    std::unordered_map<int64_t, std::string> shown;
+    if (!labels.empty())
+        for (const RecordRow& row : rows)
+            if (const auto it = labels.find(row.sequence); it != labels.end())
+                shown.emplace(row.sequence, ShownId(row.id, it->second));
+    const auto idOf = [&](const RecordRow& row) -> std::string_view {
+        const auto it = shown.find(row.sequence);
+        return it == shown.end() ? std::string_view(row.id) : std::string_view(it->second);
+    };
     TextTable table{{"Type"}, {"ID"}, {"Name"}, {"Offset", Align::Right}, {"Length", Align::Right},
                     {"Seq", Align::Right}, {"Tag"}};
     char digits[24];
     for (const RecordRow& row : rows) {
         table.Fit(kType, TerminalWidth(row.type()));
-        table.Fit(kId, TerminalWidth(row.id));
+        table.Fit(kId, TerminalWidth(idOf(row)));
         table.Fit(kName, TerminalWidth(row.name));
         table.Fit(kOffset, DecimalText(row.offset, digits).size());
         table.Fit(kLength, DecimalText(row.length, digits).size());
@@ -47,7 +59,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, Text
     };
     for (const RecordRow& row : rows) {
         appendText(kType, row.type());
-        appendText(kId, row.id);
+        appendText(kId, idOf(row));
         appendText(kName, row.name);
         appendNumber(kOffset, row.offset);
         appendNumber(kLength, row.length);
@@ -57,7 +69,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, Text
     }
 }
 
-void RecordJsonWriter::Write(const RecordRow& row) {
+void RecordJsonWriter::Write(const RecordRow& row, std::string_view label) {
     line_.String("type", row.type())
         .Text("id", row.id, encoding_)
         .String("id_raw", row.id)
@@ -66,8 +78,10 @@ void RecordJsonWriter::Write(const RecordRow& row) {
         .Number("offset", row.offset)
         .Number("length", row.length)
         .Number("seq", row.sequence)
-        .String("tag", row.tag())
-        .AppendTo(out_.text());
+        .String("tag", row.tag());
+    if (!label.empty())
+        line_.Text("label", label, encoding_);
+    line_.AppendTo(out_.text());
     out_.LineDone();
 }
 

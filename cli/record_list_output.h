@@ -3,6 +3,9 @@
 // row, and the count per tag.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/json_text.h"
@@ -13,15 +16,18 @@
 namespace qm::cli {
 
 // Texts decoded with `encoding`; IDs and names cut so that a line fits
-// `lineWidth` characters (SIZE_MAX: never cut).
-void WriteRecordTable(std::span<const RecordRow> rows, StandardOutput& out, TextEncoding encoding, size_t lineWidth);
+// `lineWidth` characters (SIZE_MAX: never cut). A row with a label (by
+// sequence number, see RecordLabel) shows it in the ID column (see ShownId).
+void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<int64_t, std::string>& labels,
+                      StandardOutput& out, TextEncoding encoding, size_t lineWidth);
 // One JSON object per row, one row at a time as the scan finds it, so no row
 // is kept: "id" and "name" as text decoded with `encoding`, "id_raw" and
-// "name_raw" (like "type" and "tag") as the whole raw bytes.
+// "name_raw" (like "type" and "tag") as the whole raw bytes; then "label"
+// as text for the rows that have one.
 class RecordJsonWriter {
 public:
     RecordJsonWriter(StandardOutput& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
-    void Write(const RecordRow& row);
+    void Write(const RecordRow& row, std::string_view label = {});
 
 private:
     StandardOutput& out_;

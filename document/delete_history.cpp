@@ -4,8 +4,9 @@
 
 namespace qm {
 
-size_t DeleteHistory::DeleteMarked(std::vector<RecordRow>& rows) {
+size_t DeleteHistory::DeleteMarked(std::vector<RecordRow>& rows, std::vector<int64_t> rewritten) {
     Step step;
+    step.rewritten = std::move(rewritten);
     std::vector<RecordRow> kept;
     kept.reserve(rows.size());
     Run* open = nullptr;  // the run that the next unmarked row closes
@@ -26,7 +27,7 @@ size_t DeleteHistory::DeleteMarked(std::vector<RecordRow>& rows) {
     }
     if (open)
         open->atEnd = true;
-    if (removed == 0) {
+    if (removed == 0 && step.rewritten.empty()) {
         // Nothing moved out of `rows` (only unmarked rows were moved, into kept).
         rows.swap(kept);
         return 0;
@@ -37,11 +38,13 @@ size_t DeleteHistory::DeleteMarked(std::vector<RecordRow>& rows) {
     return removed;
 }
 
-bool DeleteHistory::Undo(std::vector<RecordRow>& rows) {
+bool DeleteHistory::Undo(std::vector<RecordRow>& rows, std::vector<int64_t>* rewritten) {
     if (steps_.empty())
         return false;
     Step step = std::move(steps_.back());
     steps_.pop_back();
+    if (rewritten)
+        *rewritten = std::move(step.rewritten);
 
     std::unordered_map<int64_t, Run*> before;  // by the sequence of the row they go in front of
     std::vector<Run*> atEnd;

@@ -12,14 +12,17 @@ namespace qm {
 class DeleteHistory {
 public:
     // Removes every marked row from `rows`, keeping the others' order, and
-    // remembers them as one step. Returns how many went; a Delete that removes
-    // nothing is no step.
-    size_t DeleteMarked(std::vector<RecordRow>& rows);
+    // remembers them as one step together with `rewritten`, the sequence
+    // numbers of rows the same Delete rewrote instead (see RecordRewrites).
+    // Returns how many rows went; a Delete that removes and rewrites nothing
+    // is no step.
+    size_t DeleteMarked(std::vector<RecordRow>& rows, std::vector<int64_t> rewritten = {});
 
     // Brings back the rows of the last step, marked as they were, each run of
     // them in front of the row that followed it when it was removed (or at the
-    // end), wherever a sort has moved that row since. False when there is no step.
-    bool Undo(std::vector<RecordRow>& rows);
+    // end), wherever a sort has moved that row since; `rewritten`, when given,
+    // gets the step's rewritten rows. False when there is no step.
+    bool Undo(std::vector<RecordRow>& rows, std::vector<int64_t>* rewritten = nullptr);
 
     size_t Depth() const { return steps_.size(); }
     // Names the rows' state after the steps taken so far: 0 with no step, and
@@ -38,6 +41,7 @@ private:
     struct Step {
         uint64_t id = 0;
         std::vector<Run> runs;
+        std::vector<int64_t> rewritten;
     };
 
     std::vector<Step> steps_;

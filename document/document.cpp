@@ -43,6 +43,7 @@ void Document::Close() {
     lastScan_ = ScanResult{};
     subrecords_.clear();
     history_.Clear();
+    rewrites_.Clear();
 }
 
 void Document::Release() noexcept {
@@ -78,6 +79,7 @@ void Document::Loaditems() {
     if (!stream_) {
         lastScan_ = ScanResult{};
         history_.Clear();
+        rewrites_.Clear();
         return;
     }
     setScan(ScanRecords(stream_->file()));
@@ -86,6 +88,7 @@ void Document::Loaditems() {
 void Document::setScan(ScanResult scan) {
     subrecords_.clear();
     history_.Clear();
+    rewrites_.Clear();
     lastScan_ = std::move(scan);
     if (lastScan_.failed)
         Release();
@@ -96,6 +99,7 @@ bool Document::ListSubrecords(size_t index) {
         return false;
     const RecordRow& row = Rows()[index];
     listedSequence_ = row.sequence;
+    listedOffset_ = row.offset;
     lastListing_ = qm::ListSubrecords(*stream_, row.offset, row.length);
     subrecords_ = std::move(lastListing_.rows);
     lastListing_.rows.clear();
@@ -105,12 +109,45 @@ bool Document::ListSubrecords(size_t index) {
 }
 
 void Document::DeleteMarked() {
+    std::vector<int64_t> rewritten = rewrites_.Take(Rows());
     const bool listedGoes = std::any_of(Rows().begin(), Rows().end(), [this](const RecordRow& row) {
         return row.marked && row.sequence == listedSequence_;
     });
     if (listedGoes)
         subrecords_.clear();
-    history_.DeleteMarked(Rows());
+    history_.DeleteMarked(Rows(), std::move(rewritten));
+}
+
+bool Document::UndoDelete() {
+    std::vector<int64_t> rewritten;
+    if (!history_.Undo(Rows(), &rewritten))
+        return false;
+    rewrites_.GiveBack(rewritten, Rows());
+    return true;
+}
+
+const RecordRewrite* Document::ListedRewrite() const {
+    if (listedSequence_ < 0)
+        return nullptr;
+    if (const RecordRewrite* taken = rewrites_.Taken(listedSequence_))
+        return taken;
+    return rewrites_.Offered(listedSequence_);
+}
+
+bool Document::ListedSubrecordLeftOut(size_t index) const {
+    const RecordRewrite* rewrite = ListedRewrite();
+    if (!rewrite || index >= subrecords_.size())
+        return false;
+    // The subrecord's header, as a place in the record's data.
+    const int64_t at = subrecords_[index].dataOffset - 8 - (listedOffset_ + 16);
+    return std::any_of(rewrite->leftOut.begin(), rewrite->leftOut.end(), [at](const auto& range) {
+        return at >= static_cast<int64_t>(range.first) && at < static_cast<int64_t>(range.second);
+    });
+}
+
+std::string_view Document::Label(int64_t sequence) const {
+    const auto it = lastScan_.labels.find(sequence);
+    return it == lastScan_.labels.end() ? std::string_view() : std::string_view(it->second);
 }
 
 }  // namespace qm

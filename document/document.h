@@ -9,6 +9,7 @@
 
 #include "document/delete_history.h"
 #include "document/record_reader.h"
+#include "document/record_rewrites.h"
 #include "document/record_row.h"
 #include "document/record_scan.h"
 #include "document/working_stream.h"
@@ -63,10 +64,20 @@ public:
     const SubrecordListing& LastListing() const { return lastListing_; }
 
     // Removes the marked rows as one step that UndoDelete takes back; the
-    // subrecord rows go too when their record's row does. Every scan and
-    // Close forget the steps.
+    // subrecord rows go too when their record's row does. A marked row with
+    // an offered rewrite stays, rewritten. Every scan and Close forget the
+    // steps and the rewrites.
     void DeleteMarked();
-    bool UndoDelete() { return history_.Undo(Rows()); }
+    bool UndoDelete();
+    // Records the saves write with other bytes (cells without some references).
+    RecordRewrites& Rewrites() { return rewrites_; }
+    const RecordRewrites& Rewrites() const { return rewrites_; }
+    // The rewrite, taken or offered, of the record listed last; null for none.
+    const RecordRewrite* ListedRewrite() const;
+    // True when the listed record's rewrite leaves out subrecord row `index`.
+    bool ListedSubrecordLeftOut(size_t index) const;
+    // The readable label of a row (see RecordLabel), raw; empty for most.
+    std::string_view Label(int64_t sequence) const;
     const DeleteHistory& History() const { return history_; }
     void Sort(int field, bool ascending) { SortRows(Rows(), field, ascending); }
 
@@ -84,8 +95,10 @@ private:
     ScanResult lastScan_;
     std::vector<SubrecordRow> subrecords_;
     int64_t listedSequence_ = -1;  // the record whose subrecords are listed
+    int64_t listedOffset_ = 0;     // and where it starts in the working stream
     SubrecordListing lastListing_;
     DeleteHistory history_;
+    RecordRewrites rewrites_;
 };
 
 }  // namespace qm

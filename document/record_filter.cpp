@@ -54,21 +54,35 @@ bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
     return answer.matches;
 }
 
-std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher) {
+namespace {
+
+bool RowMatches(const RecordRow& row, const RecordMatcher& matcher, const RowLabels* labels) {
+    if (matcher.Matches(row))
+        return true;
+    if (!labels || labels->empty())
+        return false;
+    const auto it = labels->find(row.sequence);
+    return it != labels->end() && matcher.LabelMatches(it->second);
+}
+
+}  // namespace
+
+std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
+                                   const RowLabels* labels) {
     std::vector<uint32_t> out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        if (matcher.Matches(rows[i]))
+        if (RowMatches(rows[i], matcher, labels))
             out.push_back(static_cast<uint32_t>(i));
     return out;
 }
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
-                                   const RecordMatcher& matcher) {
+                                   const RecordMatcher& matcher, const RowLabels* labels) {
     std::vector<uint32_t> out;
     out.reserve(candidates.size());
     for (uint32_t i : candidates)
-        if (i < rows.size() && matcher.Matches(rows[i]))
+        if (i < rows.size() && RowMatches(rows[i], matcher, labels))
             out.push_back(i);
     return out;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The record list's filter: which rows hold a text, ignoring letter case, in
-// their type, tag, ID or name as shown (up to the first NUL).
+// their type, tag, ID or name as shown (up to the first NUL), or in their
+// label (see RecordLabel) when one is given.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/record_row.h"
@@ -21,6 +23,9 @@ public:
     // An empty text matches every row.
     bool MatchesAll() const { return needle_.empty() && !impossible_; }
     bool Matches(const RecordRow& row) const;
+    // Whether a row's label holds the text; the label alone does not say
+    // whether the row matches (see Matches).
+    bool LabelMatches(std::string_view label) const { return !impossible_ && contains(label); }
 
 private:
     bool contains(std::string_view haystack) const;
@@ -39,12 +44,17 @@ private:
     mutable std::array<TagAnswer, 64> tagAnswers_{};
 };
 
-// The indices of the rows that match, in row order.
-std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher);
+// Labels by sequence number (ScanResult::labels).
+using RowLabels = std::unordered_map<int64_t, std::string>;
+
+// The indices of the rows that match, in row order; with `labels`, a row
+// whose label holds the text matches too.
+std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
+                                   const RowLabels* labels = nullptr);
 // The same among `candidates` only: a text that contains an earlier one
 // matches only rows that the earlier one matched, so typing on narrows the
 // last result instead of searching every row again.
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
-                                   const RecordMatcher& matcher);
+                                   const RecordMatcher& matcher, const RowLabels* labels = nullptr);
 
 }  // namespace qm

@@ -57,4 +57,13 @@ std::string RecordLabel(std::string_view tag, std::string_view data) {
     return "";
 }
 
+std::string ShownId(std::string_view id, std::string_view label) {
+    const std::string_view text = Text(id);
+    if (label.empty())
+        return std::string(text);
+    if (text.empty() || label.starts_with(text))
+        return std::string(label);
+    return std::string(text) + " " + std::string(label);
+}
+
 }  // namespace qm

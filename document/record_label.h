@@ -14,4 +14,10 @@ namespace qm {
 // record's data; text is raw, as stored.
 std::string RecordLabel(std::string_view tag, std::string_view data);
 
+// What the lists show where the ID would be: the stored ID (up to its first
+// NUL) when there is no label; else the label, which for a cell already
+// begins with the cell's name, or the stored ID and the label ("Bitter Coast
+// Region (-3, -2)" for a path grid). Raw.
+std::string ShownId(std::string_view id, std::string_view label);
+
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/record_label.h"
 #include "document/record_types.h"
 #include "document/working_stream.h"
 
@@ -46,6 +47,9 @@ private:
 const uint32_t kFoldedSchd = FoldedTag("schd");
 const uint32_t kFoldedName = FoldedTag("name");
 const uint32_t kFoldedFnam = FoldedTag("fnam");
+
+// The records whose stored ID does not name them alone.
+bool MayHaveLabel(const RecordRow& row) { return row.tag() == "CELL" || row.tag() == "LAND" || row.tag() == "PGRD"; }
 
 // A first guess at the row count, so the rows rarely move while they grow.
 size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int64_t>(fileSize / 256, 4'000'000)); }
@@ -112,11 +116,19 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.length = 16 + recordSize;
             row.sequence = sequence++;
             row.typeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
+            std::string label;
+            if (options.keepText && MayHaveLabel(row)) {
+                const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
+                label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
+            }
             ++result.rowsRead;
-            if (options.onRow)
-                options.onRow(row);
-            else
+            if (options.onRow) {
+                options.onRow(row, label);
+            } else {
+                if (!label.empty())
+                    result.labels.emplace(row.sequence, std::move(label));
                 result.rows.push_back(std::move(row));
+            }
             o += 16 + recordSize;
         }
     } catch (const ReadError& e) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/record_row.h"
@@ -16,6 +18,9 @@ struct ScanResult {
     int64_t stopOffset = 0;       // offset of the record where reading stopped
     int64_t rowsRead = 0;         // rows completed, also those handed to a callback
     std::string error;
+    // Readable labels (see RecordLabel) of the rows that have one, by
+    // sequence number: exterior cells, landscapes, path grids. Raw.
+    std::unordered_map<int64_t, std::string> labels;
 };
 
 // Walks the records from offset 0 to the end of the file. Reads in large
@@ -23,9 +28,10 @@ struct ScanResult {
 ScanResult ScanRecords(const File& file);
 
 struct ScanOptions {
-    bool keepText = true;  // copy the ID and name into the rows
-    // When set, each completed row goes here instead of into the result.
-    std::function<void(const RecordRow&)> onRow;
+    bool keepText = true;  // copy the ID and name into the rows, and find the labels
+    // When set, each completed row goes here, with its label (empty for
+    // most), instead of into the result.
+    std::function<void(const RecordRow&, std::string_view label)> onRow;
     // Bytes to scan from the start; the file's size when negative.
     int64_t size = -1;
     // Called before the bytes up to `end` are read, while the file is still being written.

@@ -17,6 +17,15 @@ void SaveRows(Document& doc, const std::filesystem::path& destination, const Ato
               const RecordReplacements* replacements = nullptr) {
     RequireStream(doc, destination);
     doc.Sort(kFieldSequence, true);
+    // The rewrites Delete took, unless the caller names the same records.
+    RecordReplacements all;
+    if (doc.Rewrites().AnyTaken()) {
+        all = doc.Rewrites().TakenBytes();
+        if (replacements)
+            for (const auto& [sequence, bytes] : *replacements)
+                all.insert_or_assign(sequence, bytes);
+        replacements = &all;
+    }
     const std::vector<ByteRange> ranges = RangesOfRows(doc.Rows(), markedOnly, replacements);
     WriteRangesToFile(doc.Stream().file(), ranges, destination, writeOptions);
 }

@@ -19,13 +19,14 @@ inline constexpr const char* kModuleTempName = "datatemp.tmp";
 bool AnyMarked(const Document& doc);
 
 // Every row, in sequence order; rows with a replacement (by sequence number)
-// written as it. Requires doc.HasStream(); throws FileError (the destination
+// or a rewrite that Delete took (see RecordRewrites) written as it. Requires doc.HasStream(); throws FileError (the destination
 // named) when the save fails, leaving the destination as it was.
 void SavePlugin(Document& doc, const std::filesystem::path& destination,
                 const AtomicWriteOptions& writeOptions = kPluginTempName,
                 const RecordReplacements* replacements = nullptr);
 
-// The marked rows, in sequence order. Same requirements and errors.
+// The marked rows, in sequence order, rewrites taken as in SavePlugin. Same
+// requirements and errors.
 void SaveModule(Document& doc, const std::filesystem::path& destination,
                 const AtomicWriteOptions& writeOptions = kModuleTempName);
 

@@ -7,7 +7,7 @@ namespace qm {
 ScanResult ScanToEnd(const File& file, int64_t size) {
     ScanOptions options;
     options.keepText = false;
-    options.onRow = [](const RecordRow&) {};
+    options.onRow = [](const RecordRow&, std::string_view) {};
     options.size = size;
     return ScanRecords(file, options);
 }

@@ -11,6 +11,12 @@
 
 namespace qm::ui {
 
+// Roles the list view reads beside the display text of a cell.
+enum ExtListRole {
+    DimTextRole = Qt::UserRole + 64,  // bool: the text is drawn faint, between text and background colour
+    StruckTextRole,                   // bool: the text is struck through
+};
+
 // The list's sort event: the order of two rows by one field, -1, 0 or 1.
 using SortItemsEvent = std::function<int(const RecordRow& a, const RecordRow& b, int field)>;
 

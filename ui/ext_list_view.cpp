@@ -329,9 +329,26 @@ void TdfsExtListView::defaultDrawItem(const DrawItemArgs& args) {
         if (!cell.intersects(visible))
             continue;
         const QRect textRect = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
-        const QString caption = model_->data(model_->index(args.row, c), Qt::DisplayRole).toString();
+        const QModelIndex index = model_->index(args.row, c);
+        const QString caption = model_->data(index, Qt::DisplayRole).toString();
+        const bool dim = model_->data(index, DimTextRole).toBool();
+        const bool struck = model_->data(index, StruckTextRole).toBool();
+        if (dim) {
+            // Halfway to the background: readable on any row colour, never taken for the row's own text.
+            p.setPen(QColor((text.red() + background.red()) / 2, (text.green() + background.green()) / 2,
+                            (text.blue() + background.blue()) / 2));
+        }
+        if (struck) {
+            QFont struckFont = font();
+            struckFont.setStrikeOut(true);
+            p.setFont(struckFont);
+        }
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    metrics.elidedText(caption, Qt::ElideRight, textRect.width()));
+        if (dim)
+            p.setPen(text);
+        if (struck)
+            p.setFont(font());
     }
     if (args.focused && hasFocus()) {
         QPen pen(text, 1, Qt::DotLine);

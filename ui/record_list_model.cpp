@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "document/record_filter.h"
+#include "document/record_label.h"
 #include "document/record_type_names.h"
 #include "document/row_marks.h"
 #include "ui/encoded_text.h"
@@ -11,8 +12,8 @@
 
 namespace qm::ui {
 
-RecordListModel::RecordListModel(std::vector<RecordRow>& rows, QObject* parent)
-    : ExtListModel(parent), rows_(rows) {}
+RecordListModel::RecordListModel(std::vector<RecordRow>& rows, QObject* parent, const Document* document)
+    : ExtListModel(parent), rows_(rows), document_(document) {}
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
@@ -26,11 +27,18 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const RecordRow& row = Row(index.row());
+    // Exterior cells, landscapes and path grids show a label where the ID
+    // would be, faint, so that it is not taken for the stored ID.
+    const std::string_view label =
+        index.column() == IdColumn && document_ ? document_->Label(row.sequence) : std::string_view();
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case TypeColumn: return FromRaw(DisplayText(row.type()));
-        case IdColumn: return DecodeText(DisplayText(row.id), encoding_);
+        case IdColumn:
+            if (!label.empty())
+                return DecodeText(ShownId(row.id, label), encoding_);
+            return DecodeText(DisplayText(row.id), encoding_);
         case NameColumn: return DecodeText(DisplayText(row.name), encoding_);
         case TagColumn: return FromRaw(row.tag());
         case ReasonColumn: return NoteText(row.note);
@@ -46,12 +54,21 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
             const std::string_view name = FullTypeName(row.tag());
             return name.empty() ? QVariant() : QVariant(FromRaw(name) + " (" + FromRaw(row.tag()) + ")");
         }
+        if (!label.empty()) {
+            const QString stored = DisplayText(row.id).empty()
+                                       ? QStringLiteral("The record stores no ID")
+                                       : "The stored ID is \"" + DecodeText(DisplayText(row.id), encoding_) + "\"";
+            const QString named = "Named by its grid; " + stored.left(1).toLower() + stored.mid(1);
+            return row.note > 0 ? named + "\n" + NoteText(row.note) : named;
+        }
         if (row.note > 0)
             return NoteText(row.note);
         return {};
+    case DimTextRole: return !label.empty();
     case SequenceRole: return QVariant::fromValue<qint64>(row.sequence);
     case TagRole: return FromRaw(row.tag());
     case MarkedRole: return row.marked;
+    case PartialRole: return IsPartial(index.row());
     default: return {};
     }
 }
@@ -88,6 +105,13 @@ Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
 
 bool RecordListModel::IsChecked(int row) const {
     return row >= 0 && row < rowCount() && Row(row).marked;
+}
+
+bool RecordListModel::IsPartial(int row) const {
+    if (!document_ || row < 0 || row >= rowCount())
+        return false;
+    const RecordRow& r = Row(row);
+    return r.marked && document_->Rewrites().Offered(r.sequence) != nullptr;
 }
 
 bool RecordListModel::CanMark(int row) const { return row >= 0 && row < rowCount() && !Row(row).isHeader(); }
@@ -250,10 +274,12 @@ void RecordListModel::applyTextFilter() {
         if (same)
             break;
     }
+    // The labels shown where the ID would be match as the IDs do.
+    const RowLabels* labels = document_ ? &document_->LastScan().labels : nullptr;
     if (same)
         shown_ = *narrowest;
     else
-        shown_ = narrowest ? MatchingRows(rows_, *narrowest, matcher) : MatchingRows(rows_, matcher);
+        shown_ = narrowest ? MatchingRows(rows_, *narrowest, matcher, labels) : MatchingRows(rows_, matcher, labels);
     constexpr size_t kRecentTexts = 8;
     std::erase_if(recent_, [&](const auto& entry) { return entry.first == filter_; });
     if (recent_.size() == kRecentTexts)

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include "document/document.h"
 #include "document/record_row.h"
 #include "document/text_encoding.h"
 #include "ui/ext_list_model.h"
@@ -23,6 +24,7 @@ public:
         SequenceRole = Qt::UserRole + 1,  // field 4, as a number
         TagRole,                          // field 5, the raw tag as Latin-1
         MarkedRole,                       // bool
+        PartialRole,                      // bool: marked, and Delete rewrites the record instead of removing it
     };
 
     enum Column {
@@ -34,7 +36,8 @@ public:
         ColumnCount,
     };
 
-    explicit RecordListModel(std::vector<RecordRow>& rows, QObject* parent = nullptr);
+    // `document`, when given, lends the rows' labels and rewrites; its rows are `rows`.
+    explicit RecordListModel(std::vector<RecordRow>& rows, QObject* parent = nullptr, const Document* document = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -77,6 +80,10 @@ public:
     void SetEncoding(TextEncoding encoding);
     TextEncoding Encoding() const { return encoding_; }
 
+    // True when the row is marked and Delete would rewrite its record (a cell
+    // that loses only some references) rather than remove it.
+    bool IsPartial(int row) const;
+
     // The row note (RecordRow::note) for a text, shown as the row's tooltip.
     uint16_t NoteFor(const QString& text);
     // The text of a row note; empty for none.
@@ -90,6 +97,7 @@ private:
     void applyTextFilter();
 
     std::vector<RecordRow>& rows_;
+    const Document* document_ = nullptr;
     QStringList notes_;
     TextEncoding encoding_ = kDefaultEncoding;
     std::string filter_;

@@ -1,13 +1,17 @@
 #include "ui/subrecord_list_model.h"
 
+#include <QColor>
+#include <QFont>
+
 #include "document/record_row.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
 
 namespace qm::ui {
 
-SubrecordListModel::SubrecordListModel(const std::vector<SubrecordRow>& rows, QObject* parent)
-    : ExtListModel(parent), rows_(rows) {}
+SubrecordListModel::SubrecordListModel(const std::vector<SubrecordRow>& rows, QObject* parent,
+                                       const Document* document)
+    : ExtListModel(parent), rows_(rows), document_(document) {}
 
 int SubrecordListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -16,8 +20,32 @@ int SubrecordListModel::rowCount(const QModelIndex& parent) const {
 int SubrecordListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant SubrecordListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case DimTextRole:
+    case StruckTextRole:
+    case Qt::ToolTipRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+        // The subrecords a save leaves out, grey and struck through (the
+        // list draws with the standard delegate, which reads the last two).
+        const bool leftOut = document_ && document_->ListedSubrecordLeftOut(static_cast<size_t>(index.row()));
+        if (role == DimTextRole || role == StruckTextRole)
+            return leftOut;
+        if (!leftOut)
+            return {};
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("Left out when the plugin is saved: it repeats a master");
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::gray);
+        QFont struck;
+        struck.setStrikeOut(true);
+        return struck;
+    }
+    default: break;
+    }
+    if (role != Qt::DisplayRole)
         return {};
     const SubrecordRow& row = rows_[static_cast<size_t>(index.row())];
     switch (index.column()) {

@@ -3,6 +3,7 @@
 // document's subrecord rows.
 #include <vector>
 
+#include "document/document.h"
 #include "document/record_reader.h"
 #include "document/text_encoding.h"
 #include "ui/ext_list_model.h"
@@ -12,7 +13,11 @@ namespace qm::ui {
 class SubrecordListModel : public ExtListModel {
     Q_OBJECT
 public:
-    explicit SubrecordListModel(const std::vector<SubrecordRow>& rows, QObject* parent = nullptr);
+    // `document`, when given, says which of its listed subrecords a rewrite
+    // leaves out (see Document::ListedSubrecordLeftOut): those are drawn faint
+    // and struck through. Its subrecord rows are `rows`.
+    explicit SubrecordListModel(const std::vector<SubrecordRow>& rows, QObject* parent = nullptr,
+                                const Document* document = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -27,6 +32,7 @@ public:
 
 private:
     const std::vector<SubrecordRow>& rows_;
+    const Document* document_ = nullptr;
     TextEncoding encoding_ = kDefaultEncoding;
 };
 

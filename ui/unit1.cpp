@@ -202,7 +202,7 @@ void TForm1::buildMenus() {
 }
 
 void TForm1::setUpLists() {
-    records_ = new RecordListModel(doc_.Rows(), this);
+    records_ = new RecordListModel(doc_.Rows(), this, &doc_);
     list->SetListModel(records_);
     list->SetCheckboxes(true);
     list->SetMultiSelect(true);
@@ -240,7 +240,7 @@ void TForm1::setUpLists() {
     };
     list->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { listKeyDown(key, shift); };
 
-    subrecords_ = new SubrecordListModel(doc_.SubrecordRows(), this);
+    subrecords_ = new SubrecordListModel(doc_.SubrecordRows(), this, &doc_);
     list2->SetListModel(subrecords_);
     list2->SetGridLines(true);
     list2->setColumnWidth(0, 60);

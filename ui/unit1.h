@@ -97,6 +97,7 @@ public:
     // status bar, the data pane beside the subrecord list, and their commands.
     FilterBox* edFilter = nullptr;
     QLabel* StatusRows = nullptr;
+    QLabel* StatusNote = nullptr;   // why the current row was marked, such as "12 of 40 references repeat A.esm"
     QLabel* StatusPlace = nullptr;
     QSplitter* Splitter2 = nullptr;
     DataPane* DataPane1 = nullptr;

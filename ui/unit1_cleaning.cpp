@@ -64,7 +64,10 @@ void TForm1::Markdirty1Click() {
     for (const cleaning::DirtyRecord& record : dirty)
         bySequence.emplace(record.sequence, &record);
 
-    // Rows deleted from the list stay deleted; existing marks stay.
+    // Rows deleted from the list stay deleted; existing marks stay. A cell
+    // that keeps something of its own is marked in grey: Delete and the
+    // saves then write it without what it repeats. One whose rewrite Delete
+    // took already is that rewrite now.
     cleaning::DirtCounts counts;
     records_->ChangeMarks(
         [&] {
@@ -72,17 +75,20 @@ void TForm1::Markdirty1Click() {
                 const auto it = bySequence.find(row.sequence);
                 if (it == bySequence.end() || row.isHeader())
                     continue;
-                if (!cleaning::GoesWhole(*it->second)) {
-                    // Deleting the row would take the whole cell: left unmarked.
-                    ++counts.cells;
-                    counts.references += static_cast<int64_t>(it->second->cell->references.size());
-                    continue;
-                }
                 const cleaning::DirtyRecord& record = *it->second;
                 if (record.offset != row.offset || record.length != row.length)
                     continue;  // not the record this row stands for
+                const bool whole = cleaning::GoesWhole(record);
+                if (!whole && doc_.Rewrites().Taken(row.sequence))
+                    continue;
+                const std::string reason = cleaning::ReasonText(record, masters.Masters());
+                if (!whole) {
+                    doc_.Rewrites().Offer(row.sequence, {record.cell->bytes, record.cell->leftOut, reason});
+                    ++counts.cells;
+                    counts.references += static_cast<int64_t>(record.cell->references.size());
+                }
                 row.marked = true;
-                row.note = records_->NoteFor(DecodeText(cleaning::ReasonText(record, masters.Masters()), Encoding()));
+                row.note = records_->NoteFor(DecodeText(reason, Encoding()));
                 switch (record.reason) {
                 case cleaning::DirtyReason::Identical: ++counts.identical; break;
                 case cleaning::DirtyReason::EvilGmst: ++counts.evilGmsts; break;
@@ -91,6 +97,8 @@ void TForm1::Markdirty1Click() {
                 }
             }
         });
+    // The listed record's subrecords that will go are drawn struck through.
+    list2->viewport()->update();
     ShowMessage(DecodeText(cleaning::MarkedMessage(counts, masters.Masters()), Encoding()), this);
 }
 

@@ -53,9 +53,12 @@ void TForm1::buildFinding() {
 
     StatusRows = new QLabel(this);
     StatusRows->setObjectName("StatusRows");
+    StatusNote = new QLabel(this);
+    StatusNote->setObjectName("StatusNote");
     StatusPlace = new QLabel(this);
     StatusPlace->setObjectName("StatusPlace");
     statusBar()->addWidget(StatusRows, 1);
+    statusBar()->addPermanentWidget(StatusNote);
     statusBar()->addPermanentWidget(StatusPlace);
 
     // A rescan, sort, delete or filter resets the list: the counts follow at
@@ -167,7 +170,7 @@ void TForm1::UpdateStatus() {
 }
 
 void TForm1::UpdateStatusPlace() {
-    if (!StatusPlace)
+    if (!StatusPlace || !StatusNote)
         return;
     const int current = list->ItemFocused();
     if (current >= 0 && current < records_->rowCount()) {
@@ -177,9 +180,11 @@ void TForm1::UpdateStatusPlace() {
         // the tooltip adds the decimal offset.
         StatusPlace->setText(QString("0x%1, %2 bytes").arg(hex).arg(row.length));
         StatusPlace->setToolTip(QString("Offset 0x%1 (%2), %3 bytes").arg(hex).arg(row.offset).arg(row.length));
+        StatusNote->setText(records_->NoteText(row.note));
     } else {
         StatusPlace->clear();
         StatusPlace->setToolTip(QString());
+        StatusNote->clear();
     }
 }
 

@@ -14,7 +14,8 @@ void TForm1::listDrawItem(DrawItemArgs& args) {
     QColor background = RowColor(row.tag());
     if (row.marked) {
         args.fontColor = Qt::white;
-        background = Qt::black;
+        // Grey: the record stays, without the parts its reason names.
+        background = records_->IsPartial(args.row) ? QColor(0x70, 0x70, 0x70) : QColor(Qt::black);
     }
     args.brushColor = background;
 }

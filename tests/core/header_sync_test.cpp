@@ -82,8 +82,12 @@ TEST(CleaningMessagesTest, CountsByReason) {
     EXPECT_EQ(RemovedMessage(withCells), "Removed 130 dirty records and 2,171 references in 37 cells");
     EXPECT_EQ(RemovedMessage({.cells = 1, .references = 1}), "Removed 0 dirty records and 1 reference in 1 cell");
     EXPECT_EQ(RemovedMessage({}), "No dirty records found");
-    EXPECT_EQ(MarkedMessage(withCells, found).substr(0, 74),
-              "Marked 130 records: 130 identical to a master\n2,171 references in 37 cells");
+    EXPECT_EQ(MarkedMessage(withCells, found),
+              "Marked 130 records: 130 identical to a master\nMarked 37 cells in grey that keep something of their "
+              "own: Delete and the saves leave out only the 2,171 references in them that repeat their masters");
+    EXPECT_EQ(MarkedMessage({.cells = 1, .references = 1}, found),
+              "Marked 1 cell in grey that keeps something of its own: Delete and the saves leave out only the "
+              "1 reference in it that repeats a master");
     EXPECT_EQ(GroupedNumber(1234567), "1,234,567");
     EXPECT_EQ(GroupedNumber(999), "999");
 }

@@ -39,5 +39,14 @@ TEST(RecordLabel, NamesExteriorCellsLandscapesAndPathGridsByTheirGrid) {
         EXPECT_EQ(RecordLabel(c.tag, c.data), c.label) << c.label;
 }
 
+TEST(RecordLabel, ShownIdKeepsTheStoredIdBesideTheLabel) {
+    EXPECT_EQ(ShownId("guard", ""), "guard");
+    EXPECT_EQ(ShownId(Z("guard"), ""), "guard");
+    EXPECT_EQ(ShownId("", "(-3, -2)"), "(-3, -2)");
+    EXPECT_EQ(ShownId(Z(""), "Wilderness (7, 0)"), "Wilderness (7, 0)");
+    EXPECT_EQ(ShownId(Z("Seyda Neen"), "Seyda Neen (-2, -9)"), "Seyda Neen (-2, -9)");
+    EXPECT_EQ(ShownId(Z("Bitter Coast Region"), "(-3, -2)"), "Bitter Coast Region (-3, -2)");
+}
+
 }  // namespace
 }  // namespace qm
