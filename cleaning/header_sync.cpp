@@ -44,7 +44,7 @@ const MasterFile* MatchByName(const std::vector<MasterFile>& masters, const std:
 
 }  // namespace
 
-HeaderSync SynchronizeHeader(File& file, const std::vector<MasterFile>& masters) {
+HeaderSync SynchronizeHeader(File& file, const std::vector<MasterFile>& masters, std::optional<int64_t> recordCount) {
     HeaderSync sync;
     const std::optional<PluginHeader> header = ReadPluginHeader(file);
     if (!header)
@@ -70,7 +70,7 @@ HeaderSync SynchronizeHeader(File& file, const std::vector<MasterFile>& masters)
         sync.sizes.push_back({entry.name, entry.recordedSize, size});
     }
 
-    const int64_t count = CountRecordsFrom(file, header->length);
+    const int64_t count = recordCount ? std::max<int64_t>(*recordCount, 0) : CountRecordsFrom(file, header->length);
     sync.countWas = header->recordCount;
     sync.countNow = static_cast<uint32_t>(std::min<int64_t>(count, std::numeric_limits<uint32_t>::max()));
     if (sync.countNow != sync.countWas) {

@@ -4,6 +4,7 @@
 // after the header into HEDR's record count. The game compares the sizes
 // with the masters it loads; tools read the count.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ struct HeaderSync {
 // `masters` (checked as MasterIndex checks them, so the sizes are those of the
 // files the dirt search compares with): the same name first, else the only
 // one that matches without regard to ASCII case. Nothing is written to a file
-// without a plugin header (hasHeader is false then). Throws FileError.
-HeaderSync SynchronizeHeader(File& file, const std::vector<MasterFile>& masters);
+// without a plugin header (hasHeader is false then). The record count is
+// `recordCount` when given (the records the plugin will have when saved,
+// which the editor knows from its rows), else the records after the header.
+// Throws FileError.
+HeaderSync SynchronizeHeader(File& file, const std::vector<MasterFile>& masters,
+                             std::optional<int64_t> recordCount = std::nullopt);
 
 }  // namespace qm::cleaning

@@ -21,6 +21,7 @@
 #include "cleaning/master_index.h"
 #include "document/plugin_header.h"
 #include "platform/file_state.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -32,6 +33,7 @@ struct HeaderOptions {
     std::string description;
     bool json = false;
     bool sync = false;
+    bool touch = false;  // today's date on a new OUT instead of FILE's
     TextEncoding encoding = kDefaultEncoding;
     std::vector<std::string> masters;
     std::string loadOrder;
@@ -83,9 +85,12 @@ void WriteHeader(const HeaderOptions& options) {
     if (options.descriptionOption->count() > 0)
         description = WithMemoLineBreaks(EncodedFromUtf8(options.description, options.encoding, "--description"));
     RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
+    const bool newName = !FileExists(PathFromText(options.output.path));
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteHeaderFieldsOfFile(PathFromText(options.file), PathFromText(options.output.path), author, description, writeOptions);
     });
+    if (newName && !options.touch)
+        KeepInputDate(PathFromText(options.file), PathFromText(options.output.path));
     PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
 }
 
@@ -94,6 +99,7 @@ void WriteHeader(const HeaderOptions& options) {
 // same file, and a FILE changed meanwhile is refused before OUT is replaced.
 void SyncHeader(const HeaderOptions& options) {
     RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
+    const bool newName = !FileExists(PathFromText(options.output.path));
     File in = OpenInput(PathFromText(options.file));
     const FileState before = StateOf(in);
     if (!ReadPluginHeader(in))
@@ -116,6 +122,8 @@ void SyncHeader(const HeaderOptions& options) {
         RequireUnchanged(in, before);
         in.close();
     });
+    if (newName && !options.touch)
+        KeepInputDate(PathFromText(options.file), PathFromText(options.output.path));
     for (const cleaning::SizeNotSet& master : sync.notSet) {
         const std::string why = master.notFound ? "not found beside " + options.file : master.reason;
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its size was left as it was\n",
@@ -177,9 +185,11 @@ void AddHeaderCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "Show both fields as one JSON object");
     auto* sync = command->add_flag("--sync", options->sync,
                                    "Write a copy with the masters' sizes and the record count made true");
+    auto* touch = command->add_flag("--touch", options->touch,
+                                    "Give a new OUT today's date; without it, it keeps FILE's, so the game's load order stays");
     AddMasterOption(*command, options->masters, options->loadOrder);
     AddEncodingOption(*command, options->encoding);
-    json->excludes(sync);
+    json->excludes(sync)->excludes(touch);
     AddOutputOptions(*command, options->output, /*outputRequired=*/false);
     json->excludes(options->authorOption)->excludes(options->descriptionOption);
     command->footer(R"(Without --author or --description, shows the "Created by" and
@@ -208,6 +218,10 @@ order), and checked as `dirty` checks them. A master whose size
 cannot be set (not found, not a file name, FILE itself, not a whole plugin,
 or no 8-byte DATA after its MAST) keeps its old size and is named with the
 reason in a warning; a --master file that fails fails the command.
+
+An OUT that did not exist gets FILE's modification date (the game orders
+plugins by date), or today's with --touch; an OUT that is replaced gets
+today's.
 
 FILE must begin with a "TES3" header record whose HEDR subrecord holds both
 fields; anything else fails with status 1.

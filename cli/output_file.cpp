@@ -5,6 +5,7 @@
 
 #include "cli/cli_errors.h"
 #include "platform/file_system.h"
+#include "platform/modification_date.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -32,13 +33,10 @@ void RefuseExistingOutput(const std::filesystem::path& out, bool force) {
 }
 
 void KeepInputDate(const std::filesystem::path& input, const std::filesystem::path& out) {
-    std::error_code error;
-    const auto date = std::filesystem::last_write_time(input, error);
-    if (!error)
-        std::filesystem::last_write_time(out, date, error);
-    if (error)
+    const std::string error = CopyModificationDate(input, out);
+    if (!error.empty())
         std::fprintf(stderr, "quillmarsh-cli: warning: %s keeps today's date: %s\n", PathText(out).c_str(),
-                     error.message().c_str());
+                     error.c_str());
 }
 
 void WriteOutput(bool force, const std::function<void(const AtomicWriteOptions&)>& write,

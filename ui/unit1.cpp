@@ -83,6 +83,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     buildFinding();
     buildEncodingMenu();
     buildReview();
+    buildDatePreference();
 
     // The status bar comes on top of the client area the lists were laid out for.
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include "cleaning/master_files.h"
 #include "document/document.h"
 #include "document/text_encoding.h"
 #include "settings/save_stuff.h"
@@ -127,6 +128,11 @@ public:
     // Shows IDs, names, subrecord text and the data pane in `encoding` at once.
     void SetEncoding(TextEncoding encoding);
 
+    // Preferences > "Saved plugins get today's date": unchecked, a plugin
+    // saved under a new name keeps its original's modification date.
+    QAction* TodaysDate1 = nullptr;
+    void TodaysDate1Click();
+
     // The size, place, splitters and column widths kept between runs.
     WindowLayout* WindowLayout1 = nullptr;
 
@@ -196,6 +202,13 @@ private:
     void buildReview();
     // The record list shows the rows in file order, with no sort triangle.
     void showFileOrder();
+    // Preferences > "Saved plugins get today's date", and its setting.
+    void buildDatePreference();
+    void loadDateSetting();
+    bool dateSettingChanged() const { return TodaysDate1->isChecked() != storedTodaysDate_; }
+    // Gives a plugin saved under a new name its original's date, unless the
+    // preference says today's; a date that cannot be set is reported.
+    void keepOriginalDate(const QString& destination, bool newName);
     // The encoding from the settings at start, and into them at the end.
     void loadEncodingSetting();
     bool encodingSettingChanged() const;
@@ -226,6 +239,11 @@ private:
     bool statusPending_ = false;
     bool listingPending_ = false;
     TextEncoding storedEncoding_ = kDefaultEncoding;  // as the settings held it at start
+    bool storedTodaysDate_ = false;                    // likewise
+    // The masters chosen in the last "Mark dirty records" dialog, and the
+    // file they were chosen for: "Synchronize header" uses them for it.
+    std::filesystem::path mastersChosenFor_;
+    std::vector<cleaning::MasterFile> chosenMasters_;
 
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;

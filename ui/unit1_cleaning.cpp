@@ -1,5 +1,6 @@
 // The main window's cleaning commands: marking the dirty records found
 // against the plugin's masters, and synchronizing the plugin header.
+#include <algorithm>
 #include <unordered_map>
 
 #include "cleaning/cleaning_messages.h"
@@ -56,6 +57,8 @@ void TForm1::Markdirty1Click() {
     if (Dialogs().RunModal(form) != QDialog::Accepted)
         return;
 
+    mastersChosenFor_ = doc_.UserFile();
+    chosenMasters_ = form.Masters();
     cleaning::MasterIndex masters(form.Masters(), UserFileIdentity(doc_));
     const std::vector<cleaning::DirtyRecord> dirty =
         cleaning::FindDirtyRecords(doc_.Stream().file(), masters, form.Choice());
@@ -110,9 +113,17 @@ void TForm1::Synchronize1Click() {
         ShowMessage("This file has no plugin header to edit", this);
         return;
     }
-    const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
-    const cleaning::HeaderSync sync = cleaning::SynchronizeHeader(
-        file, cleaning::MasterIndex::Check(ListedMasters(doc_, folder), UserFileIdentity(doc_)));
+    // The masters chosen in "Mark dirty records .." for this file, else
+    // those its header lists, found beside it.
+    const bool chosen = !mastersChosenFor_.empty() && mastersChosenFor_ == doc_.UserFile();
+    const std::vector<cleaning::MasterFile> masters =
+        chosen ? chosenMasters_ : ListedMasters(doc_, PluginFolder(doc_, O1.FileName));
+    // The records the plugin will have when saved: the rows, without the header's own.
+    const auto isHeader = [](const RecordRow& row) { return row.offset == 0 && row.isHeader(); };
+    const auto records = static_cast<int64_t>(doc_.Rows().size()) -
+                         std::count_if(doc_.Rows().begin(), doc_.Rows().end(), isHeader);
+    const cleaning::HeaderSync sync =
+        cleaning::SynchronizeHeader(file, cleaning::MasterIndex::Check(masters, UserFileIdentity(doc_)), records);
     if (sync.changed())
         changes_.WorkingCopyChanged();
     ShowMessage(DecodeText(cleaning::SyncMessage(sync), Encoding()), this);

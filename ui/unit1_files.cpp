@@ -12,6 +12,7 @@
 #include "fileops/save.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "settings/save_date_setting.h"
 #include "ui/encoded_text.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
@@ -55,6 +56,7 @@ void TForm1::FormCreate() {
     for (FileDialog* dialog : {&O1, &o2, &S1, &s2})
         dialog->InitialDir = dir;
     loadEncodingSetting();
+    loadDateSetting();
 }
 
 void TForm1::FormClose() {
@@ -62,13 +64,15 @@ void TForm1::FormClose() {
     // chosen in the open dialog, a changed preference, or a window the user
     // rearranged.
     const bool fileChosen = !O1.FileName.isEmpty();
-    if (!fileChosen && !encodingSettingChanged() && !WindowLayout1->Changed())
+    if (!fileChosen && !encodingSettingChanged() && !dateSettingChanged() && !WindowLayout1->Changed())
         return;
     // The folder with its trailing separator.
     if (fileChosen)
         cfg.SetItem("dir", PathText(ToPath(O1.FileName).parent_path() / ""));
     if (encodingSettingChanged())
         storeEncodingSetting();
+    if (dateSettingChanged())
+        StoreTodaysDate(cfg, TodaysDate1->isChecked());
     if (WindowLayout1->WasShown())
         WindowLayout1->Store(cfg);
     cfg.Save();
@@ -90,11 +94,13 @@ void TForm1::SaveMod1Click() {
     const QString destination = S1.FileName;
     if (!mayOverwrite(destination))
         return;
+    const bool newName = !FileExists(ToPath(destination));
     sortBySequence();
     // Rows are in sequence order already, so the save's own sort moves nothing.
     // A failure throws before the message, naming the file, and leaves it as it was.
     SavePlugin(doc_, ToPath(destination));
     changes_.Saved(doc_.History().StateId());
+    keepOriginalDate(destination, newName);
     ShowMessage("Saved " + NameOf(destination), this);
 }
 

@@ -113,3 +113,31 @@ TEST_F(HeaderCommandTest, IncompleteOrUnstorableRequestsAreUsageErrors) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// Both writing forms keep FILE's date on a new OUT (the game orders plugins
+// by date), give today's with --touch, and today's to an OUT replaced.
+TEST_F(HeaderCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(input_, old);
+    const auto near = [&](const std::string& path) {
+        const auto date = fs::last_write_time(path);
+        return (date > old ? date - old : old - date) < std::chrono::seconds(2);
+    };
+    const std::string synced = (folder_ / "synced.esp").string(), named = (folder_ / "named.esp").string();
+    ASSERT_EQ(RunCli({"header", input_, "--sync", "-o", synced}).status, 0);
+    EXPECT_TRUE(near(synced));
+    ASSERT_EQ(RunCli({"header", input_, "--author", "Ann", "-o", named}).status, 0);
+    EXPECT_TRUE(near(named));
+    ASSERT_EQ(RunCli({"header", input_, "--sync", "-o", synced, "--force"}).status, 0);
+    EXPECT_FALSE(near(synced));
+    const std::string touched = (folder_ / "touched.esp").string();
+    ASSERT_EQ(RunCli({"header", input_, "--sync", "-o", touched, "--touch"}).status, 0);
+    EXPECT_FALSE(near(touched));
+    EXPECT_TRUE(near(input_));
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -135,3 +135,41 @@ TEST_F(ListTest, MissingFileFailsNamingIt) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// Exterior cells, landscapes and path grids show their label where the ID
+// would be; JSON adds "label" to those lines only, the others stay as they were.
+TEST_F(ListTest, LabelsStandInTheIdColumnAndEndTheirJsonLines) {
+    const auto sub = [](const std::string& tag, const std::string& data) { return Subrecord(tag, data); };
+    const std::string grid = Le32(static_cast<uint32_t>(-3)) + Le32(static_cast<uint32_t>(-2));
+    const std::string file = Plugin(
+        Record("CELL", sub("NAME", "\0"s) + sub("DATA", Le32(2) + grid) + sub("RGNN", "Bitter Coast Region\0"s)) +
+        Record("LAND", sub("INTV", grid) + sub("DATA", Le32(9))) +
+        Record("PGRD", sub("DATA", grid + Le32(0)) + sub("NAME", "Bitter Coast Region\0"s)) +
+        Record("NPC_", {{"NAME", "guard\0"s}}));
+    const CliRun table = RunCli({"list", file});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out,
+              "Type       ID                            Name  Offset  Length  Seq  Tag\n"
+              "Cell       Bitter Coast Region (-3, -2)             0      68    0  CELL\n"
+              "Landscape  (-3, -2)                                68      44    1  LAND\n"
+              "PGRD       Bitter Coast Region (-3, -2)           112      56    2  PGRD\n"
+              "NPC        guard                                  168      30    3  NPC_\n");
+    const CliRun json = RunCli({"list", file, "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const auto objects = ReadJsonLines(json.out);
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(objects[0].strings.at("label"), "Bitter Coast Region (-3, -2)");
+    EXPECT_EQ(objects[0].strings.at("id"), "");
+    EXPECT_EQ(objects[1].strings.at("label"), "(-3, -2)");
+    EXPECT_EQ(objects[2].strings.at("label"), "(-3, -2)");
+    EXPECT_EQ(objects[3].strings.count("label"), 0u);
+    EXPECT_EQ(json.out.substr(json.out.rfind("{\"type\":\"NPC\"")),
+              "{\"type\":\"NPC\",\"id\":\"guard\",\"id_raw\":\"guard\\u0000\",\"name\":\"\",\"name_raw\":\"\","
+              "\"offset\":168,\"length\":30,\"seq\":3,\"tag\":\"NPC_\"}\n");
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -159,6 +159,35 @@ private slots:
         QCOMPARE(ReadFile(w.form->Doc().WorkFile()), kNpc);
     }
 
+    void synchronizeHeaderCountsTheRowsAndUsesTheChosenMasters() {
+        EditorWindow w;
+        w.Open(writePlugin(w));
+        // Gone.esm lies elsewhere; the user adds it in the dialog.
+        std::filesystem::create_directories(w.folder / "elsewhere");
+        const auto gone = w.Write("elsewhere/Gone.esm", HeaderRecord("a", "gone") + Record("DOOR", {{"NAME", Z("other")}}));
+        w.dialogs.QueueModal([&w, &gone](QDialog& dialog) {
+            auto& form = dynamic_cast<ui::TForm5&>(dialog);
+            form.ListBox1->setCurrentRow(1);
+            form.Button2->click();  // the missing entry goes
+            w.dialogs.QueueFile(Q(gone));
+            form.Button1->click();
+            form.Button5->click();
+            return form.result();
+        });
+        w.form->Markdirty1->trigger();
+        QVERIFY(w.dialogs.AllAnswered());
+        w.form->Delete1->trigger();
+        QCOMPARE(w.RowCount(), 2);  // the header and the new door
+        w.dialogs.messages.clear();
+        w.form->Synchronize1->trigger();
+        const QString baseSize = QString::number(std::filesystem::file_size(w.folder / "base.ESM"));
+        const QString goneSize = QString::number(std::filesystem::file_size(gone));
+        QCOMPARE(w.dialogs.Texts(), QStringList({"Synchronized the header:\nBase.esm: size " + baseSize +
+                                                 " (was 0)\nGone.esm: size " + goneSize +
+                                                 " (was 0)\nRecord count: 1 (was 0)"}));
+        QCOMPARE(ReadLe32(ReadFile(w.form->Doc().WorkFile()), 320), 1u);
+    }
+
     void mergeNamesTheMastersThePrimaryDoesNotList() {
         EditorWindow w;
         const auto a = w.Write("a.esp", HeaderRecord("a", "a", {"Morrowind.esm"}) + kNpc);

@@ -46,7 +46,7 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert ..", "-", "Mark dirty records ..", "-", "Undo Delete", "-",
                                                   "Mark shown", "Unmark all", "Invert marks of shown rows", "-",
                                                   "Sort in file order", "Filter .."}));
-    QCOMPARE(ActionTexts(f.Preferences1), QStringList({"Show colors", "Text encoding", "Show tag column"}));
+    QCOMPARE(ActionTexts(f.Preferences1), QStringList({"Show colors", "Text encoding", "Show tag column", "Saved plugins get today's date"}));
     QCOMPARE(ActionTexts(f.About1), QStringList({"How to use..", "About"}));
     QCOMPARE(f.Delete1->shortcut(), QKeySequence(Qt::Key_Delete));
 
