@@ -14,9 +14,10 @@ namespace {
 
 using Clock = std::filesystem::file_time_type::clock;
 
-// A date well in the past, to the second.
+// A date well in the past, to the second, the same for the whole run.
 std::filesystem::file_time_type OldDate() {
-    return std::chrono::floor<std::chrono::seconds>(Clock::now() - std::chrono::hours(24 * 400));
+    static const auto date = std::chrono::floor<std::chrono::seconds>(Clock::now() - std::chrono::hours(24 * 400));
+    return date;
 }
 
 void SavePluginAs(EditorWindow& w, const std::filesystem::path& path) {
