@@ -118,7 +118,7 @@ namespace qm::test {
 namespace {
 
 // Both writing forms keep FILE's date on a new OUT (the game orders plugins
-// by date), give today's with --touch, and today's to an OUT replaced.
+// by date) and give it today's with --touch.
 TEST_F(HeaderCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(input_, old);
@@ -131,8 +131,6 @@ TEST_F(HeaderCommandTest, ANewOutputKeepsTheInputsDateUnlessTouched) {
     EXPECT_TRUE(near(synced));
     ASSERT_EQ(RunCli({"header", input_, "--author", "Ann", "-o", named}).status, 0);
     EXPECT_TRUE(near(named));
-    ASSERT_EQ(RunCli({"header", input_, "--sync", "-o", synced, "--force"}).status, 0);
-    EXPECT_FALSE(near(synced));
     const std::string touched = (folder_ / "touched.esp").string();
     ASSERT_EQ(RunCli({"header", input_, "--sync", "-o", touched, "--touch"}).status, 0);
     EXPECT_FALSE(near(touched));

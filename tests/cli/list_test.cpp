@@ -153,10 +153,10 @@ TEST_F(ListTest, LabelsStandInTheIdColumnAndEndTheirJsonLines) {
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.out,
               "Type       ID                            Name  Offset  Length  Seq  Tag\n"
-              "Cell       Bitter Coast Region (-3, -2)             0      68    0  CELL\n"
-              "Landscape  (-3, -2)                                68      44    1  LAND\n"
-              "PGRD       Bitter Coast Region (-3, -2)           112      56    2  PGRD\n"
-              "NPC        guard                                  168      30    3  NPC_\n");
+              "Cell       Bitter Coast Region (-3, -2)             0      73    0  CELL\n"
+              "Landscape  (-3, -2)                                73      44    1  LAND\n"
+              "PGRD       Bitter Coast Region (-3, -2)           117      64    2  PGRD\n"
+              "NPC        guard                                  181      30    3  NPC_\n");
     const CliRun json = RunCli({"list", file, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
     const auto objects = ReadJsonLines(json.out);
@@ -168,7 +168,7 @@ TEST_F(ListTest, LabelsStandInTheIdColumnAndEndTheirJsonLines) {
     EXPECT_EQ(objects[3].strings.count("label"), 0u);
     EXPECT_EQ(json.out.substr(json.out.rfind("{\"type\":\"NPC\"")),
               "{\"type\":\"NPC\",\"id\":\"guard\",\"id_raw\":\"guard\\u0000\",\"name\":\"\",\"name_raw\":\"\","
-              "\"offset\":168,\"length\":30,\"seq\":3,\"tag\":\"NPC_\"}\n");
+              "\"offset\":181,\"length\":30,\"seq\":3,\"tag\":\"NPC_\"}\n");
 }
 
 }  // namespace
