@@ -51,6 +51,26 @@ void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirt
     }
 }
 
+// Records as the header counts them: those after a plugin header.
+int64_t RecordsAfterHeader(const std::vector<RecordRow>& rows) {
+    const bool header = !rows.empty() && rows.front().offset == 0 && rows.front().isHeader();
+    return static_cast<int64_t>(rows.size()) - (header ? 1 : 0);
+}
+
+// "Saved Clean X.esp: 164 records, 130 removed, and 2,171 references from 37 cells".
+std::string CleanedLine(const std::filesystem::path& out, int64_t records, int64_t removed,
+                        const cleaning::DirtCounts& counts, bool dirty) {
+    std::string line = "Saved " + PathText(out.filename()) + ": " + RecordsText(records) + ", " +
+                       (removed == 0 ? std::string("nothing removed") : cleaning::GroupedNumber(removed) + " removed");
+    if (counts.cells > 0)
+        line += ", and " + cleaning::GroupedNumber(counts.references) +
+                (counts.references == 1 ? " reference from " : " references from ") +
+                cleaning::GroupedNumber(counts.cells) + (counts.cells == 1 ? " cell" : " cells");
+    else if (dirty && counts.total() == 0)
+        line += " (no dirty records found)";
+    return line;
+}
+
 void CleanOne(const SaveOptions& options, const std::string& file) {
     const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
     const std::filesystem::path out =
@@ -69,7 +89,9 @@ void CleanOne(const SaveOptions& options, const std::string& file) {
         counts = cleaning::CountReasons(dirty);
         MarkDirtyRows(doc, dirty, cells);
     }
+    const size_t rowsBefore = doc.Rows().size();
     doc.DeleteMarked();
+    const auto removed = static_cast<int64_t>(rowsBefore - doc.Rows().size());
     // The output is copied from the same open file; should another program
     // have changed it meanwhile, the copy is dropped before it replaces OUT.
     WriteOutput(
@@ -81,9 +103,7 @@ void CleanOne(const SaveOptions& options, const std::string& file) {
         });
     if (newName && !options.touch)
         KeepInputDate(PathFromText(file), out);
-    PrintLine("Saved " + PathText(out.filename()));
-    if (options.dirty)
-        PrintLine(cleaning::RemovedMessage(counts));
+    ReportWritten(options.output, CleanedLine(out, RecordsAfterHeader(doc.Rows()), removed, counts, options.dirty));
 }
 
 void RunClean(const SaveOptions& options) {
@@ -104,10 +124,13 @@ void RunExtract(const SaveOptions& options) {
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, PathFromText(options.file));
     MarkListedRows(doc.Rows(), kept, PathFromText(options.file));
+    int64_t records = 0;
+    for (const RecordRow& row : doc.Rows())
+        records += row.marked ? 1 : 0;
     WriteOutput(
         options.output.force, [&](const AtomicWriteOptions& writeOptions) { SaveModule(doc, out, writeOptions); },
         [&doc] { doc.Release(); });
-    PrintLine("Saved " + PathText(out.filename()));
+    ReportWritten(options.output, "Saved " + PathText(out.filename()) + ": " + RecordsText(records));
 }
 
 }  // namespace
