@@ -51,6 +51,18 @@ TEST(HeaderSyncTest, WritesFoundMastersSizesAndTheRecordCount) {
     EXPECT_EQ(ReadFile(folder / "p.esp"), after);
 }
 
+// The editor counts the records its rows will save, deleted rows left out.
+TEST(HeaderSyncTest, AGivenRecordCountIsWrittenInsteadOfTheRecordsCounted) {
+    TempFolder folder;
+    const std::string npc = Record("NPC_", {{"NAME", Z("n")}});
+    WriteFile(folder / "p.esp", PluginFile({npc, npc, npc}));
+    File file(folder / "p.esp", File::Mode::ReadWrite);
+    const HeaderSync sync = SynchronizeHeader(file, {}, 1);
+    EXPECT_EQ(sync.countNow, 1u);
+    EXPECT_EQ(ReadLe32(ReadFile(folder / "p.esp"), 320), 1u);
+    EXPECT_EQ(SynchronizeHeader(file, {}).countNow, 3u);
+}
+
 TEST(HeaderSyncTest, AFileWithoutAPluginHeaderIsLeftAlone) {
     TempFolder folder;
     const std::string module = Record("NPC_", {{"NAME", Z("n")}});

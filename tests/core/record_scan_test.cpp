@@ -94,6 +94,32 @@ TEST_F(ScanTest, RowsCarryTypeIdNameOffsetLengthSequenceTag) {
     EXPECT_FALSE(c.marked);
 }
 
+// Records whose ID does not name them alone get a label by sequence number;
+// a scan handing rows to a callback hands it the label with the row.
+TEST_F(ScanTest, ExteriorCellsLandscapesAndPathGridsGetTheirLabels) {
+    const std::string grid = Le32(static_cast<uint32_t>(-3)) + Le32(static_cast<uint32_t>(-2));
+    const std::string land = Record("LAND", {{"INTV", grid}});
+    const std::string cell = Record("CELL", {{"NAME", std::string(1, '\0')}, {"DATA", Le32(2) + grid}});
+    const std::string interior = Record("CELL", {{"NAME", std::string("Vivec\0", 6)}, {"DATA", Le32(1) + grid}});
+    open(test::HeaderRecord("me", "desc") + cell + land + interior + Npc("x"));
+    const auto& labels = doc.LastScan().labels;
+    EXPECT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels.at(1), "Wilderness (-3, -2)");
+    EXPECT_EQ(labels.at(2), "(-3, -2)");
+    EXPECT_EQ(doc.Label(2), "(-3, -2)");
+    EXPECT_EQ(doc.Label(3), "");
+
+    std::vector<std::string> handed;
+    ScanOptions options;
+    options.onRow = [&](const RecordRow&, std::string_view label) { handed.emplace_back(label); };
+    ScanRecords(doc.Stream().file(), options);
+    EXPECT_EQ(handed, (std::vector<std::string>{"", "Wilderness (-3, -2)", "(-3, -2)", "", ""}));
+    options.keepText = false;  // counting only: no labels either
+    handed.clear();
+    ScanRecords(doc.Stream().file(), options);
+    EXPECT_EQ(handed, std::vector<std::string>(5, ""));
+}
+
 TEST_F(ScanTest, ScriptIdComesFromSchdOnlyForUpperCaseTag) {
     std::string schd = std::string("MyScript\0\0", 10) + "more";
     open(Record("SCPT", {{"NAME", "nm"}, {"SCHD", schd}}) + Record("scpt", {{"SCHD", "x"}, {"NAME", "lower"}}) +
