@@ -1,13 +1,15 @@
 // Draws the editor's window with a dirty plugin under review, as the readme
 // shows it: the dirt marked against the plugin's master, each marked row with
-// its reason, "Show marked only" ticked, and two rows the reviewer unmarked
-// to keep.
+// its reason, "Show marked only" ticked, two rows the reviewer unmarked to
+// keep, and a cell marked grey that keeps something of its own, its raw
+// data listed with the repeated references struck through.
 //
 //   quillmarsh-review-screenshot MASTER OUT.png
 //
 // The dirty plugin is made from MASTER: every fifth of its records copied
-// unchanged (dirt), three records of the plugin's own and two evil game
-// settings. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// unchanged (dirt), three records of the plugin's own, two evil game
+// settings, and a cell with references as the kit writes it back with one
+// reference moved. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,36 @@ std::string ReadAll(const fs::path& path) {
 
 std::string Z(const std::string& text) { return text + std::string(1, '\0'); }
 
+uint32_t Le32At(const std::string& bytes, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+// The construction kit's copy of a master's cell with references: each FRMR
+// names the master in its top byte, and the first reference's DATA moved a
+// little, so that the cell keeps something of its own. "" for a cell without.
+std::string KitCell(const std::string& record) {
+    std::string data = record.substr(16);
+    bool any = false, moved = false;
+    for (size_t p = 0; data.size() - p >= 8;) {
+        const size_t size = Le32At(data, p + 4);
+        if (size > data.size() - p - 8)
+            return {};
+        const std::string tag = data.substr(p, 4);
+        if (tag == "FRMR" && size == 4) {
+            data[p + 11] = 1;
+            any = true;
+        } else if (tag == "DATA" && any && !moved && size > 0) {
+            data[p + 8] = static_cast<char>(data[p + 8] + 1);
+            moved = true;
+        }
+        p += 8 + size;
+    }
+    return any && moved ? record.substr(0, 16) + data : std::string();
+}
+
 // The dirty plugin's bytes, from the master's records.
 std::string DirtyPlugin(const fs::path& master, const fs::path& folder) {
     const std::string bytes = ReadAll(master);
@@ -49,6 +81,17 @@ std::string DirtyPlugin(const fs::path& master, const fs::path& folder) {
         return {};
     std::string body;
     int count = 0;
+    for (size_t i = 1; i < doc.Rows().size(); ++i) {
+        const qm::RecordRow& row = doc.Rows()[i];
+        if (row.tag() != "CELL" || (i - 1) % 5 == 0)  // not one of those copied unchanged below
+            continue;
+        const std::string cell = KitCell(bytes.substr(static_cast<size_t>(row.offset), static_cast<size_t>(row.length)));
+        if (!cell.empty()) {
+            body += cell;
+            ++count;
+            break;
+        }
+    }
     for (size_t i = 1; i < doc.Rows().size(); i += 5) {
         const qm::RecordRow& row = doc.Rows()[i];
         body += bytes.substr(static_cast<size_t>(row.offset), static_cast<size_t>(row.length));
@@ -102,9 +145,16 @@ int main(int argc, char** argv) {
         for (int row : {3, 5})
             if (row < records->rowCount())
                 records->SetChecked(row, false);
-        form.list->setFocus();
-        form.list->selectionModel()->setCurrentIndex(records->index(4, 0),
+        // The cell that keeps something of its own is current, its raw data
+        // listed with the references that go struck through.
+        int current = 4;
+        for (int row = 0; row < records->rowCount(); ++row)
+            if (records->IsPartial(row))
+                current = row;
+        form.list->selectionModel()->setCurrentIndex(records->index(current, 0),
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::qWait(50);
+        form.list2->setFocus();
         QTest::qWait(50);
         for (const auto& message : dialogs.messages)
             std::fprintf(stderr, "message: %s\n", qPrintable(message.text));
