@@ -116,7 +116,7 @@ void MainWindowTest::openListsRecordsAndNamesTheFile() {
     QCOMPARE(w.form->O1.FileName, ui::FromPath(plugin));
 
     QCOMPARE(w.Column(0), QStringList({"TES3", "Cell", "NPC", "Script", "Door", "ZZZZ", "Container", "Ingredient"}));
-    QCOMPARE(w.Column(1), QStringList({"", "Balmora", "fargoth", "MyScript", "Door_A", "alpha", "Barrel", "Apple"}));
+    QCOMPARE(w.Column(1), QStringList({"", "Balmora (0, 0)", "fargoth", "MyScript", "Door_A", "alpha", "Barrel", "Apple"}));
     // Raw bytes show as Latin-1, one character per byte.
     QCOMPARE(w.Cell(4, 2), QString::fromUtf8("Caf\u00e9 door"));
     QCOMPARE(w.Records()->index(3, 0).data(ui::RecordListModel::SequenceRole).toLongLong(), 3);

@@ -114,9 +114,9 @@ void RecordListTest::headerClicksSortAndToggle() {
 
     // Another column starts ascending; IDs compare by byte value, upper case first.
     w.ClickHeader(1);
-    QCOMPARE(w.Column(1), QStringList({"", "Apple", "Balmora", "Barrel", "Door_A", "MyScript", "alpha", "fargoth"}));
+    QCOMPARE(w.Column(1), QStringList({"", "Apple", "Balmora (0, 0)", "Barrel", "Door_A", "MyScript", "alpha", "fargoth"}));
     w.ClickHeader(1);
-    QCOMPARE(w.Column(1), QStringList({"fargoth", "alpha", "MyScript", "Door_A", "Barrel", "Balmora", "Apple", ""}));
+    QCOMPARE(w.Column(1), QStringList({"fargoth", "alpha", "MyScript", "Door_A", "Barrel", "Balmora (0, 0)", "Apple", ""}));
 
     w.ClickHeader(2);
     QCOMPARE(w.Column(2).mid(5), QStringList({"Apple", QString::fromUtf8("Caf\u00e9 door"), "Fargoth"}));
@@ -208,7 +208,9 @@ void RecordListTest::rowColoursAsDrawn() {
     const QImage image = w.List()->viewport()->grab().toImage();
     const QRect row = w.List()->RowRect(1);
     bool whiteText = false;
-    for (int x = w.List()->columnViewportPosition(1); x < w.List()->columnViewportPosition(2); ++x)
+    // The type column: the ID column shows this exterior cell's label, drawn faint.
+    const int typeLeft = w.List()->columnViewportPosition(ui::RecordListModel::TypeColumn);
+    for (int x = typeLeft; x < typeLeft + w.List()->columnWidth(ui::RecordListModel::TypeColumn); ++x)
         for (int y = row.top(); y <= row.bottom(); ++y)
             whiteText |= qGray(image.pixel(x, y)) > 200;
     QVERIFY(whiteText);

@@ -24,7 +24,8 @@ namespace qm::test {
 inline std::string Z(const std::string& text) { return text + std::string(1, '\0'); }
 
 // Rows in file order (sequence numbers 0 to 7):
-//   0 TES3 header   1 CELL Balmora   2 NPC_ fargoth/Fargoth   3 SCPT MyScript
+//   0 TES3 header   1 CELL Balmora (exterior at (0, 0): the list shows "Balmora (0, 0)")
+//   2 NPC_ fargoth/Fargoth   3 SCPT MyScript
 //   4 DOOR Door_A/"Café door"   5 ZZZZ alpha   6 cont Barrel   7 INGR Apple
 inline std::string SmallPlugin() {
     std::string schd = Padded("MyScript", 32) + std::string(20, '\x01');
