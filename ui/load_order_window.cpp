@@ -273,9 +273,10 @@ void LoadOrderWindow::showPlugins() {
     QList<QTreeWidgetItem*> items;
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const setup::SetupPlugin& plugin = order.plugins[i];
-        QStringList problems = notes[i];
+        QStringList problems;
         for (const std::string& problem : plugin.problems)
-            problems.prepend(FromRaw(problem));
+            problems << FromRaw(problem);
+        problems << notes[i];
         auto* item = new QTreeWidgetItem(QStringList{
             QString::number(i + 1), FromRaw(plugin.name), MastersText(plugin),
             plugin.found() ? QLocale::system().toString(static_cast<qlonglong>(plugin.size)) : QString(),
