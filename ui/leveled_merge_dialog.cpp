@@ -52,7 +52,7 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     ListTree->setRootIsDecorated(false);
     ListTree->setUniformRowHeights(true);
     ListTree->setHeaderLabels({"Type", "List", "Sources, in load order"});
-    ListTree->setColumnWidth(ListTypeColumn, 100);
+    ListTree->setColumnWidth(ListTypeColumn, 125);
     ListTree->setColumnWidth(ListIdColumn, 170);
 
     auto* right = new QSplitter(Qt::Vertical, splitter);
@@ -70,8 +70,16 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     EntryList->setHeaderLabels({"Entry", "Level", "From"});
     EntryList->setColumnWidth(EntryIdColumn, 190);
     EntryList->setColumnWidth(EntryLevelColumn, 50);
+    auto* entriesPane = new QWidget(right);
+    auto* entriesLayout = new QVBoxLayout(entriesPane);
+    entriesLayout->setContentsMargins(0, 0, 0, 0);
+    EntryList->setParent(entriesPane);
+    entriesLayout->addWidget(EntryList, 1);
+    ListDetails = new QLabel(entriesPane);
+    ListDetails->setObjectName("ListDetails");
+    entriesLayout->addWidget(ListDetails);
     right->addWidget(sourcesPane);
-    right->addWidget(EntryList);
+    right->addWidget(entriesPane);
     right->setSizes({140, 300});
     splitter->addWidget(ListTree);
     splitter->addWidget(right);
@@ -189,9 +197,18 @@ void LeveledMergeDialog::updateSummary() {
 
 void LeveledMergeDialog::ShowEntries(int row) {
     EntryList->clear();
+    ListDetails->clear();
     if (row < 0 || row >= static_cast<int>(lists_.size()))
         return;
     const setup::MergedList& list = lists_[static_cast<size_t>(row)];
+    QStringList flags;
+    if (list.flags & setup::kCalculateFromAllLevels)
+        flags << "calculate from all levels";
+    if (list.tag == "LEVI" && (list.flags & setup::kEachItem))
+        flags << "each item";
+    ListDetails->setText(QString("Chance none %1%; %2")
+                             .arg(list.chanceNone)
+                             .arg(flags.isEmpty() ? QString("no flags") : flags.join(", ")));
     QList<QTreeWidgetItem*> items;
     // Added entries are those the winner lacks: the first so many of each
     // (ID, level) among the added ones, counted down as they are matched.

@@ -31,6 +31,7 @@ public:
     QTreeWidget* ListTree = nullptr;        // one row per list to merge, checked to be written
     QListWidget* SourcePlugins = nullptr;   // one row per plugin holding a list, checked to take part
     QTreeWidget* EntryList = nullptr;       // the selected list's entries, then what the merge drops
+    QLabel* ListDetails = nullptr;          // the selected list's chance none and flags
     QPushButton* SaveButton = nullptr;      // "Save .."
     QPushButton* CloseButton = nullptr;
 
