@@ -4,6 +4,8 @@
 // Plain work with no widgets, so that it can run off the GUI thread.
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/text_encoding.h"
@@ -19,6 +21,11 @@ struct LoadedSetup {
     std::vector<ConflictRow> conflicts;
     std::exception_ptr error;  // the setup could not be read: nothing else is set
 };
+
+// The ID a shared record shows: its own (NAME, a script's name), else what
+// keys it: a landscape's grid "(x, y)", a skill's or magic effect's "#index".
+// `key` is the record's key in the index.
+std::string ShownConflictId(std::string_view tag, std::string_view id, std::string_view key);
 
 // Reads `setup` (an openmw.cfg, a Morrowind.ini read in `iniEncoding`, or a
 // folder). Never throws: a failure is kept in `error`.

@@ -2,6 +2,8 @@
 // plugins and problems, its shared records filtered and compared, opening a
 // plugin from it, cleaning against its masters, and the leveled-list review.
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,8 @@ private slots:
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
     void aSetupThatCannotBeReadIsReported();
+    void recordsWithoutAnIdShowWhatKeysThem();
+    void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
 };
 
@@ -418,6 +422,52 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     QVERIFY(w.dialogs.Texts(ui::MessageKind::Confirmation).last().contains("overwrite"));
     QCOMPARE(fs::last_write_time(destination), before);
     QVERIFY(w.dialogs.AllAnswered());
+}
+
+void LoadOrderTest::recordsWithoutAnIdShowWhatKeysThem() {
+    const std::string grid = Le32(static_cast<uint32_t>(-3)) + Le32(7);
+    struct Case {
+        std::string tag, id, key, shown;
+    };
+    const std::vector<Case> cases{
+        {"NPC_", Z("guard"), "NPC_guard", Z("guard")},
+        {"LAND", "", "LAND" + grid, "(-3, 7)"},
+        {"SKIL", "", "SKIL" + Le32(12), "#12"},
+        {"MGEF", "", "MGEF" + Le32(85), "#85"},
+        {"LAND", "", "LAND" + grid.substr(0, 4), ""},  // a key too short names nothing
+    };
+    for (const Case& c : cases)
+        QCOMPARE(ui::ShownConflictId(c.tag, c.id, c.key), c.shown);
+}
+
+void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
+    TempFolder folder;
+    ui::QtDialogs real;
+    ui::FileDialogRequest request;
+    request.folderToo = true;
+    request.fileMustExist = true;
+    request.initialDir = ui::FromPath(folder.path());
+    request.nameFilters = QStringList{"All files (*)"};
+    bool clicked = false;
+    // Plays the person once the dialog shows; a dialog without the button is rejected.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog)
+                continue;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == "Use this folder") {
+                    clicked = true;
+                    button->click();
+                    return;
+                }
+            dialog->reject();
+        }
+    });
+    const std::optional<QString> chosen = real.RunFileDialog(request, nullptr);
+    QVERIFY(clicked);
+    QVERIFY(chosen);
+    QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(ui::FromPath(folder.path())).canonicalFilePath());
 }
 
 QTEST_MAIN(LoadOrderTest)
