@@ -40,6 +40,7 @@ private slots:
     void recordsWithoutAnIdShowWhatKeysThem();
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
+    void savingOverADamagedPluginAsksFirst();
 };
 
 namespace {
@@ -421,6 +422,44 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     QCOMPARE(sources, QStringList({"1  Base.esm", "2  Less.esp", "3  More.esp", "4  Extra.esp"}));
     QVERIFY(w.dialogs.Texts(ui::MessageKind::Confirmation).last().contains("overwrite"));
     QCOMPARE(fs::last_write_time(destination), before);
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
+void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}}), Npc("a", "A")},
+                     {"Base.esm"}, 2);
+    // Cut inside their last record: the lists before the damage still take part.
+    const fs::path cut = data / "Other.esp";
+    const auto modified = fs::last_write_time(cut);
+    fs::resize_file(cut, fs::file_size(cut) - 3);
+    fs::last_write_time(cut, modified);
+    WriteDatedPlugin(data / "Cut.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_75", 30}}), Npc("b", "B")},
+                     {"Base.esm"}, 3);
+    fs::resize_file(data / "Cut.esp", fs::file_size(data / "Cut.esp") - 3);
+
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    const fs::path destination = data / "Merged Lists.esp";
+    QStringList entries;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        entries = EntryRows(merge);
+        w.dialogs.QueueAnswer(false);
+        merge.SaveButton->click();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    const QStringList asked = w.dialogs.Texts(ui::MessageKind::Confirmation);
+    QCOMPARE(entries, QStringList({"gold_5@1 Base.esm", "+gold_25@10 More.esp", "+gold_50@20 Other.esp",
+                                   "gold_75@30 Cut.esp"}));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains("Other.esp") && asked[0].contains("Cut.esp"), qPrintable(asked[0]));
+    QVERIFY(w.dialogs.fileRequests.size() == 1);  // only the setup's: No stops before the file dialog
+    QVERIFY(!fs::exists(destination));
     QVERIFY(w.dialogs.AllAnswered());
 }
 
