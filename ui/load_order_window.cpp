@@ -134,7 +134,7 @@ void LoadOrderWindow::buildWidgets() {
     PluginList->setColumnWidth(NumberColumn, 44);
     PluginList->setColumnWidth(NameColumn, 220);
     PluginList->setColumnWidth(MastersColumn, 200);
-    PluginList->setColumnWidth(SizeColumn, 80);
+    PluginList->setColumnWidth(SizeColumn, 100);  // room for a 100 MB master's size
     PluginList->setColumnWidth(DateColumn, 130);
     connect(PluginList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         pluginDoubleClicked(PluginList->indexOfTopLevelItem(item));
