@@ -4,6 +4,8 @@
 // file dialogs and the settings.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -28,6 +30,7 @@ namespace qm::ui {
 
 class DataPane;
 class FilterBox;
+class LoadOrderWindow;
 class RecordListModel;
 class SubrecordListModel;
 class TForm2;
@@ -132,6 +135,17 @@ public:
     // saved under a new name keeps its original's modification date.
     QAction* TodaysDate1 = nullptr;
     void TodaysDate1Click();
+
+    // Mods > "Open load order ..": a setup (an openmw.cfg, a Morrowind.ini or
+    // a folder) in a window of its own beside this one; one at a time.
+    QAction* OpenLoadOrder1 = nullptr;
+    void OpenLoadOrder1Click();
+    // Opens `setup` in the load-order window, replacing the one open.
+    LoadOrderWindow* OpenLoadOrder(const QString& setup);
+    LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
+    // The open plugin's masters found in the open load order, in its order;
+    // nothing when no load order is open (or it is still being read).
+    std::optional<std::vector<cleaning::MasterFile>> MastersFromLoadOrder();
 
     // The size, place, splitters and column widths kept between runs.
     WindowLayout* WindowLayout1 = nullptr;
@@ -244,6 +258,9 @@ private:
     // file they were chosen for: "Synchronize header" uses them for it.
     std::filesystem::path mastersChosenFor_;
     std::vector<cleaning::MasterFile> chosenMasters_;
+
+    LoadOrderWindow* loadOrderWindow_ = nullptr;
+    QString setupChosen_;  // the last setup opened, where its dialog starts
 
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
