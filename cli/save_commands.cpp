@@ -13,7 +13,9 @@
 #include "cli/standard_output.h"
 #include "cleaning/cleaning_messages.h"
 #include "document/document.h"
+#include "fileops/kept_ranges.h"
 #include "fileops/proposals.h"
+#include "fileops/record_writer.h"
 #include "fileops/save.h"
 #include "platform/file_state.h"
 #include "platform/file_system.h"
@@ -51,24 +53,41 @@ void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirt
     }
 }
 
-void CleanOne(const SaveOptions& options, const std::string& file) {
-    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
-    const std::filesystem::path out =
-        options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
-    RefuseExistingOutput(out, options.output.force);
-    const bool newName = !FileExists(out);
+// Without --dirty no row is needed: one walk over FILE gives the byte ranges
+// to copy and the number of records they hold.
+void WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path& input,
+                        const std::filesystem::path& out, bool force) {
+    File file = OpenInput(input);
+    const FileState before = StateOfInput(file);
+    const KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
+    if (kept.scan.failed)
+        throw CommandFailure(DamageMessage(input, kept.scan));
+    RequireListedRecords(deleted, kept.scan.rowsRead, input);
+    // Should another program change FILE while it is copied, the copy is
+    // dropped before it replaces OUT.
+    WriteOutput(
+        force,
+        [&](const AtomicWriteOptions& writeOptions) {
+            WriteRangesToFile(file, kept.ranges, out, writeOptions, kept.records);
+        },
+        [&file, &before] {
+            RequireUnchanged(file, before);
+            file.close();
+        });
+}
 
+// With --dirty the dirty records are found against the rows of a full scan.
+cleaning::DirtCounts WriteWithoutDirty(const SaveOptions& options, const SequenceList& deleted,
+                                       const std::filesystem::path& input, const std::filesystem::path& out) {
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    const FileState before = OpenDocumentInPlace(doc, PathFromText(file));
-    MarkListedRows(doc.Rows(), deleted, PathFromText(file));
+    const FileState before = OpenDocumentInPlace(doc, input);
+    MarkListedRows(doc.Rows(), deleted, input);
     RecordReplacements cells;
-    cleaning::DirtCounts counts;
-    if (options.dirty) {
-        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
-        counts = cleaning::CountReasons(dirty);
-        MarkDirtyRows(doc, dirty, cells);
-    }
+    const std::vector<cleaning::DirtyRecord> dirty =
+        FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
+    const cleaning::DirtCounts counts = cleaning::CountReasons(dirty);
+    MarkDirtyRows(doc, dirty, cells);
     doc.DeleteMarked();
     // The output is copied from the same open file; should another program
     // have changed it meanwhile, the copy is dropped before it replaces OUT.
@@ -79,6 +98,20 @@ void CleanOne(const SaveOptions& options, const std::string& file) {
             RequireUnchanged(doc.Stream().file(), before);
             doc.Release();
         });
+    return counts;
+}
+
+void CleanOne(const SaveOptions& options, const std::string& file) {
+    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
+    const std::filesystem::path out =
+        options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
+    RefuseExistingOutput(out, options.output.force);
+    const bool newName = !FileExists(out);
+    cleaning::DirtCounts counts;
+    if (options.dirty)
+        counts = WriteWithoutDirty(options, deleted, PathFromText(file), out);
+    else
+        WriteWithoutListed(deleted, PathFromText(file), out, options.output.force);
     if (newName && !options.touch)
         KeepInputDate(PathFromText(file), out);
     PrintLine("Saved " + PathText(out.filename()));

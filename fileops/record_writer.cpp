@@ -138,8 +138,9 @@ int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File&
 }
 
 void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
-                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
-    WriteOutputFile(destination, writeOptions, [&](File& temp) { WriteRanges(source, ranges, temp); });
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
+                       std::optional<int64_t> records) {
+    WriteOutputFile(destination, writeOptions, [&](File& temp) { WriteRanges(source, ranges, temp); }, records);
 }
 
 }  // namespace qm
