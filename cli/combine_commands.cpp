@@ -55,7 +55,7 @@ void RunInsert(const CombineOptions& options) {
         plugin.close();
         module.close();
     });
-    PrintLine(InsertedMessage(NameOf(options.second), inserted));
+    ReportWritten(options.output, InsertedMessage(NameOf(options.second), inserted));
 }
 
 void RunMerge(const CombineOptions& options) {
@@ -67,7 +67,8 @@ void RunMerge(const CombineOptions& options) {
         MergeFiles(PathFromText(options.first), PathFromText(options.second), PathFromText(options.output.path),
                    writeOptions);
     });
-    PrintLine(NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
+    ReportWritten(options.output,
+                  NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
 }
 
 }  // namespace

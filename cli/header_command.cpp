@@ -7,6 +7,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
+#include "cli/header_display.h"
 #include "cli/json_text.h"
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
@@ -53,26 +54,9 @@ std::string WithMemoLineBreaks(const std::string& text) {
 }
 
 void PrintHeader(const HeaderOptions& options) {
-    const HeaderFields fields = ReadHeaderFieldsOfFile(PathFromText(options.file));
+    const File plugin = OpenInput(PathFromText(options.file));
     StandardOutput out;
-    std::string& text = out.text();
-    if (options.json) {
-        text.append("{\"author\":");
-        AppendJsonText(text, fields.author, options.encoding);
-        text.append(",\"author_raw\":");
-        AppendJsonString(text, fields.author);
-        text.append(",\"description\":");
-        AppendJsonText(text, fields.description, options.encoding);
-        text.append(",\"description_raw\":");
-        AppendJsonString(text, fields.description);
-        text.append("}\n");
-    } else {
-        text.append("Created by: ");
-        AppendTerminalText(text, fields.author, options.encoding);
-        text.append("\nDescription: ");
-        AppendTerminalText(text, fields.description, options.encoding, LineBreaks::Keep);
-        text.append("\n");
-    }
+    AppendHeaderDisplay(out.text(), plugin, options.json, options.encoding);
     out.Flush();
 }
 
@@ -86,7 +70,25 @@ void WriteHeader(const HeaderOptions& options) {
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteHeaderFieldsOfFile(PathFromText(options.file), PathFromText(options.output.path), author, description, writeOptions);
     });
-    PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
+    const char* what = author && description ? "author and description set" : author ? "author set" : "description set";
+    ReportWritten(options.output, "Saved " + PathText(PathFromText(options.output.path).filename()) + ": " + what);
+}
+
+// What --sync changed, in one line: "Morrowind.esm size 79,837,557 (was 0),
+// record count 164 (was 293)", or "the header was already up to date".
+std::string SyncedText(const cleaning::HeaderSync& sync) {
+    using cleaning::GroupedNumber;
+    if (!sync.changed())
+        return "the header was already up to date";
+    std::string text;
+    for (const cleaning::SizeChange& change : sync.sizes)
+        text += (text.empty() ? "" : ", ") + change.master + " size " +
+                GroupedNumber(static_cast<int64_t>(change.now)) + " (was " +
+                GroupedNumber(static_cast<int64_t>(change.was)) + ")";
+    if (sync.countChanged)
+        text += (text.empty() ? "" : ", ") + std::string("record count ") + GroupedNumber(sync.countNow) + " (was " +
+                GroupedNumber(sync.countWas) + ")";
+    return text;
 }
 
 // A copy of FILE with its masters' sizes and its record count made true,
@@ -121,9 +123,8 @@ void SyncHeader(const HeaderOptions& options) {
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its size was left as it was\n",
                      master.master.c_str(), why.c_str());
     }
-    sync.notSet.clear();
-    PrintLine(cleaning::SyncMessage(sync));
-    PrintLine("Saved " + PathText(PathFromText(options.output.path).filename()));
+    ReportWritten(options.output,
+                  "Saved " + PathText(PathFromText(options.output.path).filename()) + ": " + SyncedText(sync));
 }
 
 void RunHeader(const HeaderOptions& options) {
@@ -154,13 +155,10 @@ void RunHeader(const HeaderOptions& options) {
         if (changing)
             WriteHeader(options);
         else
-            PrintHeader(options);
+            PrintHeader(options);  // a plugin damaged further on shows its header, then fails
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
-    // The header of a plugin damaged further on is shown, and the run fails.
-    if (!changing)
-        RefuseDamagedInput(PathFromText(options.file));
 }
 
 }  // namespace
@@ -184,9 +182,17 @@ void AddHeaderCommand(CLI::App& app) {
     json->excludes(options->authorOption)->excludes(options->descriptionOption);
     command->footer(R"(Without --author or --description, shows the "Created by" and
 "Description" fields of FILE's header, each up to its first NUL byte (text
-as in `list`, line breaks kept). --json shows "author" and "description" as
-text (as "id" in `list --json`) and "author_raw" and "description_raw"
-whole, all 32 and 256 bytes (as "id_raw").
+as in `list`, line breaks kept), then the format version, the file type
+(0 plugin, 1 master, 32 saved game), the header record's flags, the record
+count as the header stores it beside the records FILE holds, and each
+master with the size the header stores beside the size of the file found
+beside FILE (or why none was found). --json shows "author" and
+"description" as text (as "id" in `list --json`), "author_raw" and
+"description_raw" whole, all 32 and 256 bytes (as "id_raw"), "version",
+"file_type", "flags", "record_count" (stored), "records_counted", and
+"masters": [{"name", "size" (stored, null when none is), "size_on_disk"
+(null when no file was found), "problem" (when none was)}]. A FILE damaged
+after its header shows its header and fails (status 1).
 
 With --author and/or --description and -o OUT, writes a copy of FILE with
 those fields set: each field is filled with the text and then zero bytes, a

@@ -193,7 +193,8 @@ void RunMergeLists(const MergeListsOptions& options) {
     const std::string summary = std::to_string(count) + (count == 1 ? " merged list" : " merged lists") + " from " +
                                 std::to_string(plugins) + (plugins == 1 ? " plugin" : " plugins");
     if (options.dryRun) {
-        std::fprintf(stderr, "%s; nothing written (--dry-run)\n", summary.c_str());
+        if (!options.output.quiet)
+            std::fprintf(stderr, "%s; nothing written (--dry-run)\n", summary.c_str());
         return;
     }
     const int64_t now =
@@ -201,7 +202,8 @@ void RunMergeLists(const MergeListsOptions& options) {
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         setup::WriteMergedListsPlugin(out, order, lists, now, writeOptions);
     });
-    std::fprintf(stderr, "%s written to %s; load it last\n", summary.c_str(), PathText(out).c_str());
+    if (!options.output.quiet)
+        std::fprintf(stderr, "%s written to %s; load it last\n", summary.c_str(), PathText(out).c_str());
 }
 
 }  // namespace
@@ -217,6 +219,7 @@ void AddMergeListsCommand(CLI::App& app) {
                         "The plugin to write (default: \"Merged Lists.esp\" in the setup's last data folder)")
         ->type_name("OUT");
     command->add_flag("--force", options->output.force, "Replace OUT when it exists");
+    command->add_flag("--quiet", options->output.quiet, "No summary on standard error (warnings still show)");
     command->add_option("--exclude-list", options->excludeLists, "Leave this list (by ID) as the game has it")
         ->type_name("ID");
     command->add_option("--exclude-plugin", options->excludePlugins, "Merge as if this plugin were not in the load order")

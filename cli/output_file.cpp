@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "cli/cli_errors.h"
+#include "cli/standard_output.h"
+#include "cleaning/cleaning_messages.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 
@@ -14,6 +16,16 @@ void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequ
     if (outputRequired)
         out->required();
     command.add_flag("--force", options.force, "Replace OUT when it exists (OUT may name an input; other hard links of OUT keep the old contents)");
+    command.add_flag("--quiet", options.quiet, "Print nothing once OUT is written (warnings and errors still show)");
+}
+
+void ReportWritten(const OutputOptions& options, const std::string& line) {
+    if (!options.quiet)
+        PrintLine(line);
+}
+
+std::string RecordsText(int64_t records) {
+    return cleaning::GroupedNumber(records) + (records == 1 ? " record" : " records");
 }
 
 void RefuseExistingOutput(const std::filesystem::path& out, bool force) {

@@ -16,10 +16,18 @@ namespace qm::cli {
 struct OutputOptions {
     std::string path;
     bool force = false;
+    bool quiet = false;  // no line saying what was written
 };
 
-// Adds -o/--output OUT and --force to a command.
+// Adds -o/--output OUT, --force and --quiet to a command.
 void AddOutputOptions(CLI::App& command, OutputOptions& options, bool outputRequired);
+
+// The one line a writing command prints once OUT is written, such as
+// "Saved Clean MyMod.esp: 164 records, 130 removed"; nothing with --quiet.
+void ReportWritten(const OutputOptions& options, const std::string& line);
+
+// "1 record", "164 records", grouped as "304,501 records".
+std::string RecordsText(int64_t records);
 
 // Throws CommandFailure when OUT exists and --force was not given, saying
 // how many other hard links OUT has, if any: a replace keeps the old bytes

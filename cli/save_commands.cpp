@@ -53,10 +53,36 @@ void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirt
     }
 }
 
+// Records as the header counts them: those after a plugin header.
+int64_t RecordsAfterHeader(const std::vector<RecordRow>& rows) {
+    const bool header = !rows.empty() && rows.front().offset == 0 && rows.front().isHeader();
+    return static_cast<int64_t>(rows.size()) - (header ? 1 : 0);
+}
+
+// "Saved Clean X.esp: 164 records, 130 removed, and 2,171 references from 37 cells".
+std::string CleanedLine(const std::filesystem::path& out, int64_t records, int64_t removed,
+                        const cleaning::DirtCounts& counts, bool dirty) {
+    std::string line = "Saved " + PathText(out.filename()) + ": " + RecordsText(records) + ", " +
+                       (removed == 0 ? std::string("nothing removed") : cleaning::GroupedNumber(removed) + " removed");
+    if (counts.cells > 0)
+        line += ", and " + cleaning::GroupedNumber(counts.references) +
+                (counts.references == 1 ? " reference from " : " references from ") +
+                cleaning::GroupedNumber(counts.cells) + (counts.cells == 1 ? " cell" : " cells");
+    else if (dirty && counts.total() == 0)
+        line += " (no dirty records found)";
+    return line;
+}
+
+struct Cleaned {
+    int64_t records = 0;  // as the header counts them: those after a plugin header
+    int64_t removed = 0;
+    cleaning::DirtCounts counts;
+};
+
 // Without --dirty no row is needed: one walk over FILE gives the byte ranges
 // to copy and the number of records they hold.
-void WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path& input,
-                        const std::filesystem::path& out, bool force) {
+Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path& input,
+                           const std::filesystem::path& out, bool force) {
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
     const KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
@@ -74,21 +100,25 @@ void WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path
             RequireUnchanged(file, before);
             file.close();
         });
+    return {kept.records - (kept.headerKept ? 1 : 0), kept.scan.rowsRead - kept.records, {}};
 }
 
 // With --dirty the dirty records are found against the rows of a full scan.
-cleaning::DirtCounts WriteWithoutDirty(const SaveOptions& options, const SequenceList& deleted,
-                                       const std::filesystem::path& input, const std::filesystem::path& out) {
+Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& deleted, const std::filesystem::path& input,
+                          const std::filesystem::path& out) {
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     const FileState before = OpenDocumentInPlace(doc, input);
     MarkListedRows(doc.Rows(), deleted, input);
     RecordReplacements cells;
+    Cleaned cleaned;
     const std::vector<cleaning::DirtyRecord> dirty =
         FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
-    const cleaning::DirtCounts counts = cleaning::CountReasons(dirty);
+    cleaned.counts = cleaning::CountReasons(dirty);
     MarkDirtyRows(doc, dirty, cells);
+    const size_t rowsBefore = doc.Rows().size();
     doc.DeleteMarked();
+    cleaned.removed = static_cast<int64_t>(rowsBefore - doc.Rows().size());
     // The output is copied from the same open file; should another program
     // have changed it meanwhile, the copy is dropped before it replaces OUT.
     WriteOutput(
@@ -98,7 +128,8 @@ cleaning::DirtCounts WriteWithoutDirty(const SaveOptions& options, const Sequenc
             RequireUnchanged(doc.Stream().file(), before);
             doc.Release();
         });
-    return counts;
+    cleaned.records = RecordsAfterHeader(doc.Rows());
+    return cleaned;
 }
 
 void CleanOne(const SaveOptions& options, const std::string& file) {
@@ -107,16 +138,11 @@ void CleanOne(const SaveOptions& options, const std::string& file) {
         options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
     RefuseExistingOutput(out, options.output.force);
     const bool newName = !FileExists(out);
-    cleaning::DirtCounts counts;
-    if (options.dirty)
-        counts = WriteWithoutDirty(options, deleted, PathFromText(file), out);
-    else
-        WriteWithoutListed(deleted, PathFromText(file), out, options.output.force);
+    const Cleaned cleaned = options.dirty ? WriteWithoutDirty(options, deleted, PathFromText(file), out)
+                                          : WriteWithoutListed(deleted, PathFromText(file), out, options.output.force);
     if (newName && !options.touch)
         KeepInputDate(PathFromText(file), out);
-    PrintLine("Saved " + PathText(out.filename()));
-    if (options.dirty)
-        PrintLine(cleaning::RemovedMessage(counts));
+    ReportWritten(options.output, CleanedLine(out, cleaned.records, cleaned.removed, cleaned.counts, options.dirty));
 }
 
 void RunClean(const SaveOptions& options) {
@@ -137,10 +163,13 @@ void RunExtract(const SaveOptions& options) {
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
     OpenDocumentInPlace(doc, PathFromText(options.file));
     MarkListedRows(doc.Rows(), kept, PathFromText(options.file));
+    int64_t records = 0;
+    for (const RecordRow& row : doc.Rows())
+        records += row.marked ? 1 : 0;
     WriteOutput(
         options.output.force, [&](const AtomicWriteOptions& writeOptions) { SaveModule(doc, out, writeOptions); },
         [&doc] { doc.Release(); });
-    PrintLine("Saved " + PathText(out.filename()));
+    ReportWritten(options.output, "Saved " + PathText(out.filename()) + ": " + RecordsText(records));
 }
 
 }  // namespace

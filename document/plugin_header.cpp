@@ -38,6 +38,10 @@ std::optional<PluginHeader> ReadPluginHeader(const File& file) {
     header.length = 16 + recordSize;
     std::vector<unsigned char> data(static_cast<size_t>(recordSize));
     file.readExact(16, data.data(), data.size());
+    header.flags = ReadLittleEndian32(head + 12);
+    const uint32_t versionBits = ReadLittleEndian32(data.data() + 8);
+    std::memcpy(&header.version, &versionBits, sizeof header.version);
+    header.fileType = ReadLittleEndian32(data.data() + 12);
     header.recordCount = ReadLittleEndian32(data.data() + (kRecordCountOffset - 16));
 
     // The subrecords after HEDR: each MAST names a master; the DATA right

@@ -25,6 +25,9 @@ struct MasterEntry {
 
 struct PluginHeader {
     int64_t length = 0;         // the header record's length, 16 + size
+    uint32_t flags = 0;         // the record header's flags
+    float version = 0;          // HEDR's format version: 1.2 or 1.3 as the game writes it
+    uint32_t fileType = 0;      // HEDR's file type: 0 plugin, 1 master, 32 saved game
     uint32_t recordCount = 0;   // as HEDR holds it
     std::vector<MasterEntry> masters;  // in the order listed: the load order
 };

@@ -12,6 +12,8 @@ KeptRanges ScanKeptRanges(const File& file, SequenceRanges leftOut) {
             ++next;
         if (next < leftOut.size() && leftOut[next].first <= row.sequence)
             return;
+        if (row.sequence == 0)
+            kept.headerKept = row.isHeader();
         ++kept.records;
         if (!kept.ranges.empty() && kept.ranges.back().offset + kept.ranges.back().length == row.offset)
             kept.ranges.back().length += row.length;

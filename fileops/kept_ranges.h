@@ -20,6 +20,7 @@ struct KeptRanges {
     ScanResult scan;                // no rows; whether and where reading stopped, as ScanToEnd says
     std::vector<ByteRange> ranges;  // the kept records in file order, neighbours joined
     int64_t records = 0;            // the number of kept records
+    bool headerKept = false;        // the first record is kept and is a plugin header record ("TES3")
 };
 
 // Walks `file` to its end as ScanToEnd does, keeping the byte ranges of every

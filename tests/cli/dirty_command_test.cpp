@@ -102,7 +102,7 @@ TEST_F(DirtyCommandTest, FailuresNameTheFile) {
 TEST_F(DirtyCommandTest, CleanLeavesOutTheDirtAndTheListedRecords) {
     const CliRun run = RunCli({"clean", plugin_, "--dirty", "--delete", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\nRemoved 3 dirty records\n");
+    EXPECT_EQ(run.out, "Saved Clean My Mod.esp: 0 records, 4 removed\n");
     const std::string cleaned = ReadFile(In("Clean My Mod.esp"));
     const std::string header = PluginFile({}, {"base.ESM", "Gone.esm"});
     EXPECT_EQ(cleaned.size(), header.size());
@@ -123,7 +123,7 @@ TEST_F(DirtyCommandTest, HeaderSyncWritesMasterSizesAndTheRecordCount) {
     const CliRun run = RunCli({"header", plugin_, "--sync", "-o", In("synced.esp")});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string base = std::to_string(ReadFile(In("Base.esm")).size());
-    EXPECT_EQ(run.out, "Synchronized the header:\nbase.ESM: size " + base + " (was 0)\nRecord count: 4 (was 0)\nSaved synced.esp\n");
+    EXPECT_EQ(run.out, "Saved synced.esp: base.ESM size " + base + " (was 0), record count 4 (was 0)\n");
     EXPECT_NE(run.err.find("warning: master Gone.esm not found"), std::string::npos) << run.err;
     const std::string synced = ReadFile(In("synced.esp"));
     EXPECT_EQ(ReadLe32(synced, 320), 4u);
@@ -203,7 +203,9 @@ TEST(KitCleaningCli, ListsTheReferencesAndCleansAPluginTheKitWrote) {
     const std::filesystem::path out = folder / "Clean Kit.esp";
     const CliRun clean = RunCli({"clean", pair.plugin.string(), "--dirty"});
     ASSERT_EQ(clean.status, 0) << clean.err;
-    EXPECT_EQ(clean.out, "Saved Clean Kit.esp\nRemoved 4 dirty records and 36 references in 1 cell\n");
+    EXPECT_TRUE(clean.out.starts_with("Saved Clean Kit.esp: ") &&
+                clean.out.ends_with(" records, 4 removed, and 36 references from 1 cell\n"))
+        << clean.out;
     // Nothing is left to clean in what was written.
     const CliRun again = RunCli({"dirty", out.string(), "--master", pair.master.string()});
     EXPECT_EQ(again.status, 0) << again.err;

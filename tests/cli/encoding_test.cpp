@@ -172,7 +172,7 @@ TEST_F(EncodingTest, HeaderStoresTypedTextInTheEncodingAndRefusesWhatItLacks) {
             EXPECT_EQ(ReadFile(Out()), WithTrueRecordCount(expected)) << c.encoding << ' ' << c.author;
             // Shown back in the same code page, it reads as typed.
             const CliRun shown = RunCli({"header", Out(), "--encoding", c.encoding});
-            EXPECT_EQ(shown.out, "Created by: " + c.author + "\nDescription: Desc\n");
+            EXPECT_TRUE(shown.out.starts_with("Created by: " + c.author + "\nDescription: Desc\nVersion: ")) << shown.out;
         } else {
             EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
             EXPECT_FALSE(std::filesystem::exists(Out()));

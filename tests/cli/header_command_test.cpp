@@ -33,10 +33,13 @@ protected:
     std::string input_;
 };
 
-TEST_F(HeaderCommandTest, ShowsBothFieldsUpToTheirFirstNul) {
+TEST_F(HeaderCommandTest, ShowsTheFieldsVersionCountsAndMasterSizes) {
     const CliRun text = RunCli({"header", input_});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, "Created by: Jos\u00e9\nDescription: Line one\r\nLine two\n");
+    EXPECT_EQ(text.out,
+              "Created by: Jos\u00e9\nDescription: Line one\r\nLine two\nVersion: 1.3\nFile type: 0 (plugin)\n"
+              "Flags: 0x00000000\nRecords: 1 stored, 1 counted\nMasters:\n"
+              "  Morrowind.esm: 0 bytes stored, not found beside Mod.esp\n");
 
     const CliRun json = RunCli({"header", input_, "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
@@ -46,6 +49,45 @@ TEST_F(HeaderCommandTest, ShowsBothFieldsUpToTheirFirstNul) {
     EXPECT_EQ(objects[0].texts.at("description"), "Line one\r\nLine two");
     EXPECT_EQ(objects[0].strings.at("author_raw"), Padded("Jos\xe9\0old"s, 32));
     EXPECT_EQ(objects[0].strings.at("description_raw"), Padded("Line one\r\nLine two", 256));
+    EXPECT_EQ(objects[0].values.at("version"), "1.3");
+    EXPECT_EQ(objects[0].numbers.at("file_type"), 0);
+    EXPECT_EQ(objects[0].numbers.at("record_count"), 1);
+    EXPECT_EQ(objects[0].numbers.at("records_counted"), 1);
+    EXPECT_EQ(objects[0].values.at("masters"),
+              R"([{"name":"Morrowind.esm","size":0,"size_on_disk":null,"problem":"not found beside Mod.esp"}])");
+}
+
+// What `header --sync` would change shows before it is run: a stored count
+// and master sizes that differ from the files are pointed out.
+TEST_F(HeaderCommandTest, ShowsWhereTheStoredCountsDifferFromTheFiles) {
+    WriteFile((folder_ / "morrowind.ESM").string(), HeaderRecord("", "") + Record("GMST", {{"NAME", "a\0"s}}));
+    std::string bytes = HeaderRecord("", "", {"Morrowind.esm"}, 7) + Record("NPC_", {{"NAME", "a\0"s}}) +
+                        Record("NPC_", {{"NAME", "b\0"s}});
+    bytes[12] = '\x01';  // a record flag in the header
+    WriteFile(input_, bytes);
+    const auto masterSize = std::to_string(fs::file_size(folder_ / "morrowind.ESM"));
+
+    const CliRun text = RunCli({"header", input_});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nFlags: 0x00000001\nRecords: 7 stored, 2 counted (they differ: header --sync makes "
+                            "the stored count true)\nMasters:\n  Morrowind.esm: 0 bytes stored, " +
+                            masterSize + " on disk (they differ)\n"),
+              std::string::npos)
+        << text.out;
+    const auto json = ReadJsonLines(RunCli({"header", input_, "--json"}).out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0].numbers.at("flags"), 1);
+    EXPECT_EQ(json[0].numbers.at("record_count"), 7);
+    EXPECT_EQ(json[0].numbers.at("records_counted"), 2);
+    EXPECT_EQ(json[0].values.at("masters"), R"([{"name":"Morrowind.esm","size":0,"size_on_disk":)" + masterSize + "}]");
+
+    // Damaged further on: the header shows, the records read before the
+    // damage are counted as such, and the run fails naming the file.
+    WriteFile(input_, bytes + "NPC_\xff\xff\xff\x7f"s);
+    const CliRun damaged = RunCli({"header", input_});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.out.find("Records: 7 stored, 2 read before the damage\n"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.err.find(input_), std::string::npos) << damaged.err;
 }
 
 TEST_F(HeaderCommandTest, WritesTheGivenFieldsZeroFilledAndCutAtTheirWidth) {

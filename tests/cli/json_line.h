@@ -1,6 +1,7 @@
 #pragma once
-// Reads back one line of the tool's JSON output: a flat object of strings
-// and integers. Every string comes back as UTF-8 text; one whose code points
+// Reads back one line of the tool's JSON output: an object of strings and
+// integers, with any other value (an array, an object, null, a fraction)
+// kept as the text written. Every string comes back as UTF-8 text; one whose code points
 // all lie below U+0100 also as the raw bytes it stands for (one byte per code
 // point), so tests compare raw fields with file bytes.
 #include <algorithm>
@@ -17,6 +18,7 @@ struct JsonObject {
     std::map<std::string, std::string> strings;  // raw bytes, for strings below U+0100
     std::map<std::string, std::string> texts;    // UTF-8, for every string
     std::map<std::string, int64_t> numbers;
+    std::map<std::string, std::string> values;  // other values, as written
     std::vector<std::string> keys;  // in the order written
 };
 
@@ -38,8 +40,11 @@ public:
                     object.texts[key] = Utf8(value);
                     if (std::all_of(value.begin(), value.end(), [](char32_t c) { return c < 0x100; }))
                         object.strings[key] = Bytes(value);
-                } else
+                } else if ((Peek() >= '0' && Peek() <= '9') && !IsFraction()) {
                     object.numbers[key] = Number();
+                } else {
+                    object.values[key] = std::string(OtherValue());
+                }
                 object.keys.push_back(key);
                 if (Peek() == ',') {
                     ++pos_;
@@ -142,6 +147,35 @@ private:
                 codes.push_back(code);
             }
         }
+    }
+    bool IsFraction() const {
+        size_t end = pos_;
+        while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9')
+            ++end;
+        return end < text_.size() && (text_[end] == '.' || text_[end] == 'e' || text_[end] == 'E');
+    }
+    // A value that is not a string or an integer, up to where it ends at the
+    // object's level: brackets matched, strings skipped whole.
+    std::string_view OtherValue() {
+        const size_t start = pos_;
+        int depth = 0;
+        while (pos_ < text_.size()) {
+            const char c = Peek();
+            if (c == '"') {
+                String();
+                continue;
+            }
+            if (depth == 0 && (c == ',' || c == '}'))
+                break;
+            if (c == '[' || c == '{')
+                ++depth;
+            else if (c == ']' || c == '}')
+                --depth;
+            ++pos_;
+        }
+        if (pos_ == start || depth != 0)
+            Fail("expected a value");
+        return text_.substr(start, pos_ - start);
     }
     int64_t Number() {
         const size_t start = pos_;

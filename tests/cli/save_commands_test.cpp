@@ -39,7 +39,7 @@ protected:
 TEST_F(SaveCommandsTest, CleanWritesEveryOtherRecordInFileOrder) {
     const CliRun run = RunCli({"clean", input_, "--delete", "3,1", "-o", Out()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Saved out.esp\n");
+    EXPECT_EQ(run.out, "Saved out.esp: 2 records, 2 removed\n");
     EXPECT_EQ(ReadFile(Out()), Records({0, 2, 4}));
     EXPECT_EQ(ReadFile(input_), All());
     EXPECT_EQ(FileNamesIn(folder_.path()), (std::vector<std::string>{"My Mod.esp", "out.esp"}));
@@ -61,10 +61,41 @@ TEST_F(SaveCommandsTest, ExtractWritesTheListedRecordsInFileOrder) {
     }
 }
 
+// Every writing command says what it wrote in one line; --quiet leaves it out
+// and changes nothing else.
+TEST_F(SaveCommandsTest, WritingCommandsSayWhatTheyWroteInOneLineUnlessQuiet) {
+    WriteFile(Out("part.esd"), records_[3]);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"clean", input_, "--delete", "1-2", "-o", Out("a.esp")}, "Saved a.esp: 2 records, 2 removed"},
+        {{"extract", input_, "1,3", "-o", Out("b.esd")}, "Saved b.esd: 2 records"},
+        {{"insert", input_, Out("part.esd"), "-o", Out("c.esp")}, "Inserted part.esd (" + std::to_string(records_[3].size()) + ")"},
+        {{"merge", input_, Out("a.esp"), "-o", Out("d.esp")}, "My Mod.esp + a.esp = d.esp!"},
+        {{"header", input_, "--author", "Ann", "-o", Out("e.esp")}, "Saved e.esp: author set"},
+        {{"header", input_, "--sync", "-o", Out("f.esp")}, "Saved f.esp: record count 4 (was 0)"},
+    };
+    for (const auto& c : cases) {
+        const CliRun said = RunCli(c.args);
+        EXPECT_EQ(said.status, 0) << said.err;
+        EXPECT_EQ(said.out, c.line + "\n");
+        const std::string written = ReadFile(c.args[c.args.size() - 1]);
+
+        std::vector<std::string> quiet = c.args;
+        quiet.push_back("--quiet");
+        quiet.push_back("--force");
+        const CliRun silent = RunCli(quiet);
+        EXPECT_EQ(silent.status, 0) << silent.err;
+        EXPECT_EQ(silent.out, "") << c.args[0];
+        EXPECT_EQ(ReadFile(c.args[c.args.size() - 1]), written) << c.args[0];
+    }
+}
+
 TEST_F(SaveCommandsTest, CleanProposesCleanPlusTheNameBesideTheFile) {
     const CliRun run = RunCli({"clean", input_, "--delete", "4"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Saved Clean My Mod.esp\n");
+    EXPECT_EQ(run.out, "Saved Clean My Mod.esp: 3 records, 1 removed\n");
     EXPECT_EQ(ReadFile(Out("Clean My Mod.esp")), Records({0, 1, 2, 3}));
 }
 
@@ -140,7 +171,7 @@ TEST_F(SaveCommandsTest, FileNamesBeyondAsciiAreReadWrittenAndNamedInUtf8) {
 
     const CliRun clean = RunCli({"clean", input, "--delete", "1"});
     EXPECT_EQ(clean.status, 0) << clean.err;
-    EXPECT_EQ(clean.out, "Saved Clean " + name + "\n");
+    EXPECT_EQ(clean.out, "Saved Clean " + name + ": 3 records, 1 removed\n");
     EXPECT_EQ(ReadFile(folder_.path() / PathFromText("Clean " + name)), Records({0, 2, 3, 4}));
 
     const std::string module = PathText(folder_.path() / PathFromText("\xD0\x98.esd"));

@@ -51,8 +51,18 @@ TEST(KeptRangesTest, TheRangesAreThoseOfTheRowsThatStay) {
         EXPECT_EQ(kept.scan.rowsRead, 10);
         EXPECT_TRUE(kept.scan.rows.empty());
         EXPECT_EQ(kept.records, c.kept) << c.leftOut.size();
+        EXPECT_EQ(kept.headerKept, c.leftOut.empty() || c.leftOut.front().first > 0);
         EXPECT_EQ(kept.ranges, RangesOfRowsWithout(file, c.leftOut)) << c.leftOut.size();
     }
+}
+
+TEST(KeptRangesTest, OnlyAPluginHeaderRecordFirstIsTheHeader) {
+    TempFolder folder;
+    const std::string npc = Record("NPC_", {{"NAME", std::string("npc\0", 4)}});
+    WriteFile(folder / "m.esd", npc + HeaderRecord("a", "d"));
+    const KeptRanges kept = ScanKeptRanges(File(folder / "m.esd", File::Mode::Read), Listed{});
+    EXPECT_FALSE(kept.headerKept);  // a header record later on is a record like any other
+    EXPECT_EQ(kept.records, 2);
 }
 
 TEST(KeptRangesTest, DamageStopsTheWalkWhereTheWholeRecordCheckStops) {
