@@ -10,6 +10,10 @@
 namespace qm::cli {
 
 size_t TableLineWidth() {
+    // Into a pipe or a file nothing is cut: scripts get every byte.
+    const std::optional<size_t> terminal = StandardOutputColumns();
+    if (!terminal)
+        return SIZE_MAX;
     if (const char* columns = std::getenv("COLUMNS")) {
         size_t width = 0;
         const char* end = columns + std::strlen(columns);
@@ -17,8 +21,7 @@ size_t TableLineWidth() {
         if (error == std::errc() && ptr == end && width > 0)
             return width;
     }
-    // Into a pipe or a file nothing is cut: scripts get every byte.
-    return StandardOutputColumns().value_or(SIZE_MAX);
+    return *terminal;
 }
 
 }  // namespace qm::cli

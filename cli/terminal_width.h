@@ -5,9 +5,9 @@
 
 namespace qm::cli {
 
-// COLUMNS when it holds a number (scripts and tests set it), else the width
-// of the terminal on standard output, else no limit: a file or a pipe gets
-// the table whole.
+// No limit when standard output is a file or a pipe: they get the table
+// whole. On a terminal, COLUMNS when it holds a number, else the terminal's
+// width.
 size_t TableLineWidth();
 
 }  // namespace qm::cli

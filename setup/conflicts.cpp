@@ -114,40 +114,111 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
     return conflict;
 }
 
-void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
-                     const std::function<void(const RecordConflict&)>& use) {
+namespace {
+
+// Where one plugin holds a key twice, its last record counts.
+std::vector<RecordPlace> LastPerPlugin(const std::vector<RecordPlace>& holders) {
+    std::vector<RecordPlace> last;
+    for (const RecordPlace& holder : holders) {
+        if (!last.empty() && last.back().plugin == holder.plugin)
+            last.back() = holder;
+        else
+            last.push_back(holder);
+    }
+    return last;
+}
+
+// Reads the versions at `places` into `copies`, opening each plugin once.
+class VersionReader {
+public:
+    explicit VersionReader(const LoadOrder& order) : order_(order), files_(order.plugins.size()) {}
+
+    void read(const std::vector<RecordPlace>& places, std::vector<std::string>& copies,
+              std::vector<std::string_view>& versions, std::vector<uint32_t>& plugins) {
+        copies.resize(places.size());
+        versions.clear();
+        plugins.clear();
+        for (const RecordPlace& place : places) {
+            auto& file = files_[place.plugin];
+            if (!file)
+                file = std::make_unique<File>(order_.plugins[place.plugin].path, File::Mode::Read);
+            std::string& copy = copies[plugins.size()];
+            copy.resize(static_cast<size_t>(place.length));
+            file->readExact(place.offset, copy.data(), copy.size());
+            plugins.push_back(place.plugin);
+        }
+        for (const std::string& copy : copies)
+            versions.push_back(copy);
+    }
+
+private:
+    const LoadOrder& order_;
+    std::vector<std::unique_ptr<File>> files_;
+};
+
+}  // namespace
+
+void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
+                        const std::function<void(uint32_t first, const RecordConflict&)>& use) {
     // Shared records lie all over the files: each is read on its own.
-    std::vector<std::unique_ptr<File>> files(order.plugins.size());
+    VersionReader reader(order);
     std::vector<std::string> copies;
     std::vector<std::string_view> versions;
     std::vector<uint32_t> plugins;
     for (const uint32_t first : index.SharedKeys()) {
-        std::vector<RecordPlace> holders = index.Holders(first);
-        // One version per plugin: its last record of the key.
-        std::vector<RecordPlace> last;
-        for (const RecordPlace& holder : holders) {
-            if (!last.empty() && last.back().plugin == holder.plugin)
-                last.back() = holder;
-            else
-                last.push_back(holder);
-        }
+        const std::vector<RecordPlace> last = LastPerPlugin(index.Holders(first));
         if (last.size() < 2)
             continue;
-        copies.resize(last.size());
-        versions.clear();
-        plugins.clear();
-        for (const RecordPlace& holder : last) {
-            if (!files[holder.plugin])
-                files[holder.plugin] = std::make_unique<File>(order.plugins[holder.plugin].path, File::Mode::Read);
-            std::string& copy = copies[plugins.size()];
-            copy.resize(static_cast<size_t>(holder.length));
-            files[holder.plugin]->readExact(holder.offset, copy.data(), copy.size());
-            plugins.push_back(holder.plugin);
-        }
-        for (const std::string& copy : copies)
-            versions.push_back(copy);
-        use(CompareVersions(versions, plugins));
+        reader.read(last, copies, versions, plugins);
+        use(first, CompareVersions(versions, plugins));
     }
+}
+
+void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
+                     const std::function<void(const RecordConflict&)>& use) {
+    ForEachConflictKey(order, index, [&](uint32_t, const RecordConflict& conflict) { use(conflict); });
+}
+
+RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first) {
+    VersionReader reader(order);
+    std::vector<std::string> copies;
+    std::vector<std::string_view> versions;
+    std::vector<uint32_t> plugins;
+    reader.read(LastPerPlugin(index.Holders(first)), copies, versions, plugins);
+    RecordComparison comparison;
+    if (versions.empty())
+        return comparison;
+    comparison.conflict = CompareVersions(versions, plugins);
+    // Each version's cells by row key, found the way CompareVersions counts them.
+    std::vector<std::unordered_map<uint64_t, std::string_view>> cellsOf(versions.size());
+    for (size_t v = 0; v < versions.size(); ++v) {
+        std::unordered_map<uint32_t, uint32_t> seen;
+        cleaning::ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+            const uint32_t tagBits = static_cast<uint32_t>(RowKey(tag, 0) >> 32);
+            cellsOf[v].emplace(RowKey(tag, seen[tagBits]++), data);
+            return true;
+        });
+    }
+    for (const SubrecordDifference& difference : comparison.conflict.subrecords) {
+        ComparedRow row{difference, {}};
+        for (size_t v = 0; v < versions.size(); ++v) {
+            if (difference.tag == kFlagsRow) {
+                row.cells.emplace_back(versions[v].substr(kFlagsAt, 4));
+                continue;
+            }
+            const auto at = cellsOf[v].find(RowKey(difference.tag, static_cast<uint32_t>(difference.index)));
+            row.cells.push_back(at == cellsOf[v].end() ? std::nullopt : std::optional<std::string>(at->second));
+        }
+        comparison.rows.push_back(std::move(row));
+    }
+    // The flags row shows even when no holder changes them: a view reads them too.
+    if (comparison.rows.empty() || comparison.rows.front().difference.tag != kFlagsRow) {
+        ComparedRow flags{{std::string(kFlagsRow), 0, {}}, {}};
+        for (std::string_view version : versions)
+            flags.cells.emplace_back(version.substr(kFlagsAt, 4));
+        comparison.rows.insert(comparison.rows.begin(), std::move(flags));
+    }
+    return comparison;
 }
 
 }  // namespace qm::setup

@@ -54,5 +54,26 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
 // Throws FileError when a plugin cannot be read again.
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
                      const std::function<void(const RecordConflict&)>& use);
+// The same, with the key's first record (an entry of SharedKeys) beside each,
+// for going back to the record later (CompareRecord).
+void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
+                        const std::function<void(uint32_t first, const RecordConflict&)>& use);
+
+// One record's versions side by side: the rows of its comparison with each
+// holder's bytes there, for a view that shows what the winner overrides.
+struct ComparedRow {
+    SubrecordDifference difference;                 // the row and who differs from the previous holder
+    std::vector<std::optional<std::string>> cells;  // per holder: its data (the flags' 4 bytes); none: lacks it
+};
+struct RecordComparison {
+    RecordConflict conflict;
+    std::vector<ComparedRow> rows;  // in the conflict's row order
+};
+
+// Reads the versions of the key whose first record is `first` again and
+// compares them; each holder's last record of the key counts. A key that one
+// plugin holds alone compares that one version. Throws FileError when a
+// plugin cannot be read again.
+RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first);
 
 }  // namespace qm::setup

@@ -66,7 +66,7 @@ private:
         uint32_t tail;  // the last record's id + 1
     };
     struct FreeSlots {
-        void operator()(Slot* slots) const { std::free(slots); }
+        void operator()(Slot* table) const { std::free(table); }
     };
 
     void join(uint32_t plugin);

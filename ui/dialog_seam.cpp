@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace qm::ui {
@@ -31,6 +32,8 @@ DialogSeam* InstallDialogs(DialogSeam* seam) {
 
 std::optional<QString> QtDialogs::RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
     QFileDialog dialog(parent);
+    if (request.folderToo)
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
     const bool open = request.kind == FileDialogKind::Open;
@@ -53,7 +56,25 @@ std::optional<QString> QtDialogs::RunFileDialog(const FileDialogRequest& request
     if (!name.isEmpty() && !name.contains('*') && !name.contains('?'))
         dialog.selectFile(name);
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // Qt's file dialogs choose a file or a folder, never either: the
+    // toolkit's own dialog gets a button that takes the folder it shows.
+    QString folderChosen;
+    if (request.folderToo) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            auto* useFolder = new QPushButton(QObject::tr("Use this folder"), &dialog);
+            QObject::connect(useFolder, &QPushButton::clicked, &dialog, [&] {
+                folderChosen = dialog.directory().absolutePath();
+                static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+            });
+            grid->addWidget(useFolder, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+        }
+    }
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (!folderChosen.isEmpty())
+        return folderChosen;
+    if (dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
 }

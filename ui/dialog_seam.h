@@ -26,6 +26,8 @@ struct FileDialogRequest {
     QString initialDir;
     QString fileName;        // the proposed name, with or without a folder
     bool fileMustExist = false;
+    // An open dialog that may also choose a folder (the one it shows).
+    bool folderToo = false;
 };
 
 enum class MessageKind {

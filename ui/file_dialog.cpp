@@ -19,6 +19,7 @@ bool FileDialog::Execute(QWidget* parent) {
     // Open dialogs want an existing file; save dialogs only an existing folder,
     // which every file dialog of the platform insists on anyway.
     request.fileMustExist = kind_ == FileDialogKind::Open;
+    request.folderToo = FolderToo && kind_ == FileDialogKind::Open;
     std::optional<QString> chosen = Dialogs().RunFileDialog(request, parent);
     if (!chosen)
         return false;

@@ -23,6 +23,8 @@ public:
     // The proposal before a run; the chosen path after a run that chose one.
     // A cancelled run leaves it as it was.
     QString FileName;
+    // An open dialog may also choose a folder; FileName is then the folder.
+    bool FolderToo = false;
 
     // True when a file was chosen.
     bool Execute(QWidget* parent);

@@ -14,6 +14,7 @@
 #include "ui/app_title.h"
 #include "ui/qt_paths.h"
 #include "ui/ext_header_view.h"
+#include "ui/load_order_window.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
 #include "ui/subrecord_list_model.h"
@@ -159,6 +160,7 @@ void TForm1::buildMenus() {
     File1 = MainMenu1->addMenu("&Mods");
     File1->setObjectName("File1");
     LoadMod1 = addCommand(File1, "Open ..", &TForm1::LoadMod1Click);
+    OpenLoadOrder1 = addCommand(File1, "Open load order ..", &TForm1::OpenLoadOrder1Click);
     SaveMod1 = addCommand(File1, "Save as ..", &TForm1::SaveMod1Click);
     Merge1 = addCommand(File1, "Merge ..", &TForm1::Merge1Click);
     Close1 = addCommand(File1, "Close", &TForm1::Close1Click);
@@ -191,7 +193,7 @@ void TForm1::buildMenus() {
     About2 = addCommand(About1, "About", &TForm1::About2Click);
 
     const std::pair<QAction*, const char*> names[] = {
-        {LoadMod1, "LoadMod1"}, {SaveMod1, "SaveMod1"}, {Merge1, "Merge1"},       {Close1, "Close1"},
+        {LoadMod1, "LoadMod1"}, {OpenLoadOrder1, "OpenLoadOrder1"}, {SaveMod1, "SaveMod1"}, {Merge1, "Merge1"},       {Close1, "Close1"},
         {EditHeader1, "EditHeader1"}, {Exit1, "Exit1"}, {Delete1, "Delete1"},     {Saveas1, "Saveas1"},
         {Loadinto1, "Loadinto1"}, {Markdirty1, "Markdirty1"}, {Synchronize1, "Synchronize1"}, {cbColor, "cbColor"}, {Howtouse1, "Howtouse1"}, {About2, "About2"},
     };
@@ -311,6 +313,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The working copy goes with the window: a large plugin's copy would
     // otherwise stay on disk until the next open.
     doc_.Close();
+    // The program ends with its main window, not with its last one.
+    if (loadOrderWindow_)
+        loadOrderWindow_->close();
     event->accept();
 }
 

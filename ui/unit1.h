@@ -4,9 +4,12 @@
 // file dialogs and the settings.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QMainWindow>
 
+#include "cleaning/master_files.h"
 #include "document/document.h"
 #include "document/text_encoding.h"
 #include "settings/save_stuff.h"
@@ -27,6 +30,7 @@ namespace qm::ui {
 
 class DataPane;
 class FilterBox;
+class LoadOrderWindow;
 class RecordListModel;
 class SubrecordListModel;
 class TForm2;
@@ -125,6 +129,17 @@ public:
     TextEncoding Encoding() const;
     // Shows IDs, names, subrecord text and the data pane in `encoding` at once.
     void SetEncoding(TextEncoding encoding);
+
+    // Mods > "Open load order ..": a setup (an openmw.cfg, a Morrowind.ini or
+    // a folder) in a window of its own beside this one; one at a time.
+    QAction* OpenLoadOrder1 = nullptr;
+    void OpenLoadOrder1Click();
+    // Opens `setup` in the load-order window, replacing the one open.
+    LoadOrderWindow* OpenLoadOrder(const QString& setup);
+    LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
+    // The open plugin's masters found in the open load order, in its order;
+    // nothing when no load order is open (or it is still being read).
+    std::optional<std::vector<cleaning::MasterFile>> MastersFromLoadOrder();
 
     // The size, place, splitters and column widths kept between runs.
     WindowLayout* WindowLayout1 = nullptr;
@@ -225,6 +240,9 @@ private:
     bool statusPending_ = false;
     bool listingPending_ = false;
     TextEncoding storedEncoding_ = kDefaultEncoding;  // as the settings held it at start
+
+    LoadOrderWindow* loadOrderWindow_ = nullptr;
+    QString setupChosen_;  // the last setup opened, where its dialog starts
 
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;

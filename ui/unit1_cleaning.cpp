@@ -51,7 +51,10 @@ void TForm1::Markdirty1Click() {
         return;
     const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
     TForm5 form(this);
-    form.SetMasters(ListedMasters(doc_, folder));
+    if (auto fromSetup = MastersFromLoadOrder())
+        form.SetMasters(*fromSetup);
+    else
+        form.SetMasters(ListedMasters(doc_, folder));
     form.O1.InitialDir = FromPath(folder);
     if (Dialogs().RunModal(form) != QDialog::Accepted)
         return;

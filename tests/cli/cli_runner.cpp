@@ -2,18 +2,49 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+#include <termios.h>
 
 namespace qm::test {
+namespace {
+
+// A pseudo-terminal `columns` wide whose output is not translated, so the
+// bytes read from its master are those the program wrote. Returns the
+// master; `terminal` gets the terminal's own side for the child.
+int OpenTerminal(unsigned short columns, int& terminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        throw std::runtime_error("pseudo-terminal cannot be opened");
+    termios mode{};
+    ::tcgetattr(terminal, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(terminal, TCSANOW, &mode);
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    ::ioctl(terminal, TIOCSWINSZ, &size);
+    return master;
+}
+
+}  // namespace
 
 StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limits) {
     int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+    if (limits.terminalColumns > 0)
+        outPipe[0] = OpenTerminal(limits.terminalColumns, outPipe[1]);
+    else if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (::pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::vector<std::string> argv{limits.gateFd >= 0 ? QUILLMARSH_CLI_GATED_PATH : QUILLMARSH_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -24,6 +24,9 @@ struct CliLimits {
     // When set, the process is killed after this many seconds (status -1):
     // a run that hangs fails its test instead of stopping the suite.
     unsigned timeoutSeconds = 0;
+    // When set (POSIX), standard output is a terminal of this many columns,
+    // a pseudo-terminal that passes the bytes through unchanged.
+    unsigned short terminalColumns = 0;
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const CliLimits& limits = {});

@@ -117,36 +117,53 @@ TEST_F(EncodingTest, TablesCutLongIdsAndNamesToTheTerminalWidth) {
         }
         return most;
     };
-    for (const char* columns : {"80", "100"}) {
-        Columns set(columns);
-        const CliRun run = RunCli({"list", path_});
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a terminal on standard output";
+#else
+    Columns restored("1");  // put back as it was afterwards
+    unsetenv("COLUMNS");
+    for (const unsigned short columns : {80, 100}) {
+        const CliRun run = RunCli({"list", path_}, {.terminalColumns = columns});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(widest(run.out), static_cast<size_t>(std::atoi(columns))) << run.out;
+        EXPECT_EQ(widest(run.out), size_t{columns}) << run.out;
         EXPECT_NE(run.out.find("gold_xxx"), std::string::npos);
         EXPECT_NE(run.out.find("x\u2026  A very long"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("\u2026  "), run.out.rfind("x\u2026  ")) << "the name is cut too\n" << run.out;
         EXPECT_EQ(run.out.find(std::string(60, 'x')), std::string::npos);
 
         // --no-trunc shows them whole; short texts are never cut.
-        const CliRun whole = RunCli({"list", path_, "--no-trunc"});
+        const CliRun whole = RunCli({"list", path_, "--no-trunc"}, {.terminalColumns = columns});
         EXPECT_NE(whole.out.find("gold_" + std::string(60, 'x') + "  A very long name that no table column should "
                                                                    "have to hold whole  "),
                   std::string::npos)
             << whole.out;
         EXPECT_EQ(whole.out.find("\u2026"), std::string::npos);
     }
+    // COLUMNS, when set, is the width on a terminal.
+    {
+        Columns set("90");
+        EXPECT_EQ(widest(RunCli({"list", path_}, {.terminalColumns = 120}).out), 90u);
+    }
     // Wide enough for everything: nothing is cut.
-    Columns wide("200");
-    EXPECT_EQ(RunCli({"list", path_}).out, RunCli({"list", path_, "--no-trunc"}).out);
+    EXPECT_EQ(RunCli({"list", path_}, {.terminalColumns = 200}).out,
+              RunCli({"list", path_, "--no-trunc"}, {.terminalColumns = 200}).out);
+#endif
 }
 
+// Into a pipe (the runner reads through one) tables are whole, whatever
+// COLUMNS says.
 TEST_F(EncodingTest, TablesIntoAPipeAreWhole) {
     Columns restored("1");  // put back as it was afterwards
-    unsetenv("COLUMNS");
-    const CliRun run = RunCli({"list", path_});  // the runner reads through a pipe
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, RunCli({"list", path_, "--no-trunc"}).out);
-    EXPECT_NE(run.out.find(std::string(60, 'x')), std::string::npos);
+    for (const char* columns : {"", "80"}) {
+        if (*columns)
+            setenv("COLUMNS", columns, 1);
+        else
+            unsetenv("COLUMNS");
+        const CliRun run = RunCli({"list", path_});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, RunCli({"list", path_, "--no-trunc"}).out);
+        EXPECT_NE(run.out.find(std::string(60, 'x')), std::string::npos);
+    }
 }
 
 TEST_F(EncodingTest, HeaderStoresTypedTextInTheEncodingAndRefusesWhatItLacks) {

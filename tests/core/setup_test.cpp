@@ -241,5 +241,49 @@ TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
     EXPECT_TRUE(index.Find("NPC_nobody").empty());
 }
 
+TEST(RecordComparison, ShowsEachHoldersBytesBesideWhoDiffers) {
+    TempFolder data;
+    WriteDatedPlugin(data / "Base.esm", {Npc("guard", "Guard"), Npc("alone", "Alone")}, {}, 0);
+    // One holds the key twice: its last record counts.
+    WriteDatedPlugin(data / "One.esp",
+                     {Npc("guard", "Early"), Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Guard")}, {"NPCO", "1"}})},
+                     {"Base.esm"}, 1);
+    WriteDatedPlugin(data / "Two.esp", {FlaggedRecord("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Captain")}}, 0x400)},
+                     {"Base.esm"}, 2);
+    LoadOrder order = ReadLoadOrder(data.path());
+    const RecordIndex index = RecordIndex::Build(order, 1);
+
+    std::vector<uint32_t> firsts;
+    ForEachConflictKey(order, index, [&](uint32_t first, const RecordConflict& conflict) {
+        EXPECT_EQ(conflict.id, Z("guard"));
+        firsts.push_back(first);
+    });
+    ASSERT_EQ(firsts.size(), 1u);
+    const RecordComparison comparison = CompareRecord(order, index, firsts[0]);
+    EXPECT_EQ(comparison.conflict.plugins, (std::vector<uint32_t>{0, 1, 2}));
+    using Cells = std::vector<std::optional<std::string>>;
+    struct Expected {
+        std::string tag;
+        int index;
+        Cells cells;
+        std::vector<uint32_t> differs;
+    };
+    const std::string plain(4, '\0'), persistent("\0\x04\0\0", 4);
+    const std::vector<Expected> expected{
+        {std::string(kFlagsRow), 0, {plain, plain, persistent}, {2}},
+        {"NAME", 0, {Z("guard"), Z("guard"), Z("guard")}, {}},
+        {"FNAM", 0, {Z("Guard"), Z("Guard"), Z("Captain")}, {2}},
+        {"NPCO", 0, {std::nullopt, "1", std::nullopt}, {1, 2}},
+    };
+    ASSERT_EQ(comparison.rows.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(expected[r].tag);
+        EXPECT_EQ(comparison.rows[r].difference.tag, expected[r].tag);
+        EXPECT_EQ(comparison.rows[r].difference.index, expected[r].index);
+        EXPECT_EQ(comparison.rows[r].cells, expected[r].cells);
+        EXPECT_EQ(comparison.rows[r].difference.differs, expected[r].differs);
+    }
+}
+
 }  // namespace
 }  // namespace qm::setup

@@ -42,7 +42,7 @@ void MainWindowTest::startsWithLayoutAndMenus() {
     QCOMPARE(f.Marked1->title(), QString("Items"));
     QCOMPARE(f.Preferences1->title(), QString("Preferences"));
     QCOMPARE(f.About1->title(), QString("Help"));
-    QCOMPARE(ActionTexts(f.File1), QStringList({"Open ..", "Save as ..", "Merge ..", "Close", "-", "Edit Header ..", "Synchronize header", "-", "Exit"}));
+    QCOMPARE(ActionTexts(f.File1), QStringList({"Open ..", "Open load order ..", "Save as ..", "Merge ..", "Close", "-", "Edit Header ..", "Synchronize header", "-", "Exit"}));
     QCOMPARE(ActionTexts(f.Marked1), QStringList({"Delete", "-", "Save as..", "Insert ..", "-", "Mark dirty records ..", "-", "Undo Delete", "-",
                                                   "Mark shown", "Unmark all", "Invert marks of shown rows", "-",
                                                   "Sort in file order", "Filter .."}));

@@ -1,0 +1,394 @@
+#include "ui/load_order_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "document/byte_dump.h"
+#include "setup/leveled_merge.h"
+#include "setup/utc_time.h"
+#include "ui/conflict_list_model.h"
+#include "ui/dialog_seam.h"
+#include "ui/encoded_text.h"
+#include "ui/leveled_merge_dialog.h"
+#include "ui/messages.h"
+#include "ui/qt_paths.h"
+
+namespace qm::ui {
+namespace {
+
+const QColor kProblemText(0xC0, 0x00, 0x00);
+const QColor kDiffersBackground(0xFF, 0xE0, 0x80);
+const QColor kWinnerBackground(0xE0, 0xEC, 0xFF);
+const QColor kMissingText(0x90, 0x90, 0x90);
+constexpr int kShownHexBytes = 24;
+
+// Text that fills a field up to its NULs: shown as text, else as bytes.
+bool LooksLikeText(std::string_view data) {
+    const size_t end = data.find('\0');
+    const std::string_view text = data.substr(0, end);
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t')
+            return false;
+    return end == std::string_view::npos || data.find_first_not_of('\0', end) == std::string_view::npos;
+}
+
+QString HexBytes(std::string_view data) {
+    QString text;
+    for (size_t i = 0; i < data.size() && i < kShownHexBytes; ++i)
+        text += QString("%1 ").arg(static_cast<unsigned char>(data[i]), 2, 16, QChar('0')).toUpper();
+    if (data.size() > kShownHexBytes)
+        text += QString("... (%1 bytes)").arg(data.size());
+    return text.trimmed();
+}
+
+// A subrecord as one cell: the record flags in hexadecimal, four bytes as
+// the numbers the data pane shows, text as text, anything else as bytes.
+QString CellText(std::string_view tag, std::string_view data, TextEncoding encoding) {
+    if (tag == setup::kFlagsRow) {
+        const std::optional<FourByteValues> flags = ReadFourBytes(data);
+        return flags ? QString("0x%1").arg(flags->asUnsigned, 8, 16, QChar('0')).toUpper().replace("0X", "0x") : QString();
+    }
+    if (LooksLikeText(data))
+        return DecodeText(data.substr(0, data.find('\0')), encoding);
+    if (const std::optional<FourByteValues> values = ReadFourBytes(data))
+        return QString("%1 (float %2)").arg(values->asInteger).arg(QString::fromStdString(FloatText(values->asFloat)));
+    return HexBytes(data);
+}
+
+QString RowCaption(const setup::SubrecordDifference& row) {
+    QString caption = FromRaw(row.tag).replace(QChar(0), QChar('.'));
+    return row.index > 0 ? QString("%1 [%2]").arg(caption).arg(row.index + 1) : caption;
+}
+
+QString MastersText(const setup::SetupPlugin& plugin) {
+    QStringList names;
+    for (const std::string& master : plugin.masters)
+        names << FromRaw(master);
+    return names.join(", ");
+}
+
+}  // namespace
+
+LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallbackEncoding, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), setupPath_(std::move(setup)), encoding_(fallbackEncoding) {
+    setObjectName("LoadOrderWindow");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle("Load order - " + FromPath(setupPath_));
+    buildWidgets();
+    buildMenu();
+    resize(980, 720);
+    startLoading(fallbackEncoding);
+}
+
+LoadOrderWindow::~LoadOrderWindow() {
+    // The loader writes into loaded_: it must be done before that goes.
+    if (loader_)
+        loader_->wait();
+}
+
+const setup::LoadOrder* LoadOrderWindow::Order() const {
+    return !loading_ && loaded_ && !loaded_->error ? &loaded_->order : nullptr;
+}
+
+const setup::RecordIndex* LoadOrderWindow::Index() const {
+    return !loading_ && loaded_ && !loaded_->error ? &loaded_->index : nullptr;
+}
+
+void LoadOrderWindow::buildWidgets() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    SourceLabel = new QLabel(central);
+    SourceLabel->setObjectName("SourceLabel");
+    SourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(SourceLabel);
+
+    Splitter = new QSplitter(Qt::Vertical, central);
+    Splitter->setObjectName("Splitter");
+    Splitter->setChildrenCollapsible(false);
+
+    PluginList = new QTreeWidget(Splitter);
+    PluginList->setObjectName("PluginList");
+    PluginList->setRootIsDecorated(false);
+    PluginList->setUniformRowHeights(true);
+    PluginList->setAlternatingRowColors(true);
+    PluginList->setHeaderLabels({"#", "Plugin", "Masters", "Size", "Date (UTC)", "Problems"});
+    PluginList->setColumnWidth(NumberColumn, 44);
+    PluginList->setColumnWidth(NameColumn, 220);
+    PluginList->setColumnWidth(MastersColumn, 200);
+    PluginList->setColumnWidth(SizeColumn, 100);  // room for a 100 MB master's size
+    PluginList->setColumnWidth(DateColumn, 130);
+    connect(PluginList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        pluginDoubleClicked(PluginList->indexOfTopLevelItem(item));
+    });
+    connect(PluginList, &QTreeWidget::currentItemChanged, this, [this] {
+        if (OnlySelectedPlugin->isChecked())
+            applyFilter();
+    });
+
+    auto* conflictsPane = new QWidget(Splitter);
+    auto* conflictsLayout = new QVBoxLayout(conflictsPane);
+    conflictsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* filterRow = new QHBoxLayout;
+    ConflictFilter = new QLineEdit(conflictsPane);
+    ConflictFilter->setObjectName("ConflictFilter");
+    ConflictFilter->setPlaceholderText("Filter by type, ID, plugin or kind");
+    ConflictFilter->setClearButtonEnabled(true);
+    KindChoice = new QComboBox(conflictsPane);
+    KindChoice->setObjectName("KindChoice");
+    KindChoice->addItem("Every kind");
+    for (setup::ConflictKind kind :
+         {setup::ConflictKind::Identical, setup::ConflictKind::Override, setup::ConflictKind::Conflict})
+        KindChoice->addItem(ConflictListModel::KindText(kind), static_cast<int>(kind));
+    OnlySelectedPlugin = new QCheckBox("Only conflicts involving the selected plugin", conflictsPane);
+    OnlySelectedPlugin->setObjectName("OnlySelectedPlugin");
+    filterRow->addWidget(ConflictFilter, 1);
+    filterRow->addWidget(KindChoice);
+    filterRow->addWidget(OnlySelectedPlugin);
+    conflictsLayout->addLayout(filterRow);
+    connect(ConflictFilter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    connect(KindChoice, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
+    connect(OnlySelectedPlugin, &QCheckBox::toggled, this, [this] { applyFilter(); });
+
+    Conflicts = new ConflictListModel(this);
+    ConflictList = new QTableView(conflictsPane);
+    ConflictList->setObjectName("ConflictList");
+    ConflictList->setModel(Conflicts);
+    ConflictList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ConflictList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ConflictList->verticalHeader()->hide();
+    ConflictList->verticalHeader()->setDefaultSectionSize(ConflictList->fontMetrics().height() + 4);
+    ConflictList->horizontalHeader()->setStretchLastSection(true);
+    ConflictList->setWordWrap(false);
+    ConflictList->setColumnWidth(ConflictListModel::TypeColumn, 110);
+    ConflictList->setColumnWidth(ConflictListModel::IdColumn, 200);
+    ConflictList->setColumnWidth(ConflictListModel::KindColumn, 70);
+    ConflictList->setColumnWidth(ConflictListModel::WinnerColumn, 180);
+    conflictsLayout->addWidget(ConflictList, 1);
+    connect(ConflictList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                RunReported([&] { ShowComparison(current.isValid() ? current.row() : -1); }, this);
+            });
+
+    Comparison = new QTableWidget(Splitter);
+    Comparison->setObjectName("Comparison");
+    Comparison->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Comparison->setWordWrap(false);
+    Comparison->horizontalHeader()->setDefaultSectionSize(170);
+    Comparison->verticalHeader()->setDefaultSectionSize(Comparison->fontMetrics().height() + 4);
+
+    Splitter->addWidget(PluginList);
+    Splitter->addWidget(conflictsPane);
+    Splitter->addWidget(Comparison);
+    Splitter->setSizes({220, 280, 200});
+    layout->addWidget(Splitter, 1);
+    setCentralWidget(central);
+
+    StatusCounts = new QLabel(this);
+    StatusCounts->setObjectName("StatusCounts");
+    statusBar()->addWidget(StatusCounts, 1);
+}
+
+void LoadOrderWindow::buildMenu() {
+    QMenu* menu = menuBar()->addMenu("&Load order");
+    MergeLists1 = menu->addAction("Merge leveled lists ..");
+    MergeLists1->setObjectName("MergeLists1");
+    MergeLists1->setEnabled(false);
+    connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    menu->addSeparator();
+    Close1 = menu->addAction("Close");
+    Close1->setObjectName("Close1");
+    connect(Close1, &QAction::triggered, this, &QWidget::close);
+}
+
+void LoadOrderWindow::startLoading(TextEncoding iniEncoding) {
+    loading_ = true;
+    SourceLabel->setText("Reading " + FromPath(setupPath_) + " ..");
+    StatusCounts->setText("Reading the plugins and indexing their records ..");
+    loaded_ = std::make_unique<LoadedSetup>();
+    // The loader has its own result to write and touches nothing else; the
+    // window reads it only after the thread has finished.
+    LoadedSetup* result = loaded_.get();
+    const std::filesystem::path path = setupPath_;
+    loader_ = QThread::create([result, path, iniEncoding] { *result = LoadSetup(path, iniEncoding); });
+    loader_->setParent(this);
+    connect(loader_, &QThread::finished, this, [this] { finishLoading(); });
+    loader_->start();
+}
+
+void LoadOrderWindow::finishLoading() {
+    loading_ = false;
+    if (loaded_->error) {
+        SourceLabel->setText("Could not read " + FromPath(setupPath_));
+        StatusCounts->setText(ErrorText(loaded_->error));
+        emit Loaded();
+        ReportError(ErrorText(loaded_->error), this);
+        return;
+    }
+    const setup::LoadOrder& order = loaded_->order;
+    if (order.source.encoding)
+        encoding_ = *order.source.encoding;
+    static const char* const kKinds[] = {"openmw.cfg", "Morrowind.ini", "folder"};
+    SourceLabel->setText(QString("%1 (%2): %3 plugins, %4 records")
+                             .arg(FromPath(setupPath_))
+                             .arg(kKinds[static_cast<int>(order.source.kind)])
+                             .arg(order.plugins.size())
+                             .arg(loaded_->index.Records()));
+    QStringList names;
+    for (const setup::SetupPlugin& plugin : order.plugins)
+        names << FromRaw(plugin.name);
+    Conflicts->SetRows(std::move(loaded_->conflicts), names, encoding_);
+    loaded_->conflicts = {};
+    showPlugins();
+    applyFilter();
+    MergeLists1->setEnabled(true);
+    emit Loaded();
+}
+
+void LoadOrderWindow::showPlugins() {
+    const setup::LoadOrder& order = loaded_->order;
+    // A merged-lists plugin's notes (where it belongs, whether it is stale) join its problems.
+    std::vector<QStringList> notes(order.plugins.size());
+    for (const setup::PluginNote& note : setup::MergedListsNotes(order))
+        notes[note.plugin] << FromRaw(note.text);
+    PluginList->clear();
+    QList<QTreeWidgetItem*> items;
+    for (size_t i = 0; i < order.plugins.size(); ++i) {
+        const setup::SetupPlugin& plugin = order.plugins[i];
+        QStringList problems;
+        for (const std::string& problem : plugin.problems)
+            problems << FromRaw(problem);
+        problems << notes[i];
+        auto* item = new QTreeWidgetItem(QStringList{
+            QString::number(i + 1), FromRaw(plugin.name), MastersText(plugin),
+            plugin.found() ? QLocale::system().toString(static_cast<qlonglong>(plugin.size)) : QString(),
+            plugin.found() ? QString::fromStdString(setup::UtcText(plugin.modified, "%Y-%m-%d %H:%M")) : QString(),
+            problems.join("; ")});
+        item->setTextAlignment(NumberColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(NameColumn, FromPath(plugin.path));
+        item->setToolTip(ProblemsColumn, problems.join("\n"));
+        if (!problems.isEmpty())
+            for (int column = 0; column <= ProblemsColumn; ++column)
+                item->setForeground(column, kProblemText);
+        items << item;
+    }
+    PluginList->addTopLevelItems(items);
+}
+
+int LoadOrderWindow::SelectedPlugin() const {
+    QTreeWidgetItem* item = PluginList->currentItem();
+    return item ? PluginList->indexOfTopLevelItem(item) : -1;
+}
+
+void LoadOrderWindow::applyFilter() {
+    ConflictListModel::Filter filter;
+    filter.text = ConflictFilter->text().trimmed();
+    if (KindChoice->currentIndex() > 0)
+        filter.kind = static_cast<setup::ConflictKind>(KindChoice->currentData().toInt());
+    if (OnlySelectedPlugin->isChecked())
+        filter.plugin = SelectedPlugin();
+    Conflicts->SetFilter(filter);
+    ShowComparison(ConflictList->currentIndex().isValid() ? ConflictList->currentIndex().row() : -1);
+    updateStatus();
+}
+
+void LoadOrderWindow::updateStatus() {
+    if (loading_)
+        return;
+    const std::array<size_t, 3> counts = Conflicts->ShownByKind();
+    const QLocale locale = QLocale::system();
+    QString text = QString("%1 of %2 shared records shown: %3 identical, %4 override, %5 conflict")
+                       .arg(locale.toString(static_cast<qulonglong>(Conflicts->rowCount())))
+                       .arg(locale.toString(static_cast<qulonglong>(Conflicts->Total())))
+                       .arg(locale.toString(static_cast<qulonglong>(counts[0])))
+                       .arg(locale.toString(static_cast<qulonglong>(counts[1])))
+                       .arg(locale.toString(static_cast<qulonglong>(counts[2])));
+    if (Conflicts->CurrentFilter().plugin >= 0)
+        text += " (involving " + PluginList->topLevelItem(Conflicts->CurrentFilter().plugin)->text(NameColumn) + ")";
+    StatusCounts->setText(text);
+}
+
+void LoadOrderWindow::ShowComparison(int row) {
+    Comparison->clear();
+    Comparison->setRowCount(0);
+    Comparison->setColumnCount(0);
+    if (row < 0 || row >= Conflicts->rowCount() || !Order())
+        return;
+    const setup::RecordComparison comparison = setup::CompareRecord(*Order(), *Index(), Conflicts->Row(row).first);
+    const std::vector<uint32_t>& plugins = comparison.conflict.plugins;
+    Comparison->setColumnCount(static_cast<int>(plugins.size()));
+    Comparison->setRowCount(static_cast<int>(comparison.rows.size()));
+    for (size_t c = 0; c < plugins.size(); ++c) {
+        const bool winner = c + 1 == plugins.size();
+        auto* header = new QTableWidgetItem(FromRaw(Order()->plugins[plugins[c]].name) + (winner ? "  (wins)" : ""));
+        if (winner) {
+            QFont bold = header->font();
+            bold.setBold(true);
+            header->setFont(bold);
+        }
+        Comparison->setHorizontalHeaderItem(static_cast<int>(c), header);
+    }
+    for (size_t r = 0; r < comparison.rows.size(); ++r) {
+        const setup::ComparedRow& compared = comparison.rows[r];
+        Comparison->setVerticalHeaderItem(static_cast<int>(r), new QTableWidgetItem(RowCaption(compared.difference)));
+        const std::vector<uint32_t>& differs = compared.difference.differs;
+        for (size_t c = 0; c < plugins.size(); ++c) {
+            auto* cell = new QTableWidgetItem;
+            const std::optional<std::string>& data = compared.cells[c];
+            if (data) {
+                cell->setText(CellText(compared.difference.tag, *data, encoding_));
+                cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
+            } else {
+                cell->setText("(none)");
+                cell->setForeground(kMissingText);
+            }
+            const bool differsHere =
+                c > 0 && std::find(differs.begin(), differs.end(), plugins[c]) != differs.end();
+            if (differsHere)
+                cell->setBackground(kDiffersBackground);
+            else if (c + 1 == plugins.size())
+                cell->setBackground(kWinnerBackground);
+            cell->setData(Qt::UserRole, differsHere);
+            Comparison->setItem(static_cast<int>(r), static_cast<int>(c), cell);
+        }
+    }
+}
+
+void LoadOrderWindow::pluginDoubleClicked(int plugin) {
+    if (!Order() || plugin < 0 || !OnOpenPlugin)
+        return;
+    const setup::SetupPlugin& chosen = Order()->plugins[static_cast<size_t>(plugin)];
+    if (!chosen.found()) {
+        ShowMessage(FromRaw(chosen.name) + " was not found in the setup's data folders", this);
+        return;
+    }
+    OnOpenPlugin(FromPath(chosen.path));
+}
+
+void LoadOrderWindow::MergeLists1Click() {
+    if (!Order())
+        return;
+    LeveledMergeDialog dialog(loaded_->order, loaded_->index, encoding_, this);
+    Dialogs().RunModal(dialog);
+}
+
+}  // namespace qm::ui

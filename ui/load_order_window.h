@@ -1,0 +1,91 @@
+#pragma once
+// The load-order window: a whole setup beside the main window. Its plugins
+// in order with their problems, the records several of them hold (filtered
+// and coloured by kind) and the selected record's versions side by side.
+// The setup is read off the GUI thread; the window fills when it is done.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMainWindow>
+
+#include "document/text_encoding.h"
+#include "ui/setup_loading.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTableView;
+class QTableWidget;
+class QThread;
+class QTreeWidget;
+
+namespace qm::ui {
+
+class ConflictListModel;
+
+class LoadOrderWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Starts reading `setup`. `fallbackEncoding`: the text encoding when the
+    // setup sets none (and the one a Morrowind.ini is read in).
+    LoadOrderWindow(std::filesystem::path setup, TextEncoding fallbackEncoding, QWidget* parent = nullptr);
+    ~LoadOrderWindow() override;
+
+    const std::filesystem::path& SetupPath() const { return setupPath_; }
+    bool IsLoading() const { return loading_; }
+    // The setup once read; nothing while reading or when it could not be read.
+    const setup::LoadOrder* Order() const;
+    const setup::RecordIndex* Index() const;
+    TextEncoding Encoding() const { return encoding_; }
+
+    // Called with a plugin's path when it is double-clicked.
+    std::function<void(const QString&)> OnOpenPlugin;
+
+    // Controls, by what they show.
+    QLabel* SourceLabel = nullptr;
+    QTreeWidget* PluginList = nullptr;        // one row per plugin, in load order
+    QLineEdit* ConflictFilter = nullptr;      // text in type, tag, ID, plugin or kind
+    QComboBox* KindChoice = nullptr;          // every kind, or one
+    QCheckBox* OnlySelectedPlugin = nullptr;  // "Only conflicts involving the selected plugin"
+    QTableView* ConflictList = nullptr;
+    ConflictListModel* Conflicts = nullptr;
+    QTableWidget* Comparison = nullptr;       // one column per holder, one row per subrecord
+    QLabel* StatusCounts = nullptr;
+    QSplitter* Splitter = nullptr;
+    QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
+    QAction* Close1 = nullptr;
+
+    enum PluginColumn { NumberColumn, NameColumn, MastersColumn, SizeColumn, DateColumn, ProblemsColumn };
+
+    // The selected plugin's load-order index, or -1.
+    int SelectedPlugin() const;
+    // Shows the versions of the conflict list's shown row `row` (-1: none).
+    void ShowComparison(int row);
+    void MergeLists1Click();
+
+signals:
+    void Loaded();
+
+private:
+    void buildWidgets();
+    void buildMenu();
+    void startLoading(TextEncoding iniEncoding);
+    void finishLoading();
+    void showPlugins();
+    void applyFilter();
+    void updateStatus();
+    void pluginDoubleClicked(int plugin);
+
+    std::filesystem::path setupPath_;
+    TextEncoding encoding_;
+    bool loading_ = false;
+    QThread* loader_ = nullptr;
+    std::unique_ptr<LoadedSetup> loaded_;   // written by the loader until it finishes
+};
+
+}  // namespace qm::ui
