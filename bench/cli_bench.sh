@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# quillmarsh-cli against plain file tools on the large benchmark plugin, all
-# from the page cache, best of 3 runs each:
-#   list --summary  vs  cat FILE > /dev/null
-#   clean           vs  cp   (clean flushes OUT to the device before renaming
-#                             it into place; cp does not, so cp + sync is shown too)
+# quillmarsh-cli beside the plain command that moves the same bytes, both
+# measured in the same run, from the page cache, at several plugin sizes:
 #
-#   bench/cli_bench.sh [PLUGIN]
-# Without PLUGIN the plugin is generated with quillmarsh-genplugin. The tools
-# are found in build/ or build-cli/, or given by QUILLMARSH_CLI and
+#   list --summary, list --json > /dev/null   against  cat FILE > /dev/null
+#   clean --delete SEQS -o OUT                 against  dd if=FILE of=OUT bs=1M conv=fsync
+#                                                       (clean flushes OUT to the device too)
+#   merge FILE FILE2 -o OUT                    against  cat FILE FILE2 > OUT && sync OUT
+#   dirty FILE --master M, clean --dirty       against  list --summary of both files (a scan of both)
+#
+#   bench/cli_bench.sh [SIZE_MB...]        (default: 10 100 400)
+#
+# Each pair runs in turns, RUNS times (QUILLMARSH_BENCH_RUNS, default 5; 3
+# above 200 MB); the best time of each side is shown, with the ratio and the
+# command's peak memory (the largest of its runs). The dirty pair's plugin is
+# the master with the last data byte of every third record changed; it runs
+# once, and only up to QUILLMARSH_BENCH_DIRTY_MB (default 10): it is far from
+# its goal and takes minutes beyond that. The
+# machine's load average is printed first and last: other work on the same
+# cores makes the figures worse, rarely better.
+#
+# The tools are found in build/ or build-cli/, or given by QUILLMARSH_CLI and
 # QUILLMARSH_GENPLUGIN.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,55 +31,104 @@ find_tool() {  # first existing of the given paths
 }
 
 cli="${QUILLMARSH_CLI:-$(find_tool "$root/build-cli/cli/quillmarsh-cli" "$root/build/cli/quillmarsh-cli")}"
+gen="${QUILLMARSH_GENPLUGIN:-$(find_tool "$root/build/bench/quillmarsh-genplugin" "$root/build-cli/bench/quillmarsh-genplugin")}"
 [[ -n "$cli" ]] || { echo "quillmarsh-cli not built (set QUILLMARSH_CLI)" >&2; exit 2; }
+[[ -n "$gen" ]] || { echo "quillmarsh-genplugin not built (set QUILLMARSH_GENPLUGIN)" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed for the peak memory" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillmarsh-cli-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-
-plugin="${1:-}"
-if [[ -z "$plugin" ]]; then
-  gen="${QUILLMARSH_GENPLUGIN:-$(find_tool "$root/build/bench/quillmarsh-genplugin" "$root/build-cli/bench/quillmarsh-genplugin")}"
-  [[ -n "$gen" ]] || { echo "quillmarsh-genplugin not built (set QUILLMARSH_GENPLUGIN or give PLUGIN)" >&2; exit 2; }
-  plugin="$work/large.esp"
-  "$gen" "$plugin"
-fi
 out="$work/out.esp"
+sizes=("$@")
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(10 100 400)
 
-# best_of CMD...: the shortest wall time of 3 runs, in seconds; $out is
-# removed before each run.
-best_of() {
-  local best="" start end took
-  for _ in 1 2 3; do
-    rm -f "$out"
-    start=$EPOCHREALTIME
-    "$@" > /dev/null
-    end=$EPOCHREALTIME
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [[ -z "$best" ]] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
-  done
-  printf '%.4f' "$best"
+# run_once CMD...: runs CMD with OUT removed first; sets took (seconds) and rss (KB).
+run_once() {
+  rm -f "$out"
+  local start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -o "$work/rss" -f %M "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; return 1; }
+  end=$EPOCHREALTIME
+  took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+  rss=$(tail -n 1 "$work/rss")
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# pair NAME REFNAME RUNS -- REF... -- CMD...: the two in turns; prints one table row.
+pair() {
+  local name="$1" refname="$2" runs="$3"; shift 4
+  local ref=() cmd=()
+  while [[ "$1" != "--" ]]; do ref+=("$1"); shift; done
+  shift
+  cmd=("$@")
+  local best_ref="" best_cmd="" peak=0
+  for ((i = 0; i < runs; i++)); do
+    run_once "${ref[@]}"
+    if [[ -z "$best_ref" ]] || awk -v t="$took" -v b="$best_ref" 'BEGIN { exit !(t < b) }'; then best_ref=$took; fi
+    run_once "${cmd[@]}"
+    if [[ -z "$best_cmd" ]] || awk -v t="$took" -v b="$best_cmd" 'BEGIN { exit !(t < b) }'; then best_cmd=$took; fi
+    (( rss > peak )) && peak=$rss
+  done
+  printf '| %s | %s | %s | %.3f s | %.3f s | %.2fx | %.1f MB |\n' "$size MB" "$name" "$refname" \
+    "$best_cmd" "$best_ref" "$(awk -v a="$best_cmd" -v b="$best_ref" 'BEGIN { print a / b }')" \
+    "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+}
 
-cat "$plugin" > /dev/null  # into the page cache
-records=$("$cli" list "$plugin" --summary | awk '/^Total/ { print $NF }')
-last=$((records - 1))
-# Leaves out runs of records at the start, middle and end.
-seqs="1-1000,$((records / 2))-$((records / 2 + 9999)),$((last - 999))-$last"
+# The master's bytes with the last data byte of every third record after the header changed.
+make_dirty_pair() {
+  python3 - "$1" "$2" <<'EOF'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+o, n = 0, 0
+while o + 16 <= len(data):
+    size = struct.unpack_from('<I', data, o + 4)[0]
+    if n % 3 == 1 and size > 0:
+        data[o + 16 + size - 1] ^= 0x01
+    o += 16 + size
+    n += 1
+open(sys.argv[2], 'wb').write(data)
+EOF
+}
 
-t_cat=$(best_of sh -c 'cat "$1" > /dev/null' _ "$plugin")
-t_summary=$(best_of sh -c '"$1" list "$2" --summary > /dev/null' _ "$cli" "$plugin")
-t_cp=$(best_of cp "$plugin" "$out")
-t_cp_sync=$(best_of sh -c 'cp "$1" "$2" && sync "$2"' _ "$plugin" "$out")
-t_clean=$(best_of "$cli" clean "$plugin" --delete "$seqs" -o "$out")
-clean_bytes=$(stat -c %s "$out")
+printf 'quillmarsh-cli %s; %s cores; load average at start: %s\n\n' "$("$cli" --version | head -n 1)" "$(nproc)" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
+echo '| plugin | command | against | command | reference | ratio | peak memory |'
+echo '|---|---|---|---|---|---|---|'
+for size in "${sizes[@]}"; do
+  plugin="$work/p$size.esp"
+  second="$work/q$size.esp"
+  dirty="$work/d$size.esp"
+  "$gen" "$plugin" $((size * 3000)) $((size << 20)) > /dev/null
+  cp "$plugin" "$second"
+  make_dirty_pair "$plugin" "$dirty"
+  runs=${QUILLMARSH_BENCH_RUNS:-$((size > 200 ? 3 : 5))}
+  cat "$plugin" "$second" "$dirty" > /dev/null  # into the page cache
+  records=$("$cli" list "$plugin" --summary | awk '/^Total/ { print $NF }')
+  last=$((records - 1))
+  # Runs of records at the start, middle and end.
+  seqs="1-1000,$((records / 2))-$((records / 2 + 9999)),$((last - 999))-$last"
 
-printf 'plugin: %s bytes, %s records; clean leaves out %s, writing %s bytes\n' \
-  "$(stat -c %s "$plugin")" "$records" "$seqs" "$clean_bytes"
-printf '%-38s %8s s\n' "cat FILE > /dev/null" "$t_cat"
-printf '%-38s %8s s  %sx cat\n' "quillmarsh-cli list FILE --summary" "$t_summary" "$(ratio "$t_summary" "$t_cat")"
-printf '%-38s %8s s\n' "cp FILE OUT" "$t_cp"
-printf '%-38s %8s s\n' "cp FILE OUT && sync OUT" "$t_cp_sync"
-printf '%-38s %8s s  %sx cp, %sx cp + sync\n' "quillmarsh-cli clean FILE --delete ..." "$t_clean" \
-  "$(ratio "$t_clean" "$t_cp")" "$(ratio "$t_clean" "$t_cp_sync")"
+  pair "list --summary" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
+    -- "$cli" list "$plugin" --summary
+  pair "list --json" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
+    -- "$cli" list "$plugin" --json
+  pair "clean --delete (3 runs, 12k records)" "dd conv=fsync" "$runs" \
+    -- dd if="$plugin" of="$out" bs=1M conv=fsync status=none \
+    -- "$cli" clean "$plugin" --delete "$seqs" -o "$out"
+  pair "merge (2 x $size MB)" "cat both + sync" "$runs" \
+    -- sh -c 'cat "$1" "$2" > "$3" && sync "$3"' _ "$plugin" "$second" "$out" \
+    -- "$cli" merge "$plugin" "$second" -o "$out"
+  if (( size > ${QUILLMARSH_BENCH_DIRTY_MB:-10} )); then
+    printf '| %s MB | dirty, clean --dirty | scan of both | not run above %s MB (QUILLMARSH_BENCH_DIRTY_MB) | | | |\n' \
+      "$size" "${QUILLMARSH_BENCH_DIRTY_MB:-10}"
+    rm -f "$plugin" "$second" "$dirty"
+    continue
+  fi
+  pair "dirty (1 in 3 changed)" "scan of both" 1 \
+    -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
+    -- "$cli" dirty "$dirty" --master "$plugin"
+  pair "clean --dirty" "scan of both" 1 \
+    -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
+    -- "$cli" clean "$dirty" --dirty --master "$plugin" -o "$out"
+  rm -f "$plugin" "$second" "$dirty"
+done
+printf '\nload average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

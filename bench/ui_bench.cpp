@@ -102,21 +102,36 @@ int main(int argc, char** argv) {
         ShowRows(form);
     });
 
-    // Mark every 50th row and delete them; the open before each run is not timed.
+    // Mark every 50th row and delete them; the reopen before each run is not
+    // timed. After a Delete the document has changes, so "Open .." first asks
+    // whether to discard them: the answer is queued, or the reopen would be
+    // refused and the next run would delete what the earlier runs left marked.
+    int marked = 0;
     int deleted = 0;
+    bool changed = false;
+    bool reopened = true;
     const double deleteMarked = BestSeconds(
         3,
         [&] {
+            if (changed)
+                dialogs.QueueChoice(1);  // "Discard"
             dialogs.QueueFile(qm::ui::FromPath(plugin));
             form.LoadMod1->trigger();
-            for (int r = 1; r < rows; r += 50)
+            reopened = reopened && form.Records()->rowCount() == rows;
+            marked = 0;
+            for (int r = 1; r < rows; r += 50, ++marked)
                 form.Records()->SetChecked(r, true);
         },
         [&] {
             form.Delete1->trigger();
             ShowRows(form);
             deleted = rows - form.Records()->rowCount();
+            changed = true;
         });
+    // The questions the reopens answered are expected; anything else is not.
+    std::erase_if(dialogs.messages, [](const qm::ui::ShownMessage& message) {
+        return message.text.contains("Discard the changes");
+    });
 
     std::printf("records                          %d (core scan: %zu)\n", rows, scanned);
     std::printf("core scan alone                  %8.1f ms\n", scan * 1e3);
@@ -126,10 +141,14 @@ int main(int argc, char** argv) {
     std::printf("  of which the window (reset + paint) %5.1f ms\n", windowShare * 1e3);
     std::printf("sort by \"ID\" (header click)      %8.1f ms   %.2fx the scan   (target <= 3x)     %s\n",
                 sortById * 1e3, sortById / scan, sortById / scan <= 3 ? "ok" : "OVER");
-    std::printf("delete %d marked rows          %8.1f ms   %.2fx the scan\n", deleted, deleteMarked * 1e3,
-                deleteMarked / scan);
+    std::printf("delete %d marked rows          %8.1f ms   %.2fx the scan   %s\n", deleted, deleteMarked * 1e3,
+                deleteMarked / scan,
+                deleted == marked && reopened ? "(each run reopened and deleted what it marked)"
+                                              : "WRONG: a run deleted other rows than it marked");
     if (!dialogs.messages.empty())
         std::printf("unexpected message: %s\n", qPrintable(dialogs.messages.front().text));
+    if (dialogs.unanswered > 0)
+        std::printf("WRONG: %d questions went unanswered\n", dialogs.unanswered);
 
     form.close();
     fs::remove_all(folder);

@@ -31,14 +31,17 @@ void RefuseDamagedInput(const std::filesystem::path& path, Expect expect) {
         throw CommandFailure(DamageMessage(path, scan));
 }
 
-FileState OpenDocumentInPlace(Document& doc, const std::filesystem::path& path) {
-    File file = OpenInput(path);
-    FileState before;
+FileState StateOfInput(const File& file) {
     try {
-        before = StateOf(file);
+        return StateOf(file);
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
+}
+
+FileState OpenDocumentInPlace(Document& doc, const std::filesystem::path& path) {
+    File file = OpenInput(path);
+    const FileState before = StateOfInput(file);
     doc.Adopt(WorkingStream(std::move(file)));
     doc.Loaditems();
     if (doc.LastScan().failed)

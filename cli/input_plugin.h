@@ -28,6 +28,10 @@ std::string DamageMessage(const std::filesystem::path& path, const ScanResult& s
 enum class Expect { AnyRecords, PluginHeader };
 void RefuseDamagedInput(const std::filesystem::path& path, Expect expect = Expect::AnyRecords);
 
+// How FILE stands now, for RequireUnchanged once a command has read all it
+// needs. Throws CommandFailure when that cannot be found.
+FileState StateOfInput(const File& file);
+
 // Makes FILE itself, opened read-only, the document's stream and lists it,
 // so commands run the editor's own save steps without a working copy.
 // Returns how FILE stood before it was read, for RequireUnchanged once the

@@ -7,11 +7,14 @@
 
 namespace qm::cli {
 
-void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, const std::filesystem::path& file) {
-    const auto count = static_cast<int64_t>(rows.size());
-    if (const auto missing = listed.FirstAtOrAbove(count))
+void RequireListedRecords(const SequenceList& listed, int64_t recordCount, const std::filesystem::path& file) {
+    if (const auto missing = listed.FirstAtOrAbove(recordCount))
         throw CommandFailure(PathText(file) + ": no record with sequence number " + std::to_string(*missing) +
-                             " (it has " + std::to_string(count) + " records)");
+                             " (it has " + std::to_string(recordCount) + " records)");
+}
+
+void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, const std::filesystem::path& file) {
+    RequireListedRecords(listed, static_cast<int64_t>(rows.size()), file);
     // Row i holds sequence number i, so only the listed rows are visited.
     listed.ForEach([&](int64_t sequence) { rows[static_cast<size_t>(sequence)].marked = true; });
 }

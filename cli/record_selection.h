@@ -14,4 +14,8 @@ namespace qm::cli {
 // marked then.
 void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, const std::filesystem::path& file);
 
+// Throws CommandFailure as MarkListedRows does when `listed` names a number
+// that a file of `recordCount` records does not have.
+void RequireListedRecords(const SequenceList& listed, int64_t recordCount, const std::filesystem::path& file);
+
 }  // namespace qm::cli

@@ -13,7 +13,9 @@
 #include "cli/standard_output.h"
 #include "cleaning/cleaning_messages.h"
 #include "document/document.h"
+#include "fileops/kept_ranges.h"
 #include "fileops/proposals.h"
+#include "fileops/record_writer.h"
 #include "fileops/save.h"
 #include "platform/file_state.h"
 #include "platform/file_system.h"
@@ -71,27 +73,52 @@ std::string CleanedLine(const std::filesystem::path& out, int64_t records, int64
     return line;
 }
 
-void CleanOne(const SaveOptions& options, const std::string& file) {
-    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
-    const std::filesystem::path out =
-        options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
-    RefuseExistingOutput(out, options.output.force);
-    const bool newName = !FileExists(out);
+struct Cleaned {
+    int64_t records = 0;  // as the header counts them: those after a plugin header
+    int64_t removed = 0;
+    cleaning::DirtCounts counts;
+};
 
+// Without --dirty no row is needed: one walk over FILE gives the byte ranges
+// to copy and the number of records they hold.
+Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path& input,
+                           const std::filesystem::path& out, bool force) {
+    File file = OpenInput(input);
+    const FileState before = StateOfInput(file);
+    const KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
+    if (kept.scan.failed)
+        throw CommandFailure(DamageMessage(input, kept.scan));
+    RequireListedRecords(deleted, kept.scan.rowsRead, input);
+    // Should another program change FILE while it is copied, the copy is
+    // dropped before it replaces OUT.
+    WriteOutput(
+        force,
+        [&](const AtomicWriteOptions& writeOptions) {
+            WriteRangesToFile(file, kept.ranges, out, writeOptions, kept.records);
+        },
+        [&file, &before] {
+            RequireUnchanged(file, before);
+            file.close();
+        });
+    return {kept.records - (kept.headerKept ? 1 : 0), kept.scan.rowsRead - kept.records, {}};
+}
+
+// With --dirty the dirty records are found against the rows of a full scan.
+Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& deleted, const std::filesystem::path& input,
+                          const std::filesystem::path& out) {
     // Never opens a working copy: FILE itself is the document's stream.
     Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    const FileState before = OpenDocumentInPlace(doc, PathFromText(file));
-    MarkListedRows(doc.Rows(), deleted, PathFromText(file));
+    const FileState before = OpenDocumentInPlace(doc, input);
+    MarkListedRows(doc.Rows(), deleted, input);
     RecordReplacements cells;
-    cleaning::DirtCounts counts;
-    if (options.dirty) {
-        const std::vector<cleaning::DirtyRecord> dirty = FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
-        counts = cleaning::CountReasons(dirty);
-        MarkDirtyRows(doc, dirty, cells);
-    }
+    Cleaned cleaned;
+    const std::vector<cleaning::DirtyRecord> dirty =
+        FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
+    cleaned.counts = cleaning::CountReasons(dirty);
+    MarkDirtyRows(doc, dirty, cells);
     const size_t rowsBefore = doc.Rows().size();
     doc.DeleteMarked();
-    const auto removed = static_cast<int64_t>(rowsBefore - doc.Rows().size());
+    cleaned.removed = static_cast<int64_t>(rowsBefore - doc.Rows().size());
     // The output is copied from the same open file; should another program
     // have changed it meanwhile, the copy is dropped before it replaces OUT.
     WriteOutput(
@@ -101,9 +128,21 @@ void CleanOne(const SaveOptions& options, const std::string& file) {
             RequireUnchanged(doc.Stream().file(), before);
             doc.Release();
         });
+    cleaned.records = RecordsAfterHeader(doc.Rows());
+    return cleaned;
+}
+
+void CleanOne(const SaveOptions& options, const std::string& file) {
+    const SequenceList deleted = options.sequences.empty() ? SequenceList() : SequenceList::Parse(options.sequences);
+    const std::filesystem::path out =
+        options.output.path.empty() ? ProposePluginName(PathFromText(file)) : PathFromText(options.output.path);
+    RefuseExistingOutput(out, options.output.force);
+    const bool newName = !FileExists(out);
+    const Cleaned cleaned = options.dirty ? WriteWithoutDirty(options, deleted, PathFromText(file), out)
+                                          : WriteWithoutListed(deleted, PathFromText(file), out, options.output.force);
     if (newName && !options.touch)
         KeepInputDate(PathFromText(file), out);
-    ReportWritten(options.output, CleanedLine(out, RecordsAfterHeader(doc.Rows()), removed, counts, options.dirty));
+    ReportWritten(options.output, CleanedLine(out, cleaned.records, cleaned.removed, cleaned.counts, options.dirty));
 }
 
 void RunClean(const SaveOptions& options) {

@@ -33,6 +33,8 @@ public:
     // The smallest listed number that is not below `recordCount`: the first
     // one that names no record of a file with that many records.
     std::optional<int64_t> FirstAtOrAbove(int64_t recordCount) const;
+    // The listed numbers as sorted, disjoint, inclusive ranges.
+    const std::vector<std::pair<int64_t, int64_t>>& Ranges() const { return ranges_; }
 
 private:
     std::vector<std::pair<int64_t, int64_t>> ranges_;  // sorted, disjoint, inclusive

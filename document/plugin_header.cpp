@@ -85,14 +85,29 @@ int64_t CountRecordsFrom(const File& file, int64_t from) {
     return count;
 }
 
+namespace {
+
+void WriteCount(File& file, int64_t count) {
+    unsigned char bytes[4];
+    WriteLittleEndian32(bytes, static_cast<uint32_t>(std::min<int64_t>(count, std::numeric_limits<uint32_t>::max())));
+    file.writeExact(kRecordCountOffset, bytes, sizeof bytes);
+}
+
+}  // namespace
+
 bool WriteTrueRecordCount(File& file) {
     const std::optional<PluginHeader> header = ReadPluginHeader(file);
     if (!header)
         return false;
-    const int64_t count = CountRecordsFrom(file, header->length);
-    unsigned char bytes[4];
-    WriteLittleEndian32(bytes, static_cast<uint32_t>(std::min<int64_t>(count, std::numeric_limits<uint32_t>::max())));
-    file.writeExact(kRecordCountOffset, bytes, sizeof bytes);
+    WriteCount(file, CountRecordsFrom(file, header->length));
+    return true;
+}
+
+bool WriteRecordCount(File& file, int64_t records) {
+    if (!ReadPluginHeader(file))
+        return false;
+    // The header is the first of the records.
+    WriteCount(file, std::max<int64_t>(records - 1, 0));
     return true;
 }
 

@@ -47,4 +47,9 @@ int64_t CountRecordsFrom(const File& file, int64_t from);
 // true when the count was written.
 bool WriteTrueRecordCount(File& file);
 
+// As WriteTrueRecordCount, for a writer that knows `records`, the number of
+// whole records it put in the file (the header record among them): the file
+// is not read again to count them.
+bool WriteRecordCount(File& file, int64_t records);
+
 }  // namespace qm

@@ -66,13 +66,20 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
         result.rows.reserve(ExpectedRows(size));
     int64_t o = 0;
     int64_t sequence = 0;
+    // Rows handed to a callback reuse one row; without text it needs no reset.
+    RecordRow reused;
     try {
         while (o < size) {
             result.stopOffset = o;
             if (size - o < 8)
                 throw PastEndError(file.path(), o + 8);
             const unsigned char* header = window.bytes(o, 8);
-            RecordRow row;
+            RecordRow fresh;
+            RecordRow& row = options.onRow ? reused : fresh;
+            if (options.onRow && options.keepText) {
+                row.id = std::string_view();
+                row.name = std::string_view();
+            }
             std::copy(header, header + 4, row.tagBytes.begin());
             const int64_t recordSize = ReadLittleEndian32(header + 4);
             // A record cut by the end of the file is damage, not a record.

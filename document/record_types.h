@@ -1,6 +1,8 @@
 #pragma once
 // Display types of record tags.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -8,13 +10,20 @@ namespace qm {
 
 // A tag's four bytes as one number, with A to Z folded to a to z; equal
 // folded tags are equal ignoring ASCII case. The scan compares these.
+// Byte i of the tag is bits 8i to 8i+7. All four bytes are folded at once:
+// the scan folds every subrecord's tag.
 inline uint32_t FoldedTag(const char* bytes) {
-    uint32_t folded = 0;
-    for (int i = 0; i < 4; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        folded |= uint32_t{static_cast<unsigned char>(c - 'A') < 26 ? c + 32u : c} << (8 * i);
-    }
-    return folded;
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+    // Per byte, with its top bit cleared so no sum carries into the next:
+    // bit 7 of low + 0x3F is set from 'A' (0x41) up, of low + 0x25 from '[' (0x5B) up.
+    const uint32_t low = word & 0x7F7F7F7Fu;
+    const uint32_t fromA = low + 0x3F3F3F3Fu;
+    const uint32_t pastZ = low + 0x25252525u;
+    const uint32_t upper = fromA & ~pastZ & ~word & 0x80808080u;
+    return word | (upper >> 2);  // 0x80 >> 2 is 0x20, the case bit
 }
 uint32_t FoldedTag(std::string_view fourBytes);
 

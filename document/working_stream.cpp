@@ -5,10 +5,6 @@
 
 namespace qm {
 
-uint32_t ReadLittleEndian32(const unsigned char* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 void WorkingStream::readHere(void* buffer, size_t n) {
     file_.readExact(position_, buffer, n);
     position_ += static_cast<int64_t>(n);

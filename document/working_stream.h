@@ -40,7 +40,9 @@ private:
     int64_t position_ = 0;
 };
 
-uint32_t ReadLittleEndian32(const unsigned char* p);
+inline uint32_t ReadLittleEndian32(const unsigned char* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 // Writes exactly count bytes at offset: text cut or zero-filled to count;
 // nothing for count <= 0.

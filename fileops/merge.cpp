@@ -31,18 +31,23 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
     // whole into the temporary file before it replaces the destination.
     File first(primary, File::Mode::Read);
     File second(secondary, File::Mode::Read);
-    RequireWholeRecords(first);
-    RequireWholeRecords(second);
-    WriteOutputFile(destination, writeOptions, [&](File& out) {
-        const int64_t firstSize = first.size();
-        CopyBytesInKernel(first, 0, out, 0, firstSize);
-        const int64_t skip = HeaderRecordLength(second);
-        CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip);
-        // The destination may be either source, and an open file cannot be
-        // replaced everywhere.
-        first.close();
-        second.close();
-    });
+    const int64_t firstRecords = RequireWholeRecords(first);
+    const int64_t secondRecords = RequireWholeRecords(second);
+    // A whole file that begins with "TES3" begins with that one record.
+    const int64_t skip = HeaderRecordLength(second);
+    const int64_t records = firstRecords + secondRecords - (skip > 0 ? 1 : 0);
+    WriteOutputFile(
+        destination, writeOptions,
+        [&](File& out) {
+            const int64_t firstSize = first.size();
+            CopyBytesInKernel(first, 0, out, 0, firstSize);
+            CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip);
+            // The destination may be either source, and an open file cannot be
+            // replaced everywhere.
+            first.close();
+            second.close();
+        },
+        records);
 }
 
 void MergeIntoDocument(Document& doc, const std::filesystem::path& primary, const std::filesystem::path& secondary,

@@ -6,6 +6,7 @@
 // header (modules) are written exactly as built.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/atomic_writer.h"
@@ -13,7 +14,10 @@
 
 namespace qm {
 
+// `records`, when the caller knows it, is the number of whole records `write`
+// puts in the file: the count is then made from it without reading the file
+// again.
 void WriteOutputFile(const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
-                     const std::function<void(File&)>& write);
+                     const std::function<void(File&)>& write, std::optional<int64_t> records = std::nullopt);
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "fileops/plugin_output.h"
 
@@ -14,6 +15,10 @@ constexpr int64_t kBufferSize = int64_t{4} << 20;
 constexpr int64_t kDirectCopy = int64_t{1} << 20;
 // Ranges closer than this share one read; wider gaps start a new one.
 constexpr int64_t kMaxReadGap = int64_t{256} << 10;
+
+// A buffer whose bytes are not set first: its pages are taken from the system
+// only as they are written, so a save of a few small records costs a few pages.
+std::unique_ptr<char[]> UnfilledBuffer() { return std::unique_ptr<char[]>(new char[kBufferSize]); }
 
 [[noreturn]] void ThrowPastEnd(const File& source, const ByteRange& range) {
     throw PastEndError(source.path(), range.offset + range.length);
@@ -45,7 +50,7 @@ public:
             }
             if (r.offset < windowStart_ || r.offset + r.length > windowStart_ + windowLength_)
                 FillWindow(ranges, i);
-            Append(window_.data() + (r.offset - windowStart_), r.length);
+            Append(window_.get() + (r.offset - windowStart_), r.length);
         }
         Flush();
     }
@@ -67,20 +72,20 @@ private:
                 break;
             end = next.offset + next.length;
         }
-        if (window_.empty())
-            window_.resize(static_cast<size_t>(kBufferSize));
-        source_.readExact(start, window_.data(), static_cast<size_t>(end - start));
+        if (!window_)
+            window_ = UnfilledBuffer();
+        source_.readExact(start, window_.get(), static_cast<size_t>(end - start));
         windowStart_ = start;
         windowLength_ = end - start;
     }
 
     void Append(const char* data, int64_t n) {
-        if (out_.empty())
-            out_.resize(static_cast<size_t>(kBufferSize));
+        if (!out_)
+            out_ = UnfilledBuffer();
         while (n > 0) {
             const int64_t room = kBufferSize - outUsed_;
             const int64_t chunk = std::min(room, n);
-            std::memcpy(out_.data() + outUsed_, data, static_cast<size_t>(chunk));
+            std::memcpy(out_.get() + outUsed_, data, static_cast<size_t>(chunk));
             outUsed_ += chunk;
             data += chunk;
             n -= chunk;
@@ -92,7 +97,7 @@ private:
     void Flush() {
         if (outUsed_ == 0)
             return;
-        destination_.writeExact(outPos_, out_.data(), static_cast<size_t>(outUsed_));
+        destination_.writeExact(outPos_, out_.get(), static_cast<size_t>(outUsed_));
         outPos_ += outUsed_;
         outUsed_ = 0;
     }
@@ -101,10 +106,10 @@ private:
     File& destination_;
     int64_t outPos_;
     const int64_t sourceSize_;
-    std::vector<char> window_;
+    std::unique_ptr<char[]> window_;
     int64_t windowStart_ = 0;
     int64_t windowLength_ = 0;
-    std::vector<char> out_;
+    std::unique_ptr<char[]> out_;
     int64_t outUsed_ = 0;
 };
 
@@ -138,8 +143,9 @@ int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File&
 }
 
 void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
-                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions) {
-    WriteOutputFile(destination, writeOptions, [&](File& temp) { WriteRanges(source, ranges, temp); });
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
+                       std::optional<int64_t> records) {
+    WriteOutputFile(destination, writeOptions, [&](File& temp) { WriteRanges(source, ranges, temp); }, records);
 }
 
 }  // namespace qm

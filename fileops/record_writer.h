@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ std::vector<ByteRange> RangesOfRows(std::span<const RecordRow> rows, bool marked
 int64_t WriteRanges(const File& source, std::span<const ByteRange> ranges, File& destination, int64_t at = 0);
 
 // Writes the ranges to `destination` through a temporary file beside it (see
-// AtomicWriter); the destination changes only on success.
+// AtomicWriter); the destination changes only on success. `records`, when
+// known, is the number of whole records the ranges hold (see WriteOutputFile).
 void WriteRangesToFile(const File& source, std::span<const ByteRange> ranges,
-                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions);
+                       const std::filesystem::path& destination, const AtomicWriteOptions& writeOptions,
+                       std::optional<int64_t> records = std::nullopt);
 
 }  // namespace qm

@@ -20,6 +20,7 @@ ScanResult ScanToEnd(const File& file, int64_t size = -1);
 
 // Scans `file` to its end. Throws NotWholeRecordsError naming the file and the
 // offset where reading stopped, or ReadError when the file cannot be read.
-void RequireWholeRecords(const File& file);
+// Returns the number of records.
+int64_t RequireWholeRecords(const File& file);
 
 }  // namespace qm

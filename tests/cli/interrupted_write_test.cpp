@@ -189,7 +189,8 @@ TEST_F(InterruptedWriteTest, InputChangedWhileReadIsRefusedAndAReplacedOneIsUnse
     const std::string expected = ReadFile(Out());
     fs::remove(Out());
 
-    const std::vector<std::vector<std::string>> commands{clean, {"header", Input(), "--sync", "-o", Out()}};
+    const std::vector<std::vector<std::string>> commands{
+        clean, {"clean", Input(), "--delete", "7", "-o", Out()}, {"header", Input(), "--sync", "-o", Out()}};
     for (const auto& command : commands) {
         HeldRun grown(command);
         ASSERT_TRUE(grown.ReachedTheCommit()) << command[0];

@@ -90,6 +90,31 @@ TEST_F(MergeTest, SecondaryWithoutHeaderOrOnlyAHeader) {
     EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(primary));
 }
 
+// The count comes from the inputs' walks, not from reading the output again:
+// it must agree with what a reading would find for every shape of input.
+TEST_F(MergeTest, TheMergedCountIsWhatReadingTheOutputFinds) {
+    const std::string module = kSecondaryBody + kPrimaryBody;
+    struct Case {
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {primary, secondary},
+        {primary, kSecondaryBody},   // a module as the secondary
+        {kPrimaryBody, secondary},   // a module first: no header to count in
+        {"", secondary},             // nothing first: the output begins with the secondary's records
+        {"", secondaryHeader + secondary},  // ... one of which is a plugin header
+        {primary, ""},
+    };
+    for (const Case& c : cases) {
+        WriteFile(data / "a.esp", c.first);
+        WriteFile(data / "b.esp", c.second);
+        MergeFiles(data / "a.esp", data / "b.esp", data / "merged.esp");
+        const std::string skipped = c.second.rfind("TES3", 0) == 0 ? c.second.substr(secondaryHeader.size()) : c.second;
+        EXPECT_EQ(ReadFile(data / "merged.esp"), test::WithTrueRecordCount(c.first + skipped))
+            << c.first.size() << " + " << c.second.size();
+    }
+}
+
 TEST_F(MergeTest, SourcesThatAreNotWholeRecordsAreRefusedAndNothingIsWritten) {
     const bool fifo = test::MakeFifo(data / "pipe.esp");
     struct Case {

@@ -90,6 +90,33 @@ TEST(PluginHeaderTest, TrueRecordCountCountsTheRecordsAfterTheHeader) {
     }
 }
 
+TEST(PluginHeaderTest, AKnownRecordCountIsWrittenWithoutCounting) {
+    TempFolder folder;
+    const std::string npc = Record("NPC_", {{"NAME", Z("x")}});
+    struct Case {
+        std::string bytes;
+        int64_t records;  // in the file, the header record among them
+        bool written;
+        uint32_t count;
+    } cases[] = {
+        {HeaderRecord("a", "d", {}, 99), 1, true, 0},
+        {HeaderRecord("a", "d", {"M.esm"}, 0) + npc + npc, 3, true, 2},
+        {HeaderRecord("a", "d", {}, 0) + npc, int64_t{1} << 33, true, UINT32_MAX},  // the field's largest value
+        {npc + npc, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(folder / "p.esp", c.bytes);
+        File file(folder / "p.esp", File::Mode::ReadWrite);
+        EXPECT_EQ(WriteRecordCount(file, c.records), c.written);
+        const std::string after = ReadFile(folder / "p.esp");
+        if (c.written)
+            EXPECT_EQ(after.substr(kRecordCountOffset, 4), Le32(c.count));
+        EXPECT_EQ(after.size(), c.bytes.size());
+        if (!c.written)
+            EXPECT_EQ(after, c.bytes);
+    }
+}
+
 TEST(MasterFilesTest, FoundBesideThePluginWithoutRegardToCase) {
     TempFolder folder;
     WriteFile(folder / "morrowind.ESM", "m");

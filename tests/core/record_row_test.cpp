@@ -49,6 +49,24 @@ TEST(ToItemTest, TableIgnoresAsciiCaseAndUnknownTagsStayAsRead) {
     EXPECT_EQ(ToItem("\xC3" "ELL"), "\xC3" "ELL");  // only A-Z fold
 }
 
+// The folded tag works on all four bytes at once; every byte value in every
+// place must fold as A to Z alone would, with no effect on its neighbours.
+TEST(FoldedTagTest, EveryByteInEveryPlaceFoldsAsLowerAsciiDoes) {
+    for (int place = 0; place < 4; ++place) {
+        for (int value = 0; value < 256; ++value) {
+            for (const char fill : {'\0', 'Z', '\x7f', '\xff'}) {
+                std::string tag(4, fill);
+                tag[static_cast<size_t>(place)] = static_cast<char>(value);
+                const std::string lower = LowerAscii(tag);
+                uint32_t expected = 0;
+                for (int i = 0; i < 4; ++i)
+                    expected |= uint32_t{static_cast<unsigned char>(lower[static_cast<size_t>(i)])} << (8 * i);
+                ASSERT_EQ(FoldedTag(tag.data()), expected) << place << " " << value << " " << int{fill};
+            }
+        }
+    }
+}
+
 TEST(CompareRowsTest, RawFieldsCompareByUnsignedByteWithPrefixFirst) {
     auto cmp = [](const std::string& a, const std::string& b) {
         return CompareRows(Row("NPC_", a, 1), Row("NPC_", b, 2), kFieldId, 2);
