@@ -7,7 +7,7 @@ KeptRanges ScanKeptRanges(const File& file, SequenceRanges leftOut) {
     size_t next = 0;  // the first range of leftOut that does not end before the current record
     ScanOptions options;
     options.keepText = false;
-    options.onRow = [&](const RecordRow& row) {
+    options.onRow = [&](const RecordRow& row, std::string_view) {
         while (next < leftOut.size() && leftOut[next].second < row.sequence)
             ++next;
         if (next < leftOut.size() && leftOut[next].first <= row.sequence)
