@@ -129,9 +129,14 @@ bool MasterIndex::index(uint32_t master) {
     records_.Reserve(records_.Size() + entries.size());
     // In file order, so that a later record of the same key replaces an earlier one.
     KeyBatch<const Entry*> batch;
+    // A cell keeps one version per master: a master that repeats a cell
+    // is read as its last copy, so that a file of many copies of one cell
+    // costs one comparison per master, not one per copy. References only
+    // an earlier copy holds then match nothing, so they are kept.
     const auto put = [this](const Entry* entry) {
         if (entry->cell)
-            if (const MasterRecord* earlier = records_.Find(entry->key, entry->hash))
+            if (const MasterRecord* earlier = records_.Find(entry->key, entry->hash);
+                earlier && earlier->master != entry->location.master)
                 earlierCells_[std::string(entry->key)].push_back(*earlier);
         records_.Put(entry->key, entry->hash, entry->location);
     };

@@ -145,6 +145,12 @@ TEST(DirtyRecordsTest, JunkCellsHoldNothingButWhatTheMastersCellHolds) {
     EXPECT_EQ(Dirt({{Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}, {"WHGT", Le32(5)}})}},
                    {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}})}),
               (std::vector<Expected>{{1, kJunk, 0}}));
+    // A master that holds a cell twice is read as its last copy.
+    const std::string bitterCoast = Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Bitter Coast")}});
+    EXPECT_EQ(Dirt({{bitterCoast, kMasterCell}}, {Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Ascadian Isles")}})}),
+              (std::vector<Expected>{{1, kJunk, 0}}));
+    EXPECT_EQ(Dirt({{kMasterCell, bitterCoast}}, {Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, 3, 4)}, {"RGNN", Z("Ascadian Isles")}})}),
+              std::vector<Expected>{});
     EXPECT_EQ(Dirt({{interior + Record("NPC_", {{"NAME", Z("x")}})}},
                    {Cell({{"NAME", Z("Inn")}, {"DATA", CellData(0x01, 0, 0)}, {"RGNN", Z("r")}})}),
               std::vector<Expected>{});
