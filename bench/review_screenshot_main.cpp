@@ -27,7 +27,7 @@
 #include "ui/record_list_model.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/unit1.h"
-#include "ui/unit5.h"
+#include "ui/cleaning_dialog.h"
 
 namespace fs = std::filesystem;
 using qm::test::Record;
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         form.Splitter1->setSizes({420, 130});
         form.OpenFile(qm::ui::FromPath(folder / "Dirty.esp"));
         dialogs.QueueModal([](QDialog& dialog) {
-            auto& marking = dynamic_cast<qm::ui::TForm5&>(dialog);
-            marking.Button5->click();
+            auto& marking = dynamic_cast<qm::ui::CleaningDialog&>(dialog);
+            marking.markButton->click();
             return marking.result();
         });
         form.Markdirty1->trigger();

@@ -15,7 +15,7 @@
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
 #include "ui/unit1.h"
-#include "ui/unit5.h"
+#include "ui/cleaning_dialog.h"
 
 namespace qm::ui {
 namespace {
@@ -51,12 +51,12 @@ void TForm1::Markdirty1Click() {
     if (!requireStream("Items > Mark dirty records .."))
         return;
     const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
-    TForm5 form(this);
+    CleaningDialog form(this);
     if (auto fromSetup = MastersFromLoadOrder())
         form.SetMasters(*fromSetup);
     else
         form.SetMasters(ListedMasters(doc_, folder));
-    form.O1.InitialDir = FromPath(folder);
+    form.addMasterFileDialog.InitialDir = FromPath(folder);
     if (Dialogs().RunModal(form) != QDialog::Accepted)
         return;
 

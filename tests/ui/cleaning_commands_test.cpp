@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "ui/unit3.h"
-#include "ui/unit5.h"
+#include "ui/cleaning_dialog.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -59,12 +59,12 @@ private slots:
         w.Open(writePlugin(w));
         w.Records()->SetChecked(3, true);  // the user's own mark stays
         w.dialogs.QueueModal([](QDialog& dialog) {
-            auto& form = dynamic_cast<ui::TForm5&>(dialog);
-            if (ItemTexts(form.ListBox1) != QStringList({"Base.esm", "Gone.esm  (missing: not compared)"}))
+            auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+            if (ItemTexts(form.mastersList) != QStringList({"Base.esm", "Gone.esm  (missing: not compared)"}))
                 return int(QDialog::Rejected);
-            if (!form.CheckBox1->isChecked() || !form.CheckBox2->isChecked() || !form.CheckBox3->isChecked())
+            if (!form.identicalBox->isChecked() || !form.evilGmstsBox->isChecked() || !form.junkCellsBox->isChecked())
                 return int(QDialog::Rejected);
-            form.Button5->click();
+            form.markButton->click();
             return form.result();
         });
         w.form->Markdirty1->trigger();
@@ -99,17 +99,17 @@ private slots:
         w.Open(writePlugin(w));
         w.Write("Other.esm", HeaderRecord("a", "other") + kNewDoor);
         w.dialogs.QueueModal([&w](QDialog& dialog) {
-            auto& form = dynamic_cast<ui::TForm5&>(dialog);
+            auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
             w.dialogs.QueueFile(Q(w.folder / "Other.esm"));
-            form.Button1->click();                        // Add: at the end, selected
-            form.ListBox1->setCurrentRow(1);
-            form.Button2->click();                        // Remove "Gone.esm"
-            form.Button3->click();                        // "Other.esm" up: first in load order
-            if (ItemTexts(form.ListBox1) != QStringList({"Other.esm", "Base.esm"}) || form.Button3->isEnabled())
+            form.addMasterButton->click();                        // Add: at the end, selected
+            form.mastersList->setCurrentRow(1);
+            form.removeMasterButton->click();                        // Remove "Gone.esm"
+            form.moveUpButton->click();                        // "Other.esm" up: first in load order
+            if (ItemTexts(form.mastersList) != QStringList({"Other.esm", "Base.esm"}) || form.moveUpButton->isEnabled())
                 return int(QDialog::Rejected);
-            form.CheckBox2->setChecked(false);
-            form.CheckBox3->setChecked(false);
-            form.Button5->click();
+            form.evilGmstsBox->setChecked(false);
+            form.junkCellsBox->setChecked(false);
+            form.markButton->click();
             return form.result();
         });
         w.form->Markdirty1->trigger();
@@ -121,12 +121,12 @@ private slots:
         w.Open(w.folder / "Mod.esp");
         w.dialogs.messages.clear();
         w.dialogs.QueueModal([](QDialog& dialog) {
-            auto& form = dynamic_cast<ui::TForm5&>(dialog);
-            for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3})
+            auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+            for (QCheckBox* box : {form.identicalBox, form.evilGmstsBox, form.junkCellsBox})
                 box->setChecked(false);
-            if (form.Button5->isEnabled())
+            if (form.markButton->isEnabled())
                 return int(QDialog::Accepted);
-            form.Button6->click();
+            form.cancelButton->click();
             return form.result();
         });
         w.form->Markdirty1->trigger();
@@ -166,12 +166,12 @@ private slots:
         std::filesystem::create_directories(w.folder / "elsewhere");
         const auto gone = w.Write("elsewhere/Gone.esm", HeaderRecord("a", "gone") + Record("DOOR", {{"NAME", Z("other")}}));
         w.dialogs.QueueModal([&w, &gone](QDialog& dialog) {
-            auto& form = dynamic_cast<ui::TForm5&>(dialog);
-            form.ListBox1->setCurrentRow(1);
-            form.Button2->click();  // the missing entry goes
+            auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+            form.mastersList->setCurrentRow(1);
+            form.removeMasterButton->click();  // the missing entry goes
             w.dialogs.QueueFile(Q(gone));
-            form.Button1->click();
-            form.Button5->click();
+            form.addMasterButton->click();
+            form.markButton->click();
             return form.result();
         });
         w.form->Markdirty1->trigger();

@@ -20,7 +20,7 @@
 #include "ui/conflict_list_model.h"
 #include "ui/leveled_merge_dialog.h"
 #include "ui/load_order_window.h"
-#include "ui/unit5.h"
+#include "ui/cleaning_dialog.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -302,9 +302,9 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     // Without a load order only the plugin's own folder is looked in.
     std::vector<cleaning::MasterFile> shown;
     const auto readMasters = [&](QDialog& dialog) {
-        auto& marking = dynamic_cast<ui::TForm5&>(dialog);
+        auto& marking = dynamic_cast<ui::CleaningDialog&>(dialog);
         shown = marking.Masters();
-        marking.Button5->click();
+        marking.markButton->click();
         return marking.result();
     };
     w.dialogs.QueueModal(readMasters);

@@ -8,7 +8,7 @@
 #include <QSplitter>
 
 #include "ui/filter_box.h"
-#include "ui/unit5.h"
+#include "ui/cleaning_dialog.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -48,8 +48,8 @@ std::filesystem::path WritePair(EditorWindow& w) {
 
 void MarkDirty(EditorWindow& w) {
     w.dialogs.QueueModal([](QDialog& dialog) {
-        auto& form = dynamic_cast<ui::TForm5&>(dialog);
-        form.Button5->click();
+        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+        form.markButton->click();
         return form.result();
     });
     w.form->Markdirty1->trigger();

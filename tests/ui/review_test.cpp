@@ -12,7 +12,7 @@
 
 #include "settings/save_stuff.h"
 #include "ui/unit2.h"
-#include "ui/unit5.h"
+#include "ui/cleaning_dialog.h"
 #include "ui/window_layout.h"
 #include "ui_fixture.h"
 
@@ -35,8 +35,8 @@ std::filesystem::path WriteDirtyPlugin(EditorWindow& w) {
 
 void MarkDirty(EditorWindow& w) {
     w.dialogs.QueueModal([](QDialog& dialog) {
-        auto& form = dynamic_cast<ui::TForm5&>(dialog);
-        form.Button5->click();
+        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+        form.markButton->click();
         return form.result();
     });
     w.form->Markdirty1->trigger();
