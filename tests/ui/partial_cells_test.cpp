@@ -46,15 +46,6 @@ std::filesystem::path WritePair(EditorWindow& w) {
     return w.Write("Mod.esp", HeaderRecord("a", "mod", {"Base.esm"}, 3) + kNpc + kPluginCell + kLand);
 }
 
-void MarkDirty(EditorWindow& w) {
-    w.dialogs.QueueModal([](QDialog& dialog) {
-        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
-        form.markButton->click();
-        return form.result();
-    });
-    w.form->Markdirty1->trigger();
-}
-
 // Saves the plugin through "Save as .." and returns its bytes.
 std::string SaveAs(EditorWindow& w, const std::string& name) {
     w.dialogs.QueueFile(ui::FromPath(w.folder / name));
@@ -79,7 +70,7 @@ private slots:
     void aCellThatKeepsSomethingIsMarkedGreyAndWrittenWithoutTheRepeats() {
         EditorWindow w;
         w.Open(WritePair(w));
-        MarkDirty(w);
+        MarkDirtyRecords(w);
         QVERIFY(w.dialogs.AllAnswered());
         QCOMPARE(w.dialogs.Texts(),
                  QStringList({"Marked 1 record: 1 identical to a master\nMarked 1 cell in grey that keeps something of "
@@ -138,7 +129,7 @@ private slots:
     void theRawViewStrikesOutWhatGoes() {
         EditorWindow w;
         w.Open(WritePair(w));
-        MarkDirty(w);
+        MarkDirtyRecords(w);
         w.List()->selectionModel()->setCurrentIndex(w.Records()->index(2, 0), QItemSelectionModel::ClearAndSelect);
         // NAME DATA RGNN NAM0, then three references of three subrecords each.
         QTRY_COMPARE(w.form->Subrecords()->rowCount(), 13);

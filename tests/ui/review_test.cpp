@@ -34,12 +34,7 @@ std::filesystem::path WriteDirtyPlugin(EditorWindow& w) {
 }
 
 void MarkDirty(EditorWindow& w) {
-    w.dialogs.QueueModal([](QDialog& dialog) {
-        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
-        form.markButton->click();
-        return form.result();
-    });
-    w.form->Markdirty1->trigger();
+    MarkDirtyRecords(w);
     w.dialogs.messages.clear();
 }
 

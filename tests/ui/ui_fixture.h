@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "support/plugin_builder.h"
+#include "ui/cleaning_dialog.h"
 #include "ui/ext_header_view.h"
 #include "ui/ext_list_view.h"
 #include "ui/qt_paths.h"
@@ -141,6 +142,16 @@ struct EditorWindow {
         List()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
 };
+
+// "Mark dirty records ..", answered with Mark and the masters the dialog lists.
+inline void MarkDirtyRecords(EditorWindow& w) {
+    w.dialogs.QueueModal([](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+        form.markButton->click();
+        return form.result();
+    });
+    w.form->Markdirty1->trigger();
+}
 
 inline QStringList ActionTexts(const QMenu* menu) {
     QStringList out;
