@@ -48,20 +48,23 @@ HeaderFacts ReadFacts(const File& plugin) {
     facts.scan = ScanToEnd(plugin);
     facts.counted = std::max<int64_t>(0, facts.scan.rowsRead - 1);
 
-    std::vector<cleaning::MasterFile> found = cleaning::FindMastersOf(plugin);
-    for (size_t i = 0; i < header->masters.size(); ++i) {
+    // Found as the cleaning commands find them: in FILE's folder, by name.
+    const std::filesystem::path folder = plugin.path().parent_path();
+    const std::vector<cleaning::MasterFile> found =
+        cleaning::FindListedMasters(folder.empty() ? "." : folder, header->masters);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const cleaning::MasterFile& file = found[i];
         MasterOnDisk master{header->masters[i], std::nullopt, {}};
-        const cleaning::MasterFile* file = i < found.size() ? &found[i] : nullptr;
         std::error_code error;
-        if (file && !file->path.empty() && file->problem == cleaning::MasterProblem::None) {
-            const uintmax_t size = std::filesystem::file_size(file->path, error);
+        if (file.found()) {
+            const uintmax_t size = std::filesystem::file_size(file.path, error);
             if (!error)
                 master.size = size;
             else
                 master.problem = "cannot be read: " + error.message();
-        } else if (file) {
-            master.problem = cleaning::ProblemText(*file);
-            if (file->problem == cleaning::MasterProblem::NotFound)
+        } else {
+            master.problem = cleaning::ProblemText(file);
+            if (file.problem == cleaning::MasterProblem::NotFound)
                 master.problem += " beside " + PathText(plugin.path().filename());
         }
         facts.masters.push_back(std::move(master));
