@@ -9,6 +9,7 @@
 #include "cleaning/record_key.h"
 #include "document/record_label.h"
 #include "platform/file_state.h"
+#include "platform/large_memory.h"
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
@@ -134,8 +135,9 @@ private:
 // Each record's counterpart in the masters (length 0 for none), by sequence
 // number. A pass of its own, so the lookups can run in prefetched batches;
 // copies, so the comparing pass need not visit the table again.
-std::vector<MasterRecord> LookUpInMasters(const File& plugin, int64_t size, const MasterIndex& masters) {
-    std::vector<MasterRecord> found;
+using MasterRecords = std::vector<MasterRecord, LargeAllocator<MasterRecord>>;
+MasterRecords LookUpInMasters(const File& plugin, int64_t size, const MasterIndex& masters) {
+    MasterRecords found;
     RecordCursor cursor(plugin, size);
     TopicContext topics;
     std::string key;
@@ -215,8 +217,11 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     // Both passes walk the same bytes: the size comes from one look, and the
     // file must stand as it did at the start when the work is done.
     const FileState before = StateOf(plugin);
-    const std::vector<MasterRecord> inMasters =
-        compare ? LookUpInMasters(plugin, before.size, masters) : std::vector<MasterRecord>();
+    const MasterRecords inMasters = compare ? LookUpInMasters(plugin, before.size, masters) : MasterRecords();
+    // Room for every record at once: the rows never move while they gather,
+    // and only the room they take is ever touched.
+    dirty.reserve(inMasters.size());
+    AdviseLargePages(dirty.data(), dirty.capacity() * sizeof(DirtyRecord));
     const auto changed = [&] {
         return ChangedWhileReadError("\"" + PathText(plugin.path()) + "\" changed while it was read");
     };

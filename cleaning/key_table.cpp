@@ -58,7 +58,7 @@ bool KeyTable::Put(std::string_view key, uint64_t hash, const MasterRecord& reco
 }
 
 void KeyTable::Grow(size_t capacity) {
-    std::vector<Slot> old(capacity);
+    std::vector<Slot, LargeAllocator<Slot>> old(capacity);
     old.swap(slots_);
     for (const Slot& slot : old) {
         if (slot.key == nullptr)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 namespace qm::cleaning {
 
 struct MasterRecord {
@@ -44,7 +46,7 @@ private:
     size_t Probe(std::string_view key, uint64_t hash) const;
     void Grow(size_t capacity);
 
-    std::vector<Slot> slots_;  // a power of two in size, at most 3/4 full
+    std::vector<Slot, LargeAllocator<Slot>> slots_;  // a power of two in size, at most 3/4 full
     size_t size_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "document/plugin_header.h"
+#include "platform/large_memory.h"
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
@@ -86,7 +87,7 @@ bool MasterIndex::index(uint32_t master) {
         MasterRecord location;
         bool cell;
     };
-    std::vector<Entry> entries;
+    std::vector<Entry, LargeAllocator<Entry>> entries;
     // What the cells and landscapes need of the master, kept only once it read well.
     std::vector<std::string> masterList;
     TextureIds textures;

@@ -1,0 +1,42 @@
+#pragma once
+// Memory for tables of hundreds of thousands of entries. Filling fresh memory
+// costs one page fault per page, and at tens of megabytes those faults take
+// longer than the work itself: large blocks are taken where the system can
+// back them with large pages, so a table of 24 MB costs a dozen faults, not
+// six thousand. Small blocks come from the ordinary heap.
+#include <cstddef>
+#include <new>
+
+namespace qm {
+
+// At least `bytes` of memory, aligned for any type; throws std::bad_alloc.
+// Give the same size to FreeLarge.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* memory, size_t bytes) noexcept;
+
+// Asks that the pages of `bytes` at `memory`, memory not yet written, be
+// backed by large pages where the system offers them; for a container that
+// reserved its room from the ordinary heap. Only a hint: nothing changes
+// where it is not taken.
+void AdviseLargePages(const void* memory, size_t bytes) noexcept;
+
+// For containers: std::vector<Slot, LargeAllocator<Slot>>.
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: allocators convert implicitly
+
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(AllocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeLarge(p, n * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+};
+
+}  // namespace qm
