@@ -51,9 +51,15 @@ const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
         throw PastEndError(file_.path(), offset + length);
     const bool forward = offset >= windowStart_ && offset <= windowStart_ + windowLength_ + kForwardReach;
     if (!forward && windowLength_ > 0) {
+        // Many records of a plugin may meet the same record of a master.
+        if (offset == singleOffset_ && length == singleLength_)
+            return single_.data();
         if (static_cast<int64_t>(single_.size()) < length)
             single_.resize(static_cast<size_t>(length));
+        singleLength_ = -1;
         file_.readExact(offset, single_.data(), static_cast<size_t>(length));
+        singleOffset_ = offset;
+        singleLength_ = length;
         return single_.data();
     }
     const int64_t want = std::min(std::max(length, kWindowBytes), size_ - offset);

@@ -62,6 +62,8 @@ private:
     int64_t windowStart_ = 0;
     int64_t windowLength_ = 0;
     std::vector<unsigned char> single_;
+    int64_t singleOffset_ = -1;  // what single_ holds
+    int64_t singleLength_ = -1;
 };
 
 // Calls visit(tag, data) for each subrecord of a record's data, in order,

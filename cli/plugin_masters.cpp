@@ -68,12 +68,22 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
 }
 
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder) {
-    DirtFound found;
+    FileState before;
     try {
-        const FileState before = StateOf(plugin);
+        before = StateOf(plugin);
         const ScanResult scan = ScanToEnd(plugin, before.size);
         if (scan.failed)
             throw CommandFailure(DamageMessage(plugin.path(), scan));
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
+    return FindDirtInWhole(plugin, before, givenMasters, loadOrder);
+}
+
+DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
+                          const std::string& loadOrder) {
+    DirtFound found;
+    try {
         cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
         found.masters = index.Masters();
         ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder);

@@ -14,6 +14,7 @@
 #include "cleaning/master_files.h"
 #include "cleaning/master_index.h"
 #include "platform/file.h"
+#include "platform/file_state.h"
 
 namespace qm::cli {
 
@@ -43,5 +44,9 @@ struct DirtFound {
     std::vector<cleaning::DirtyRecord> records;
 };
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {});
+// The same for a plugin the caller has already walked to its end as
+// ScanToEnd does, and found whole, as it stood at `before`.
+DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
+                          const std::string& loadOrder = {});
 
 }  // namespace qm::cli

@@ -35,30 +35,6 @@ struct SaveOptions {
     std::string loadOrder;
 };
 
-// The scan's rows are in file order: row i holds sequence number i. The
-// search read the same open file, and every row it names must be the one the
-// scan saw there. Records that go whole are marked; a cell that stays without
-// some references gets its new bytes among `cells`.
-void MarkDirtyRows(Document& doc, const std::vector<cleaning::DirtyRecord>& dirty, RecordReplacements& cells) {
-    std::vector<RecordRow>& rows = doc.Rows();
-    for (const cleaning::DirtyRecord& record : dirty) {
-        const auto sequence = static_cast<size_t>(record.sequence);
-        if (record.sequence < 0 || sequence >= rows.size() || rows[sequence].offset != record.offset ||
-            rows[sequence].length != record.length)
-            throw CommandFailure("\"" + PathText(doc.Stream().file().path()) + "\" changed while it was read");
-        if (cleaning::GoesWhole(record))
-            rows[sequence].marked = true;
-        else
-            cells.emplace(record.sequence, record.cell->bytes);
-    }
-}
-
-// Records as the header counts them: those after a plugin header.
-int64_t RecordsAfterHeader(const std::vector<RecordRow>& rows) {
-    const bool header = !rows.empty() && rows.front().offset == 0 && rows.front().isHeader();
-    return static_cast<int64_t>(rows.size()) - (header ? 1 : 0);
-}
-
 // "Saved Clean X.esp: 164 records, 130 removed, and 2,171 references from 37 cells".
 std::string CleanedLine(const std::filesystem::path& out, int64_t records, int64_t removed,
                         const cleaning::DirtCounts& counts, bool dirty) {
@@ -103,33 +79,76 @@ Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::p
     return {kept.records - (kept.headerKept ? 1 : 0), kept.scan.rowsRead - kept.records, {}};
 }
 
-// With --dirty the dirty records are found against the rows of a full scan.
+// The kept ranges without the dirty records that lie in them: a record that
+// goes whole leaves a gap, a cell that stays without some references gets
+// a range of its own that writes its new bytes. Both lists are in file
+// order; a dirty record outside every range was left out already.
+struct DirtLeftOut {
+    std::vector<ByteRange> ranges;
+    int64_t records = 0;  // the records the ranges hold
+    bool headerKept = false;
+};
+DirtLeftOut LeaveOutDirt(const KeptRanges& kept, const std::vector<cleaning::DirtyRecord>& dirty) {
+    DirtLeftOut left{{}, kept.records, kept.headerKept};
+    const auto add = [&left](ByteRange range) {
+        if (range.length <= 0 && !range.bytes)
+            return;
+        ByteRange* last = left.ranges.empty() ? nullptr : &left.ranges.back();
+        if (last && !last->bytes && !range.bytes && last->offset + last->length == range.offset)
+            last->length += range.length;
+        else
+            left.ranges.push_back(range);
+    };
+    size_t next = 0;
+    for (const ByteRange& range : kept.ranges) {
+        int64_t at = range.offset;
+        const int64_t end = range.offset + range.length;
+        for (; next < dirty.size() && dirty[next].offset < end; ++next) {
+            const cleaning::DirtyRecord& record = dirty[next];
+            if (record.offset < range.offset)
+                continue;
+            add({at, record.offset - at});
+            if (cleaning::GoesWhole(record)) {
+                --left.records;
+                if (record.sequence == 0)
+                    left.headerKept = false;
+            } else {
+                add({record.offset, record.length, &record.cell->bytes});
+            }
+            at = record.offset + record.length;
+        }
+        add({at, end - at});
+    }
+    return left;
+}
+
+// With --dirty the dirty records come from the search and the listed ones
+// from one walk over FILE, which also finds its damage: the output is the
+// byte ranges between them, with no row kept per record.
 Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& deleted, const std::filesystem::path& input,
                           const std::filesystem::path& out) {
-    // Never opens a working copy: FILE itself is the document's stream.
-    Document& doc = MakeKeptUntilExit<Document>(std::filesystem::path());
-    const FileState before = OpenDocumentInPlace(doc, input);
-    MarkListedRows(doc.Rows(), deleted, input);
-    RecordReplacements cells;
-    Cleaned cleaned;
+    File file = OpenInput(input);
+    const FileState before = StateOfInput(file);
+    // Damage first, then the listed numbers, then the masters' warnings.
+    const KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
+    if (kept.scan.failed)
+        throw CommandFailure(DamageMessage(input, kept.scan));
+    RequireListedRecords(deleted, kept.scan.rowsRead, input);
     const std::vector<cleaning::DirtyRecord> dirty =
-        FindDirt(doc.Stream().file(), options.masters, options.loadOrder).records;
-    cleaned.counts = cleaning::CountReasons(dirty);
-    MarkDirtyRows(doc, dirty, cells);
-    const size_t rowsBefore = doc.Rows().size();
-    doc.DeleteMarked();
-    cleaned.removed = static_cast<int64_t>(rowsBefore - doc.Rows().size());
-    // The output is copied from the same open file; should another program
-    // have changed it meanwhile, the copy is dropped before it replaces OUT.
+        FindDirtInWhole(file, before, options.masters, options.loadOrder).records;
+    const DirtLeftOut left = LeaveOutDirt(kept, dirty);
+    // Should another program change FILE while it is copied, the copy is
+    // dropped before it replaces OUT.
     WriteOutput(
         options.output.force,
-        [&](const AtomicWriteOptions& writeOptions) { SavePlugin(doc, out, writeOptions, &cells); },
-        [&doc, &before] {
-            RequireUnchanged(doc.Stream().file(), before);
-            doc.Release();
+        [&](const AtomicWriteOptions& writeOptions) {
+            WriteRangesToFile(file, left.ranges, out, writeOptions, left.records);
+        },
+        [&file, &before] {
+            RequireUnchanged(file, before);
+            file.close();
         });
-    cleaned.records = RecordsAfterHeader(doc.Rows());
-    return cleaned;
+    return {left.records - (left.headerKept ? 1 : 0), kept.scan.rowsRead - left.records, cleaning::CountReasons(dirty)};
 }
 
 void CleanOne(const SaveOptions& options, const std::string& file) {
