@@ -8,6 +8,7 @@
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "document/record_label.h"
+#include "document/working_stream.h"
 #include "platform/file_state.h"
 #include "platform/large_memory.h"
 #include "platform/path_text.h"
@@ -30,18 +31,26 @@ uint32_t FlagsOf(const RecordView& record) {
     return flags;
 }
 
-// The master list of a plugin's header record.
-std::vector<std::string> HeaderMasters(const File& plugin, int64_t size) {
-    std::vector<std::string> names;
+// What a plugin's header record says: its master list, and the number of
+// records it claims, a hint only.
+struct PluginStart {
+    std::vector<std::string> masters;
+    int64_t records = 0;
+};
+PluginStart ReadPluginStart(const File& plugin, int64_t size) {
+    constexpr size_t kRecordCountAt = 296;  // in HEDR, after version, flags, author and description
+    PluginStart start;
     RecordCursor cursor(plugin, size);
     RecordView record;
     if (cursor.Next(record) && record.tag() == "TES3")
         ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
             if (tag == "MAST")
-                names.emplace_back(data.substr(0, data.find('\0')));
+                start.masters.emplace_back(data.substr(0, data.find('\0')));
+            if (tag == "HEDR" && data.size() >= kRecordCountAt + 4)
+                start.records = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(data.data()) + kRecordCountAt);
             return true;
         });
-    return names;
+    return start;
 }
 
 std::shared_ptr<const CellCleaning> Cleaning(const RecordView& record, const CellVerdict& verdict) {
@@ -132,46 +141,6 @@ private:
     std::vector<size_t> kept_;  // indices into dirty_, ascending
 };
 
-// Each record's counterpart in the masters (length 0 for none), by sequence
-// number. A pass of its own, so the lookups can run in prefetched batches;
-// copies, so the comparing pass need not visit the table again.
-using MasterRecords = std::vector<MasterRecord, LargeAllocator<MasterRecord>>;
-MasterRecords LookUpInMasters(const File& plugin, int64_t size, const MasterIndex& masters) {
-    MasterRecords found;
-    RecordCursor cursor(plugin, size);
-    TopicContext topics;
-    std::string key;
-    RecordView record;
-    struct Entry {
-        size_t record;
-        size_t keyAt;
-        size_t keyLength;
-        uint64_t hash;
-    };
-    KeyBatch<Entry> batch;
-    std::string batchKeys;
-    const auto lookUp = [&](const Entry& entry) {
-        if (const MasterRecord* inMaster =
-                masters.Find(std::string_view(batchKeys).substr(entry.keyAt, entry.keyLength), entry.hash))
-            found[entry.record] = *inMaster;
-    };
-    while (cursor.Next(record)) {
-        found.emplace_back();
-        if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
-            const uint64_t hash = KeyTable::Hash(key);
-            const Entry entry{found.size() - 1, batchKeys.size(), key.size(), hash};
-            batchKeys.append(key);
-            if (batch.Add(masters.Keys(), hash, entry)) {
-                batch.Drain(lookUp);
-                batchKeys.clear();
-            }
-        }
-        topics.Passed(record.tag(), record.data());
-    }
-    batch.Drain(lookUp);
-    return found;
-}
-
 }  // namespace
 
 std::string_view ReasonName(DirtyReason reason) {
@@ -214,22 +183,22 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
     const bool compare = choice.identical || choice.junkCells || choice.references;
-    // Both passes walk the same bytes: the size comes from one look, and the
-    // file must stand as it did at the start when the work is done.
+    // The walk covers the bytes there were at the start, and the file must
+    // stand as it did then when the work is done.
     const FileState before = StateOf(plugin);
-    const MasterRecords inMasters = compare ? LookUpInMasters(plugin, before.size, masters) : MasterRecords();
-    // Room for every record at once: the rows never move while they gather,
-    // and only the room they take is ever touched.
-    dirty.reserve(inMasters.size());
+    const PluginStart start = ReadPluginStart(plugin, before.size);
+    // Room for the records the header claims, as far as the file can hold
+    // them: the rows rarely move while they gather, and only the room they
+    // take is ever touched.
+    constexpr int64_t kSmallRecord = 64;
+    if (compare)
+        dirty.reserve(static_cast<size_t>(std::min(start.records + 1, before.size / kSmallRecord)));
     AdviseLargePages(dirty.data(), dirty.capacity() * sizeof(DirtyRecord));
-    const auto changed = [&] {
-        return ChangedWhileReadError("\"" + PathText(plugin.path()) + "\" changed while it was read");
-    };
-    CellJudge cells(masters, compare ? HeaderMasters(plugin, before.size) : std::vector<std::string>());
+    CellJudge cells(masters, compare ? start.masters : std::vector<std::string>());
     LandTextureGuard textures;
-    RecordCursor cursor(plugin, before.size);
-    RecordView record;
-    while (cursor.Next(record)) {
+
+    // The verdict on one record, given its counterpart in the masters (or nullptr).
+    const auto judge = [&](const RecordView& record, const MasterRecord* inMaster) {
         const std::string_view tag = record.tag();
         const std::string_view data = record.data();
         topicGuard.Before(tag);
@@ -242,30 +211,26 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         if (choice.evilGmsts && tag == "GMST" && IsEvilGmst(data)) {
             found = true;
             reason = DirtyReason::EvilGmst;
-        } else if (compare) {
-            if (static_cast<size_t>(record.sequence) >= inMasters.size())
-                throw changed();
-            if (const MasterRecord* inMaster = &inMasters[static_cast<size_t>(record.sequence)]; inMaster->length > 0) {
-                const unsigned char* masterBytes = masters.Bytes(*inMaster);
-                if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length)) {
+        } else if (inMaster) {
+            const unsigned char* masterBytes = masters.Bytes(*inMaster);
+            if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length)) {
+                found = true;
+            } else if (tag == "CELL" && (choice.junkCells || choice.references)) {
+                const CellVerdict verdict = cells.Judge(data, FlagsOf(record));
+                if (choice.junkCells && verdict.junk && (choice.references || verdict.dirty.empty())) {
                     found = true;
-                } else if (tag == "CELL" && (choice.junkCells || choice.references)) {
-                    const CellVerdict verdict = cells.Judge(data, FlagsOf(record));
-                    if (choice.junkCells && verdict.junk && (choice.references || verdict.dirty.empty())) {
-                        found = true;
-                        reason = DirtyReason::JunkCell;
-                    } else if (choice.references && (!verdict.dirty.empty() || !verdict.repeated.empty())) {
-                        found = true;
-                        reason = DirtyReason::References;
-                        CellVerdict kept = verdict;
-                        if (verdict.junk)  // junk cells not chosen: only the references go
-                            kept.junk = false;
-                        cellCleaning = Cleaning(record, kept);
-                    }
+                    reason = DirtyReason::JunkCell;
+                } else if (choice.references && (!verdict.dirty.empty() || !verdict.repeated.empty())) {
+                    found = true;
+                    reason = DirtyReason::References;
+                    CellVerdict kept = verdict;
+                    if (verdict.junk)  // junk cells not chosen: only the references go
+                        kept.junk = false;
+                    cellCleaning = Cleaning(record, kept);
                 }
-                if (found)
-                    master = static_cast<int>(inMaster->master);
             }
+            if (found)
+                master = static_cast<int>(inMaster->master);
         }
         if (found) {
             DirtyRecord entry;
@@ -284,9 +249,53 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             topicGuard.AfterInfo(found);
         else if (found && tag == "DIAL")
             topicGuard.TopicAdded();
+    };
+
+    // One walk. Lookups in the masters' table wait for memory, so records go
+    // in small batches: each key's slot starts loading as the record joins,
+    // and the batch is judged once it is full or the next record lies beyond
+    // the cursor's window (which must keep the batch's bytes in place).
+    struct Pending {
+        RecordView record;
+        bool keyed = false;
+        uint64_t hash = 0;
+        size_t keyAt = 0;
+        size_t keyLength = 0;
+    };
+    constexpr size_t kBatch = 16;
+    std::array<Pending, kBatch> batch;
+    std::string batchKeys;
+    std::string key;
+    TopicContext topics;
+    RecordCursor cursor(plugin, before.size);
+    for (;;) {
+        size_t count = 0;
+        batchKeys.clear();
+        RecordView record;
+        while (count < kBatch && (count == 0 || cursor.NextIsBuffered()) && cursor.Next(record)) {
+            Pending& pending = batch[count++];
+            pending.record = record;
+            pending.keyed = compare && BuildRecordKey(record.tag(), record.data(), topics, key);
+            if (pending.keyed) {
+                pending.hash = KeyTable::Hash(key);
+                pending.keyAt = batchKeys.size();
+                pending.keyLength = key.size();
+                batchKeys.append(key);
+                masters.Keys().Prefetch(pending.hash);
+            }
+            topics.Passed(record.tag(), record.data());
+        }
+        if (count == 0)
+            break;
+        for (size_t i = 0; i < count; ++i) {
+            const Pending& pending = batch[i];
+            const MasterRecord* inMaster =
+                pending.keyed ? masters.Find(std::string_view(batchKeys).substr(pending.keyAt, pending.keyLength),
+                                             pending.hash)
+                              : nullptr;
+            judge(pending.record, inMaster);
+        }
     }
-    if (compare && static_cast<size_t>(cursor.Sequence()) != inMasters.size())
-        throw changed();
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
     topicGuard.Finish();

@@ -11,7 +11,8 @@
 namespace qm::cleaning {
 namespace {
 
-constexpr size_t kKeyBlockBytes = size_t{1} << 20;
+// Key bytes of a few hundred thousand records fit in one or two blocks.
+constexpr size_t kKeyBlockBytes = size_t{4} << 20;
 
 // Record tags are four capitals, digits or underscores ("NPC_"): anything
 // else is not a record, such as the zeros of a file that was never written.
@@ -120,7 +121,7 @@ bool MasterIndex::index(uint32_t master) {
         qm::RequireUnchanged(file, before);
         states_[master] = before;
     } catch (const FileError& e) {
-        keyBlocks_.resize(blocksBefore);
+        keyBlocks_.erase(keyBlocks_.begin() + static_cast<std::ptrdiff_t>(blocksBefore), keyBlocks_.end());
         blockUsed_ = usedBefore;
         blockSize_ = sizeBefore;
         masters_[master].problem = MasterProblem::Damaged;
@@ -153,10 +154,10 @@ bool MasterIndex::index(uint32_t master) {
 std::string_view MasterIndex::keep(std::string_view key) {
     if (keyBlocks_.empty() || blockSize_ - blockUsed_ < key.size()) {
         blockSize_ = std::max(kKeyBlockBytes, key.size());
-        keyBlocks_.push_back(std::make_unique<char[]>(blockSize_));
+        keyBlocks_.emplace_back(blockSize_);
         blockUsed_ = 0;
     }
-    char* at = keyBlocks_.back().get() + blockUsed_;
+    char* at = keyBlocks_.back().data() + blockUsed_;
     std::memcpy(at, key.data(), key.size());
     blockUsed_ += key.size();
     return {at, key.size()};

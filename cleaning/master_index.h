@@ -23,6 +23,7 @@
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
+#include "platform/large_memory.h"
 
 namespace qm::cleaning {
 
@@ -77,7 +78,7 @@ private:
     std::vector<std::vector<std::string>> masterLists_;
     std::vector<TextureIds> textures_;
     // Key bytes live in large blocks, so indexing allocates little.
-    std::vector<std::unique_ptr<char[]>> keyBlocks_;
+    std::vector<LargeBlock> keyBlocks_;
     size_t blockUsed_ = 0;
     size_t blockSize_ = 0;
 };

@@ -14,7 +14,17 @@ bool IsLineBreak(char32_t c) { return c == '\r' || c == '\n' || c == '\t'; }
 
 size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding encoding, LineBreaks breaks) {
     const std::string_view shown = DisplayText(raw);
-    for (char byte : shown) {
+    for (size_t i = 0; i < shown.size(); ++i) {
+        // Printable ASCII reads the same in every code page: runs of it go at once.
+        size_t run = i;
+        while (run < shown.size() && shown[run] >= 0x20 && shown[run] < 0x7F)
+            ++run;
+        if (run > i) {
+            out.append(shown.data() + i, run - i);
+            i = run - 1;
+            continue;
+        }
+        const char byte = shown[i];
         const char32_t c = DecodeByte(static_cast<unsigned char>(byte), encoding);
         if (IsControl(c))
             out.push_back(breaks == LineBreaks::Keep && IsLineBreak(c) ? byte : '?');

@@ -20,6 +20,30 @@ void FreeLarge(void* memory, size_t bytes) noexcept;
 // where it is not taken.
 void AdviseLargePages(const void* memory, size_t bytes) noexcept;
 
+// A block of AllocateLarge memory, not cleared, freed with its owner.
+class LargeBlock {
+public:
+    explicit LargeBlock(size_t bytes) : data_(static_cast<char*>(AllocateLarge(bytes))), size_(bytes) {}
+    LargeBlock(LargeBlock&& other) noexcept : data_(other.data_), size_(other.size_) { other.data_ = nullptr; }
+    LargeBlock& operator=(LargeBlock&& other) noexcept {
+        if (this != &other) {
+            FreeLarge(data_, size_);
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+        }
+        return *this;
+    }
+    ~LargeBlock() { FreeLarge(data_, size_); }
+
+    char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    char* data_;
+    size_t size_;
+};
+
 // For containers: std::vector<Slot, LargeAllocator<Slot>>.
 template <typename T>
 struct LargeAllocator {
