@@ -14,8 +14,7 @@
 # above 200 MB); the best time of each side is shown, with the ratio and the
 # command's peak memory (the largest of its runs). The dirty pair's plugin is
 # the master with the last data byte of every third record changed; it runs
-# once, and only up to QUILLMARSH_BENCH_DIRTY_MB (default 10): it is far from
-# its goal and takes minutes beyond that. The
+# at sizes up to QUILLMARSH_BENCH_DIRTY_MB (default: every size). The
 # machine's load average is printed first and last: other work on the same
 # cores makes the figures worse, rarely better.
 #
@@ -117,16 +116,16 @@ for size in "${sizes[@]}"; do
   pair "merge (2 x $size MB)" "cat both + sync" "$runs" \
     -- sh -c 'cat "$1" "$2" > "$3" && sync "$3"' _ "$plugin" "$second" "$out" \
     -- "$cli" merge "$plugin" "$second" -o "$out"
-  if (( size > ${QUILLMARSH_BENCH_DIRTY_MB:-10} )); then
+  if [[ -n "${QUILLMARSH_BENCH_DIRTY_MB:-}" ]] && (( size > QUILLMARSH_BENCH_DIRTY_MB )); then
     printf '| %s MB | dirty, clean --dirty | scan of both | not run above %s MB (QUILLMARSH_BENCH_DIRTY_MB) | | | |\n' \
-      "$size" "${QUILLMARSH_BENCH_DIRTY_MB:-10}"
+      "$size" "$QUILLMARSH_BENCH_DIRTY_MB"
     rm -f "$plugin" "$second" "$dirty"
     continue
   fi
-  pair "dirty (1 in 3 changed)" "scan of both" 1 \
+  pair "dirty (1 in 3 changed)" "scan of both" "$runs" \
     -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
     -- "$cli" dirty "$dirty" --master "$plugin"
-  pair "clean --dirty" "scan of both" 1 \
+  pair "clean --dirty" "scan of both" "$runs" \
     -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
     -- "$cli" clean "$dirty" --dirty --master "$plugin" -o "$out"
   rm -f "$plugin" "$second" "$dirty"

@@ -1,5 +1,6 @@
 #include "cleaning/master_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cleaning/record_cursor.h"
@@ -37,6 +38,7 @@ std::vector<MasterFile> MasterIndex::Check(std::vector<MasterFile> masters, cons
 MasterIndex::MasterIndex(std::vector<MasterFile> masters, const FileIdentity& plugin, bool keepKeys)
     : masters_(std::move(masters)), keepKeys_(keepKeys) {
     files_.resize(masters_.size());
+    claimedRecords_.resize(masters_.size());
     identities_.resize(masters_.size());
     states_.resize(masters_.size());
     fetchers_.resize(masters_.size());
@@ -67,8 +69,10 @@ bool MasterIndex::open(uint32_t i, const FileIdentity& plugin) {
         for (uint32_t earlier = 0; earlier < i; ++earlier)
             if (identities_[i] == identities_[earlier])
                 return refuse(MasterProblem::SameAsEarlier, masters_[earlier].name);
-        if (!ReadPluginHeader(*files_[i]))
+        const std::optional<PluginHeader> header = ReadPluginHeader(*files_[i]);
+        if (!header)
             return refuse(MasterProblem::NotAPlugin);
+        claimedRecords_[i] = header->recordCount;
     } catch (const FileError& e) {
         return refuse(MasterProblem::Unreadable, e.what());
     }
@@ -94,6 +98,11 @@ bool MasterIndex::index(uint32_t master) {
     TextureIds textures;
     try {
         const FileState before = StateOf(file);
+        // Room for the records the header claims, as far as the file can
+        // hold them; only the room the entries take is ever touched.
+        constexpr int64_t kSmallRecord = 32;
+        if (keepKeys_)
+            entries.reserve(static_cast<size_t>(std::min(claimedRecords_[master] + 1, before.size / kSmallRecord)));
         RecordCursor cursor(file, before.size);
         TopicContext topics;
         std::string key;

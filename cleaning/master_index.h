@@ -69,6 +69,7 @@ private:
     std::vector<MasterFile> masters_;
     std::vector<std::unique_ptr<File>> files_;  // null for a master not used
     std::vector<FileIdentity> identities_;
+    std::vector<int64_t> claimedRecords_;  // as each header counts them: a hint only
     std::vector<FileState> states_;  // as indexed
     std::vector<std::unique_ptr<RecordFetcher>> fetchers_;
     bool keepKeys_ = true;

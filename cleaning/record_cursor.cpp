@@ -19,9 +19,7 @@ RecordCursor::RecordCursor(const File& file, int64_t size) : file_(file), size_(
 const unsigned char* RecordCursor::bytes(int64_t offset, int64_t n) {
     if (offset < windowStart_ || offset + n > windowStart_ + windowLength_) {
         const int64_t want = std::min(std::max(n, kWindowBytes), size_ - offset);
-        if (static_cast<int64_t>(window_.size()) < want)
-            window_.resize(static_cast<size_t>(want));
-        file_.readExact(offset, window_.data(), static_cast<size_t>(want));
+        file_.readExact(offset, window_.Room(static_cast<size_t>(want)), static_cast<size_t>(want));
         windowStart_ = offset;
         windowLength_ = want;
     }
@@ -71,9 +69,7 @@ const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
         return single_.data();
     }
     const int64_t want = std::min(std::max(length, kWindowBytes), size_ - offset);
-    if (static_cast<int64_t>(window_.size()) < want)
-        window_.resize(static_cast<size_t>(want));
-    file_.readExact(offset, window_.data(), static_cast<size_t>(want));
+    file_.readExact(offset, window_.Room(static_cast<size_t>(want)), static_cast<size_t>(want));
     windowStart_ = offset;
     windowLength_ = want;
     return window_.data();

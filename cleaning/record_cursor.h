@@ -7,8 +7,25 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/large_memory.h"
 
 namespace qm::cleaning {
+
+// Room for reads of a file: taken whole, in large pages where the system
+// has them, and never cleared, since every byte used is read into it first.
+class ReadBuffer {
+public:
+    unsigned char* Room(size_t bytes) {
+        constexpr size_t kLeast = size_t{2} << 20;
+        if (block_.size() < bytes)
+            block_ = LargeBlock(bytes > kLeast ? bytes : kLeast);
+        return data();
+    }
+    unsigned char* data() const { return reinterpret_cast<unsigned char*>(block_.data()); }
+
+private:
+    LargeBlock block_{0};
+};
 
 struct RecordView {
     int64_t offset = 0;
@@ -43,7 +60,7 @@ private:
     int64_t size_;
     int64_t next_ = 0;
     int64_t sequence_ = 0;
-    std::vector<unsigned char> window_;
+    ReadBuffer window_;
     int64_t windowStart_ = 0;
     int64_t windowLength_ = 0;
 };
@@ -61,7 +78,7 @@ public:
 private:
     const File& file_;
     int64_t size_;
-    std::vector<unsigned char> window_;
+    ReadBuffer window_;
     int64_t windowStart_ = 0;
     int64_t windowLength_ = 0;
     std::vector<unsigned char> single_;

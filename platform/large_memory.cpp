@@ -8,15 +8,18 @@
 namespace qm {
 namespace {
 
-// Large pages on x86-64 and arm64 Linux; below this, the heap serves.
+// Large pages on x86-64 and arm64 Linux.
 constexpr size_t kLargePage = size_t{2} << 20;
+// Below this the heap serves; above it one large page, even partly used,
+// costs less than the faults of the small ones.
+constexpr size_t kLeastLarge = size_t{1} << 20;
 
 size_t MappedBytes(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 
 }  // namespace
 
 void* AllocateLarge(size_t bytes) {
-    if (bytes < kLargePage) {
+    if (bytes < kLeastLarge) {
         if (void* memory = std::malloc(bytes == 0 ? 1 : bytes))
             return memory;
         throw std::bad_alloc();
@@ -53,7 +56,7 @@ void AdviseLargePages(const void* memory, size_t bytes) noexcept {
 }
 
 void FreeLarge(void* memory, size_t bytes) noexcept {
-    if (bytes < kLargePage)
+    if (bytes < kLeastLarge)
         std::free(memory);
     else if (memory)
         munmap(memory, MappedBytes(bytes));
