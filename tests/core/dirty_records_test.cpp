@@ -87,6 +87,27 @@ TEST(DirtyRecordsTest, IdenticalToTheLastMasterThatHasTheRecord) {
         EXPECT_EQ(Dirt(c.masters, c.plugin), c.dirt) << c.what;
 }
 
+// Plugins of several megabytes are read in windows, and their records are
+// looked up in batches that never reach past one: records that straddle a
+// window's end, and one larger than a window, keep their verdicts.
+TEST(DirtyRecordsTest, EveryRecordOfAPluginLargerThanTheReadWindowIsJudged) {
+    std::vector<std::string> master, plugin;
+    std::vector<Expected> dirt;
+    const std::string filler(97, 'x');  // an odd length, so records fall across window ends
+    for (int i = 0; i < 30'000; ++i) {
+        const std::string id = "npc_" + std::to_string(i);
+        const std::string text = i == 15'000 ? std::string(3 << 20, 'y') : filler;
+        master.push_back(FlaggedRecord("NPC_", {{"NAME", Z(id)}, {"FNAM", text}}, 0));
+        if (i % 3 == 1) {
+            plugin.push_back(FlaggedRecord("NPC_", {{"NAME", Z(id)}, {"FNAM", text + "!"}}, 0));
+        } else {
+            plugin.push_back(master.back());
+            dirt.push_back({i + 1, kIdentical, 0});
+        }
+    }
+    EXPECT_EQ(Dirt({master}, plugin), dirt);
+}
+
 TEST(DirtyRecordsTest, EvilGmstsNeedTheirExactValue) {
     struct Case {
         const char* what;
