@@ -81,28 +81,38 @@ bool MasterIndex::open(uint32_t i, const FileIdentity& plugin) {
 
 bool MasterIndex::index(uint32_t master) {
     const File& file = *files_[master];
-    // Keys go in only once the whole master has read well, so a damaged one
-    // leaves nothing behind; the blocks its keys took are handed back.
-    const size_t blocksBefore = keyBlocks_.size();
-    const size_t usedBefore = blockUsed_;
-    const size_t sizeBefore = blockSize_;
     struct Entry {
         std::string_view key;
-        uint64_t hash;
+        uint64_t hash = 0;
         MasterRecord location;
-        bool cell;
+        bool cell = false;
     };
-    std::vector<Entry, LargeAllocator<Entry>> entries;
+    // Keys go into the table as the walk finds them, in file order, so that
+    // a later record of the same key replaces an earlier one; a few wait in
+    // a batch while their slots load.
+    KeyBatch<Entry> batch;
+    // A cell keeps one version per master: a master that repeats a cell
+    // is read as its last copy, so that a file of many copies of one cell
+    // costs one comparison per master, not one per copy. References only
+    // an earlier copy holds then match nothing, so they are kept.
+    const auto put = [this](const Entry& entry) {
+        if (entry.cell)
+            if (const MasterRecord* earlier = records_.Find(entry.key, entry.hash);
+                earlier && earlier->master != entry.location.master)
+                earlierCells_[std::string(entry.key)].push_back(*earlier);
+        records_.Put(entry.key, entry.hash, entry.location);
+    };
     // What the cells and landscapes need of the master, kept only once it read well.
     std::vector<std::string> masterList;
     TextureIds textures;
     try {
         const FileState before = StateOf(file);
         // Room for the records the header claims, as far as the file can
-        // hold them; only the room the entries take is ever touched.
-        constexpr int64_t kSmallRecord = 32;
+        // plausibly hold them, so the table rarely grows.
+        constexpr int64_t kSmallRecord = 64;
         if (keepKeys_)
-            entries.reserve(static_cast<size_t>(std::min(claimedRecords_[master] + 1, before.size / kSmallRecord)));
+            records_.Reserve(records_.Size() +
+                             static_cast<size_t>(std::min(claimedRecords_[master] + 1, before.size / kSmallRecord)));
         RecordCursor cursor(file, before.size);
         TopicContext topics;
         std::string key;
@@ -122,42 +132,49 @@ bool MasterIndex::index(uint32_t master) {
                 if (ReadLandTexture(record.data(), index, id))
                     textures[index] = std::move(id);
             }
-            if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key))
-                entries.push_back(
-                    {keep(key), KeyTable::Hash(key), {record.offset, record.length, master}, record.tag() == "CELL"});
+            if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key)) {
+                const Entry entry{keep(key), KeyTable::Hash(key), {record.offset, record.length, master},
+                                  record.tag() == "CELL"};
+                if (batch.Add(records_, entry.hash, entry))
+                    batch.Drain(put);
+            }
             topics.Passed(record.tag(), record.data());
         }
+        batch.Drain(put);
         qm::RequireUnchanged(file, before);
         states_[master] = before;
     } catch (const FileError& e) {
-        keyBlocks_.erase(keyBlocks_.begin() + static_cast<std::ptrdiff_t>(blocksBefore), keyBlocks_.end());
-        blockUsed_ = usedBefore;
-        blockSize_ = sizeBefore;
         masters_[master].problem = MasterProblem::Damaged;
         masters_[master].detail = e.what();
+        forgetAllFrom(master);
         return false;
     }
-    records_.Reserve(records_.Size() + entries.size());
-    // In file order, so that a later record of the same key replaces an earlier one.
-    KeyBatch<const Entry*> batch;
-    // A cell keeps one version per master: a master that repeats a cell
-    // is read as its last copy, so that a file of many copies of one cell
-    // costs one comparison per master, not one per copy. References only
-    // an earlier copy holds then match nothing, so they are kept.
-    const auto put = [this](const Entry* entry) {
-        if (entry->cell)
-            if (const MasterRecord* earlier = records_.Find(entry->key, entry->hash);
-                earlier && earlier->master != entry->location.master)
-                earlierCells_[std::string(entry->key)].push_back(*earlier);
-        records_.Put(entry->key, entry->hash, entry->location);
-    };
-    for (const Entry& entry : entries)
-        if (batch.Add(records_, entry.hash, &entry))
-            batch.Drain(put);
-    batch.Drain(put);
     masterLists_[master] = std::move(masterList);
     textures_[master] = std::move(textures);
     return true;
+}
+
+void MasterIndex::forgetAllFrom(uint32_t master) {
+    // The table may hold some of its keys, in place of earlier masters'
+    // records: it is built again from the masters before it. Rare: a master
+    // that opened as a plugin and then did not read whole.
+    if (!keepKeys_)
+        return;
+    records_ = KeyTable();
+    earlierCells_.clear();
+    keyBlocks_.clear();
+    blockUsed_ = 0;
+    blockSize_ = 0;
+    for (uint32_t earlier = 0; earlier < master; ++earlier) {
+        if (!files_[earlier] || masters_[earlier].problem != MasterProblem::None)
+            continue;
+        if (!index(earlier)) {
+            files_[earlier].reset();
+            identities_[earlier] = {};
+            fetchers_[earlier].reset();
+            // That failure built the table again from the ones before it; the rest follow.
+        }
+    }
 }
 
 std::string_view MasterIndex::keep(std::string_view key) {

@@ -65,6 +65,8 @@ private:
     // Indexes the master's records; false, adding nothing, when they are not whole.
     bool index(uint32_t master);
     std::string_view keep(std::string_view key);
+    // Empties the index and indexes the masters before `master` again.
+    void forgetAllFrom(uint32_t master);
 
     std::vector<MasterFile> masters_;
     std::vector<std::unique_ptr<File>> files_;  // null for a master not used

@@ -112,6 +112,29 @@ TEST_F(MasterTrustTest, MastersThatAreNoWholePluginsAreSkippedWithTheirReason) {
     EXPECT_EQ(dirt[0].master, 7);
 }
 
+// A master found damaged only after some of its keys went into the index
+// leaves none behind: the records of the masters before it count again, and
+// those after it are indexed as usual.
+TEST_F(MasterTrustTest, AMasterDamagedPastItsFirstRecordsLeavesNoKeysBehind) {
+    fs::create_directories(folder_ / "Data");
+    const std::string npcRenamed = Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Captain")}});
+    const std::string doorRenamed = Record("DOOR", {{"NAME", Z("door")}, {"FNAM", Z("Gate")}});
+    WriteFile(In("Base.esm"), PluginFile({kNpc, kDoor}));
+    std::vector<std::string> later{npcRenamed, doorRenamed};
+    for (int i = 0; i < 40; ++i)  // more than wait in a batch before they go in
+        later.push_back(Record("STAT", {{"NAME", Z("rock_" + std::to_string(i))}}));
+    WriteFile(In("Later.esm"), PluginFile(later) + std::string(64, '\0'));
+    WriteFile(In("Last.esm"), PluginFile({kDoor}));
+    WritePlugin({"Base.esm", "Later.esm", "Last.esm"});
+    const std::vector<DirtyRecord> dirt = Dirt();
+    ASSERT_EQ(dirt.size(), 2u);
+    EXPECT_EQ(dirt[0].master, 0);  // the guard: Base.esm's, not the damaged master's
+    EXPECT_EQ(dirt[1].master, 2);  // the door: the last master that has it
+    const File plugin(Plugin(), File::Mode::Read);
+    MasterIndex index(FindMastersOf(plugin), StateOf(plugin).identity);
+    EXPECT_EQ(index.Masters()[1].problem, MasterProblem::Damaged);
+}
+
 TEST_F(MasterTrustTest, NamesMatchExactlyFirstAndTiesAreNamed) {
 #ifdef _WIN32
     GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
