@@ -109,8 +109,9 @@ void MasterRecord(std::string& out, int64_t n, uint32_t variant) {
     }
 }
 
-// A plugin's own record: a topic with its responses, or an item.
-void OwnRecords(std::string& out, int plugin, int64_t n) {
+// A plugin's own records: a topic with its responses, or an item. Returns
+// how many it wrote.
+int OwnRecords(std::string& out, int plugin, int64_t n) {
     const std::string id = "p" + std::to_string(plugin) + "_" + std::to_string(n);
     std::string data;
     if (n % 8 == 0) {
@@ -126,7 +127,7 @@ void OwnRecords(std::string& out, int plugin, int64_t n) {
             Sub(data, "NAME", std::string(60 + n % 200, 'r'));
             AppendRecord(out, "INFO", data);
         }
-        return;
+        return 4;
     }
     Sub(data, "NAME", Z(id));
     Sub(data, "MODL", Z("m\\" + id + ".nif"));
@@ -134,6 +135,7 @@ void OwnRecords(std::string& out, int plugin, int64_t n) {
     Sub(data, "MCDT", std::string(12, '\0'));
     Sub(data, "ITEX", Z("m\\misc.dds"));
     AppendRecord(out, "MISC", data);
+    return 1;
 }
 
 void Write(const fs::path& path, const std::string& bytes, int minutes) {
@@ -192,19 +194,21 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         if (p == options.plugins / 2)
             masters.push_back("Missing.esm");
         bytes = Header(masters, "Generated plugin " + std::to_string(p));
+        ++setup.records;  // the header
         int64_t n = 0;
         while (static_cast<int64_t>(bytes.size()) < pluginBytes) {
             switch (n % 5) {
-            case 0: MasterRecord(bytes, anyRecord(rng), 0); break;                           // identical copy
-            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p)); break;    // override
-            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p)); break;    // likely conflict
-            default: OwnRecords(bytes, p, n); break;
+            case 0: MasterRecord(bytes, anyRecord(rng), 0); ++setup.records; break;                         // identical copy
+            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p)); ++setup.records; break;  // override
+            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p)); ++setup.records; break;  // likely conflict
+            default: setup.records += OwnRecords(bytes, p, n); break;
             }
             ++n;
-            ++setup.records;
         }
-        if (last)
-            bytes.resize(bytes.size() - 5);  // damaged: the last record cut short
+        if (last) {
+            bytes.resize(bytes.size() - 5);  // damaged: the last record cut short, no longer a record
+            --setup.records;
+        }
         const fs::path path = modFolders[static_cast<size_t>(p) % modFolders.size()] / name;
         Write(path, bytes, p);
         names.push_back(name);

@@ -22,7 +22,7 @@ struct GeneratedSetup {
     std::filesystem::path morrowindIni;
     std::filesystem::path dataFiles;  // the game's folder of plugins (links)
     int64_t bytes = 0;
-    int64_t records = 0;
+    int64_t records = 0;  // whole records in all files, headers included (as `list --summary` counts them)
     int plugins = 0;  // including the master
 };
 
