@@ -6,6 +6,7 @@
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "document/record_label.h"
 #include "platform/file.h"
 
 namespace qm::setup {
@@ -28,6 +29,29 @@ std::string IdOf(std::string_view record) {
     if (cleaning::FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
+}
+
+int32_t Int32At(std::string_view bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+// What the record list shows for the record: its ID, or for one keyed by
+// grid its readable label; for one keyed by index, "#" and the index; for a
+// response without text, its INAM. Raw text.
+std::string ShownIdOf(std::string_view record, std::string_view id) {
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    std::string shown = ShownId(id, RecordLabel(tag, data));
+    std::string_view part;
+    if (!shown.empty())
+        return shown;
+    if ((tag == "SKIL" || tag == "MGEF") && cleaning::FindSubrecord(data, "INDX", part) && part.size() >= 4)
+        return "#" + std::to_string(Int32At(part));
+    if (tag == "INFO" && cleaning::FindSubrecord(data, "INAM", part))
+        return std::string(part.substr(0, part.find('\0')));
+    return shown;
 }
 
 ConflictKind KindOf(const std::vector<std::string_view>& versions) {
@@ -68,6 +92,7 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
     RecordConflict conflict;
     conflict.tag = std::string(versions.back().substr(0, 4));
     conflict.id = IdOf(versions.back());
+    conflict.shownId = ShownIdOf(versions.back(), conflict.id);
     conflict.plugins = plugins;
     conflict.kind = KindOf(versions);
 

@@ -210,6 +210,32 @@ TEST(Conflicts, NamesThePluginsWhoseSubrecordsDiffer) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(Conflicts, RecordsWithoutAnIdShowWhatTheRecordListShows) {
+    struct Case {
+        std::string record, id, shown;
+    };
+    const std::vector<Case> cases{
+        {Npc("guard", "Guard"), Z("guard"), "guard"},
+        {Record("LAND", {{"INTV", Int32Pair(-3, 7)}, {"VHGT", "h"}}), "", "(-3, 7)"},
+        {Record("CELL", {{"NAME", Z("")}, {"DATA", CellData(0, -3, 7)}, {"RGNN", Z("Bitter Coast Region")}}), Z(""),
+         "Bitter Coast Region (-3, 7)"},
+        {Record("CELL", {{"NAME", Z("Seyda Neen")}, {"DATA", CellData(0, -2, -9)}}), Z("Seyda Neen"), "Seyda Neen (-2, -9)"},
+        {Record("CELL", {{"NAME", Z("Vivec, Arena")}, {"DATA", CellData(1, 0, 0)}}), Z("Vivec, Arena"), "Vivec, Arena"},
+        {Record("PGRD", {{"DATA", Int32Pair(-3, 7) + "...."}, {"NAME", Z("Bitter Coast Region")}}), Z("Bitter Coast Region"),
+         "Bitter Coast Region (-3, 7)"},
+        {Record("SKIL", {{"INDX", Le32(12)}, {"SKDT", "...."}}), "", "#12"},
+        {Record("MGEF", {{"INDX", Le32(85)}, {"MEDT", "...."}}), "", "#85"},
+        {Record("INFO", {{"INAM", Z("123456789")}, {"NAME", Z("")}}), Z(""), "123456789"},
+        {Record("INFO", {{"INAM", Z("123456789")}, {"NAME", Z("Hello.")}}), Z("Hello."), "Hello."},
+        {Record("LAND", {{"INTV", "\x01\x02"}}), "", ""},  // a grid cut short names nothing
+    };
+    for (const Case& c : cases) {
+        const RecordConflict conflict = CompareVersions({c.record, c.record}, {0, 1});
+        EXPECT_EQ(conflict.id, c.id) << c.shown;
+        EXPECT_EQ(conflict.shownId, c.shown);
+    }
+}
+
 TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
     TempFolder data;
     const std::string topic = Record("DIAL", {{"NAME", Z("Greeting")}, {"DATA", std::string(1, '\0')}});

@@ -37,7 +37,6 @@ private slots:
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
     void aSetupThatCannotBeReadIsReported();
-    void recordsWithoutAnIdShowWhatKeysThem();
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
@@ -461,22 +460,6 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QVERIFY(w.dialogs.fileRequests.size() == 1);  // only the setup's: No stops before the file dialog
     QVERIFY(!fs::exists(destination));
     QVERIFY(w.dialogs.AllAnswered());
-}
-
-void LoadOrderTest::recordsWithoutAnIdShowWhatKeysThem() {
-    const std::string grid = Le32(static_cast<uint32_t>(-3)) + Le32(7);
-    struct Case {
-        std::string tag, id, key, shown;
-    };
-    const std::vector<Case> cases{
-        {"NPC_", Z("guard"), "NPC_guard", Z("guard")},
-        {"LAND", "", "LAND" + grid, "(-3, 7)"},
-        {"SKIL", "", "SKIL" + Le32(12), "#12"},
-        {"MGEF", "", "MGEF" + Le32(85), "#85"},
-        {"LAND", "", "LAND" + grid.substr(0, 4), ""},  // a key too short names nothing
-    };
-    for (const Case& c : cases)
-        QCOMPARE(ui::ShownConflictId(c.tag, c.id, c.key), c.shown);
 }
 
 void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
