@@ -12,11 +12,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <algorithm>
 
 #include "bench/best_of.h"
 #include "bench/setup_generator.h"
 #include "platform/file.h"
 #include "setup/conflicts.h"
+#include "setup/leveled_merge.h"
 #include "setup/load_order.h"
 #include "setup/record_index.h"
 
@@ -98,6 +100,22 @@ int main(int argc, char** argv) {
         qm::setup::RecordIndex::Build(indexed, 1);
     });
 
+    // merge-lists: the index and every shared leveled list merged; then the
+    // patch written apart, as its sync waits for the disk.
+    const fs::path patch = fs::temp_directory_path() / ("quillmarsh-setup-bench-" + std::to_string(::getpid()) + ".esp");
+    size_t mergedLists = 0, writtenLists = 0;
+    std::vector<qm::setup::MergedList> lists;
+    const double mergeSeconds = BestSeconds(kRuns, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        const qm::setup::RecordIndex index = qm::setup::RecordIndex::Build(indexed);
+        lists = qm::setup::MergeLeveledLists(indexed, index);
+        mergedLists = lists.size();
+    });
+    const double writeSeconds = BestSeconds(kRuns, [&] {
+        writtenLists = qm::setup::WriteMergedListsPlugin(patch, order, lists, 0, {".quillmarsh-bench.tmp"});
+    });
+    fs::remove(patch);
+
     size_t counts[3] = {0, 0, 0};
     const double conflictSeconds = BestSeconds(1, [&] {
         qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
@@ -114,7 +132,11 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.3f s\n", "  of which the load order (headers)", orderSeconds);
     std::printf("%-44s %8.3f s\n", "load order + record index, one scan thread", oneThreadSeconds);
     std::printf("%-44s %8.3f s\n", "load order + index + every conflict", conflictSeconds);
+    std::printf("%-44s %8.3f s  (%zu lists shared)\n", "load order + index + merged leveled lists", mergeSeconds,
+                mergedLists);
+    std::printf("%-44s %8.3f s  (%zu lists)\n", "  then writing the patch (synced)", writeSeconds, writtenLists);
     std::printf("index / read: %.2fx (target within 1.5x)\n", indexSeconds / readSeconds);
+    std::printf("merge-lists / index: %.2fx (target within 2x)\n", mergeSeconds / indexSeconds);
     std::printf("index memory: %.1f MB held (%.1f%% of bytes read), peak %.1f MB over the baseline (%.1f%%; target 25%%)\n",
                 static_cast<double>(held) / 1048576.0, 100.0 * static_cast<double>(held) / bytes,
                 static_cast<double>(peak) / 1048576.0, 100.0 * static_cast<double>(peak) / bytes);

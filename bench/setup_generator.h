@@ -15,6 +15,8 @@ struct SetupOptions {
     int64_t targetBytes = int64_t{750} << 20;  // at least this many bytes in all
     int dataFolders = 4;                        // mod folders besides "Data Files"
     uint32_t seed = 1;
+    int leveledLists = 3000;   // leveled lists of the master (a third of them creatures)
+    int listsPerPlugin = 40;   // of those, how many each plugin changes
 };
 
 struct GeneratedSetup {

@@ -211,8 +211,8 @@ void RecordIndex::joinShare(size_t s) {
         for (const uint64_t hash : plugin.hashes)
             records += shareOf(hash) == s;
     share.slotCount = std::bit_ceil(std::max<size_t>(16, records * 4 / 3 + 1));
-    share.table = LargeBlock(share.slotCount * sizeof(Slot));
-    share.slots = reinterpret_cast<Slot*>(share.table.data());
+    share.memory = LargeBlock(share.slotCount * sizeof(Slot));
+    share.table = reinterpret_cast<Slot*>(share.memory.data());
     const size_t mask = share.slotCount - 1;
 
     // A slot holds its key's latest record and each record links to the one
@@ -231,21 +231,21 @@ void RecordIndex::joinShare(size_t s) {
             // so that the waits overlap.
             constexpr size_t kAhead = 6;
             if (const size_t ahead = r + 3 * kAhead; ahead < hashes.size() && shareOf(hashes[ahead]) == s)
-                Prefetch(&share.slots[static_cast<size_t>(hashes[ahead]) & mask]);
+                Prefetch(&share.table[static_cast<size_t>(hashes[ahead]) & mask]);
             if (const size_t ahead = r + 2 * kAhead; ahead < hashes.size() && shareOf(hashes[ahead]) == s) {
-                const Slot& home = share.slots[static_cast<size_t>(hashes[ahead]) & mask];
+                const Slot& home = share.table[static_cast<size_t>(hashes[ahead]) & mask];
                 if (home.record != 0 && home.hash == static_cast<uint32_t>(hashes[ahead] >> 32))
                     Prefetch(entryOf((home.record & ~kSharedBit) - 1));
             }
             if (const size_t ahead = r + kAhead; ahead < hashes.size() && shareOf(hashes[ahead]) == s) {
-                const Slot& home = share.slots[static_cast<size_t>(hashes[ahead]) & mask];
+                const Slot& home = share.table[static_cast<size_t>(hashes[ahead]) & mask];
                 if (home.record != 0 && home.hash == static_cast<uint32_t>(hashes[ahead] >> 32))
                     Prefetch(KeyOf((home.record & ~kSharedBit) - 1).data());
             }
             if (shareOf(hash) != s)
                 continue;
             const uint32_t id = plugin.firstId + static_cast<uint32_t>(r);
-            Slot& slot = share.slots[probe(share, hash, key, *this)];
+            Slot& slot = share.table[probe(share, hash, key, *this)];
             if (slot.record == 0) {
                 slot = {static_cast<uint32_t>(hash >> 32), id + 1};
                 ++share.size;
@@ -264,7 +264,7 @@ size_t RecordIndex::probe(const Share& share, uint64_t hash, std::string_view ke
     const uint32_t upper = static_cast<uint32_t>(hash >> 32);
     const size_t mask = share.slotCount - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = share.slots[i];
+        const Slot& slot = share.table[i];
         if (slot.record == 0 || (slot.hash == upper && index.KeyOf((slot.record & ~kSharedBit) - 1) == key))
             return i;
     }
@@ -303,7 +303,7 @@ std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
         return {};
     const uint64_t hash = KeyTable::Hash(key);
     const Share& share = shares_[shareOf(hash)];
-    const Slot& slot = share.slots[probe(share, hash, key, *this)];
+    const Slot& slot = share.table[probe(share, hash, key, *this)];
     std::vector<RecordPlace> holders;
     for (uint32_t link = slot.record & ~kSharedBit; link != 0; link = previous_[link - 1])
         holders.push_back(place(link - 1));
@@ -314,7 +314,7 @@ std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
 size_t RecordIndex::MemoryBytes() const {
     size_t bytes = shared_.capacity() * sizeof(uint32_t);
     for (const Share& share : shares_)
-        bytes += share.table.size();
+        bytes += share.memory.size();
     return bytes + arena_.Bytes() + plugins_.capacity() * sizeof(PluginRecords) + starts_.capacity() * sizeof(PluginStart);
 }
 

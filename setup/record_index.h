@@ -71,8 +71,8 @@ private:
     };
     static constexpr uint32_t kSharedBit = 0x80000000u;
     struct Share {
-        LargeBlock table;
-        Slot* slots = nullptr;  // in `table`
+        LargeBlock memory;
+        Slot* table = nullptr;  // in `memory`
         size_t slotCount = 0;   // a power of two, at most 3/4 full
         size_t size = 0;
         std::vector<uint32_t> shared;
