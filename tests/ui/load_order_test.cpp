@@ -34,6 +34,7 @@ private slots:
     void showsThePluginsInOrderWithTheirProblems();
     void filtersTheSharedRecordsAndCountsThem();
     void comparesTheSelectedRecordPluginByPlugin();
+    void followsTheMainWindowsEncodingUnlessTheSetupSetsOne();
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
     void aSetupThatCannotBeReadIsReported();
@@ -272,6 +273,42 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     // No row chosen: nothing compared.
     window->ConflictFilter->setText("no such record");
     QCOMPARE(window->Comparison->columnCount(), 0);
+}
+
+void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    // 0xC4 0xE8: "Äè" in Western, "Ди" in Cyrillic.
+    const std::string id = "\xC4\xE8";
+    WriteDatedPlugin(data / "Base.esm", {Npc(id, "Guard")}, {}, 0);
+    WriteDatedPlugin(data / "One.esp", {Npc(id, "Captain")}, {"Base.esm"}, 1);
+    WriteFile(w.folder / "openmw.cfg", "data=\"Data Files\"\ncontent=Base.esm\ncontent=One.esp\nencoding=win1252\n");
+
+    w.form->SetEncoding(TextEncoding::Windows1252);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);  // a folder: no encoding of its own
+    QVERIFY(window && window->Order());
+    QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
+    SelectConflict(*window, 0);
+    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Äè", "Äè"}));
+
+    w.form->SetEncoding(TextEncoding::Windows1251);
+    QCOMPARE(window->Encoding(), TextEncoding::Windows1251);
+    QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Ди"}));
+    QCOMPARE(window->ConflictList->currentIndex().row(), 0);  // still chosen, compared again
+    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Ди", "Ди"}));
+    // The filter matches the text as now shown.
+    window->ConflictFilter->setText("ди");
+    QCOMPARE(window->Conflicts->rowCount(), 1);
+    window->ConflictFilter->clear();
+
+    // An openmw.cfg's encoding= stands whatever the main window shows.
+    window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QCOMPARE(window->Encoding(), TextEncoding::Windows1252);
+    w.form->SetEncoding(TextEncoding::Windows1250);
+    QCOMPARE(window->Encoding(), TextEncoding::Windows1252);
+    QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
+    QVERIFY(w.dialogs.AllAnswered());
 }
 
 void LoadOrderTest::doubleClickOpensThePluginInTheMainWindow() {
