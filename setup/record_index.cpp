@@ -186,12 +186,20 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     }
     if (index.records_ >= kSharedBit)
         throw std::length_error("a setup of more than 2^31 records");
+    index.blockStarts_.resize((index.records_ >> kBlockBits) + 1);
+    for (size_t block = 0, start = 0; block < index.blockStarts_.size(); ++block) {
+        const uint64_t firstOfBlock = uint64_t{block} << kBlockBits;
+        while (start + 1 < index.starts_.size() && index.starts_[start + 1].firstId <= firstOfBlock)
+            ++start;
+        index.blockStarts_[block] = static_cast<uint32_t>(start);
+    }
     index.previous_ = index.arena_.Allocate<uint32_t>(index.records_);
 
     // Each share's keys go to a table of its own; records of different keys
-    // never meet, so the shares are joined at once.
-    index.shares_.resize(threads);
-    OnThreads(threads, threads, [&](unsigned, size_t s) { index.joinShare(s); });
+    // never meet, so the shares are joined at once. A power of two of them,
+    // so that a key's share is a mask of its hash.
+    index.shares_.resize(std::bit_floor(threads));
+    OnThreads(threads, index.shares_.size(), [&](unsigned, size_t s) { index.joinShare(s); });
     for (PluginRecords& records : index.plugins_)
         records.hashes = {};
     for (Share& share : index.shares_) {
@@ -271,9 +279,12 @@ size_t RecordIndex::probe(const Share& share, uint64_t hash, std::string_view ke
 }
 
 uint32_t RecordIndex::pluginOf(uint32_t record) const {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), record,
-                                        [](uint32_t id, const PluginStart& start) { return id < start.firstId; });
-    return std::prev(after)->plugin;
+    // The block's first plugin, then on to the one the record falls in: most
+    // blocks hold the start of one plugin or none.
+    size_t start = blockStarts_[record >> kBlockBits];
+    while (start + 1 < starts_.size() && starts_[start + 1].firstId <= record)
+        ++start;
+    return starts_[start].plugin;
 }
 
 const RecordIndex::Entry* RecordIndex::entryOf(uint32_t record) const {
@@ -315,7 +326,8 @@ size_t RecordIndex::MemoryBytes() const {
     size_t bytes = shared_.capacity() * sizeof(uint32_t);
     for (const Share& share : shares_)
         bytes += share.memory.size();
-    return bytes + arena_.Bytes() + plugins_.capacity() * sizeof(PluginRecords) + starts_.capacity() * sizeof(PluginStart);
+    return bytes + arena_.Bytes() + plugins_.capacity() * sizeof(PluginRecords) + starts_.capacity() * sizeof(PluginStart) +
+           blockStarts_.capacity() * sizeof(uint32_t);
 }
 
 }  // namespace qm::setup

@@ -80,7 +80,7 @@ private:
 
     // Joins the records of every plugin whose key falls in share `s`, in load order.
     void joinShare(size_t s);
-    size_t shareOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) % shares_.size(); }
+    size_t shareOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & (shares_.size() - 1); }
     static size_t probe(const Share& share, uint64_t hash, std::string_view key, const RecordIndex& index);
     uint32_t pluginOf(uint32_t record) const;
     const Entry* entryOf(uint32_t record) const;
@@ -96,6 +96,10 @@ private:
         uint32_t plugin;
     };
     std::vector<PluginStart> starts_;
+    // Per block of 2^kBlockBits record ids: the index into starts_ of the
+    // plugin that holds the block's first record.
+    static constexpr unsigned kBlockBits = 10;
+    std::vector<uint32_t> blockStarts_;
     std::vector<Share> shares_;
     size_t size_ = 0;
     size_t records_ = 0;
