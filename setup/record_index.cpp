@@ -31,15 +31,50 @@ struct ScannedPlugin {
 
 constexpr size_t kWindowBytes = size_t{512} << 10;
 
+// An array that grows by moving to a block twice the size, in large zeroed
+// blocks (platform/large_block.h): as a vector's fresh memory would, every
+// page of it costs a fault, but a large page costs one for 512.
+template <typename T>
+class GatherArray {
+public:
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    void push_back(const T& value) {
+        reserve(size_ + 1);
+        data()[size_++] = value;
+    }
+    void append(const T* values, size_t count) {
+        reserve(size_ + count);
+        std::copy(values, values + count, data() + size_);
+        size_ += count;
+    }
+
+private:
+    T* data() const { return reinterpret_cast<T*>(block_.data()); }
+    void reserve(size_t count) {
+        if (count * sizeof(T) <= block_.size())
+            return;
+        LargeBlock bigger(std::max({count * sizeof(T), 2 * block_.size(), size_t{1} << 20}));
+        std::copy(begin(), end(), reinterpret_cast<T*>(bigger.data()));
+        block_ = std::move(bigger);
+    }
+
+    LargeBlock block_;
+    size_t size_ = 0;
+};
+
 // A thread's read buffer, kept from file to file: a fresh one per file would
 // cost the system as much as the reads.
 class ScanBuffer {
 public:
     // What a scan gathers, kept between files too; each plugin's share is
     // copied out at its exact size, to the arenas.
-    std::vector<RecordIndex::Entry> entries;
-    std::string keys;
-    std::vector<uint64_t> hashes;
+    GatherArray<RecordIndex::Entry> entries;
+    GatherArray<char> keys;
+    GatherArray<uint64_t> hashes;
     BlockArena arena;        // entries and keys, for the index to keep
     BlockArena hashArena;    // hashes, dropped once joined
 
@@ -95,7 +130,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
             const std::string_view data(reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16));
             if (cleaning::BuildRecordKey(tag, data, topics, key)) {
-                records.keys.append(key);
+                records.keys.append(key.data(), key.size());
                 records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
                 records.hashes.push_back(KeyTable::Hash(key));
             }
