@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,17 @@ long StatusBytes(const char* field) {
     return 0;
 }
 
+template <typename Run>
+double BestCpuSeconds(int runs, Run&& run) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const std::clock_t start = std::clock();
+        run();
+        best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +84,13 @@ int main(int argc, char** argv) {
     qm::setup::LoadOrder order = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
     double bytes = 0;
     const double readSeconds = BestSeconds(kRuns, [&] { bytes = ReadEveryFile(order); });
+    // Processor time of all threads, best of the runs: on a machine shared
+    // with other work, the part of the times above that others cannot stretch.
+    const double readCpu = BestCpuSeconds(kRuns, [&] { ReadEveryFile(order); });
+    const double indexCpu = BestCpuSeconds(kRuns, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        qm::setup::RecordIndex::Build(indexed);
+    });
 
     // Memory: the peak over the baseline while the index is built, from a reset peak.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -136,6 +155,8 @@ int main(int argc, char** argv) {
                 mergedLists);
     std::printf("%-44s %8.3f s  (%zu lists)\n", "  then writing the patch (synced)", writeSeconds, writtenLists);
     std::printf("index / read: %.2fx (target within 1.5x)\n", indexSeconds / readSeconds);
+    std::printf("processor time: read %.3f s, load order + index %.3f s (all threads): %.2fx\n", readCpu, indexCpu,
+                indexCpu / readCpu);
     std::printf("merge-lists / index: %.2fx (target within 2x)\n", mergeSeconds / indexSeconds);
     std::printf("index memory: %.1f MB held (%.1f%% of bytes read), peak %.1f MB over the baseline (%.1f%%; target 25%%)\n",
                 static_cast<double>(held) / 1048576.0, 100.0 * static_cast<double>(held) / bytes,
