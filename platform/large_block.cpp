@@ -9,15 +9,27 @@
 namespace qm {
 namespace {
 
-// The size of a large page on the systems this runs on; blocks are rounded
-// to it and start on it, so that every page of a block can be a large one.
+// The size of a large page on the systems this runs on; blocks of at least
+// that are rounded to it and start on it, so that every page of a block can
+// be a large one. Smaller blocks take ordinary pages.
 constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kSmallPage = size_t{4} << 10;
 
 }  // namespace
 
 LargeBlock::LargeBlock(size_t bytes) {
     if (bytes == 0)
         return;
+    if (bytes < kLargePage) {
+        // Too small for a large page: ordinary pages, as many as it needs.
+        const size_t size = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        data_ = static_cast<unsigned char*>(mapped);
+        size_ = size;
+        return;
+    }
     const size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
     // Mapped with room to spare, then trimmed to a block that starts on a large page.
     void* mapped = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -28,8 +40,7 @@ LargeBlock::LargeBlock(size_t bytes) {
     const size_t lead = (kLargePage - address % kLargePage) % kLargePage;
     if (lead != 0)
         ::munmap(start, lead);
-    if (kLargePage - lead != 0)
-        ::munmap(start + lead + size, kLargePage - lead);
+    ::munmap(start + lead + size, kLargePage - lead);
     data_ = start + lead;
     size_ = size;
 #if defined(MADV_HUGEPAGE)

@@ -1,8 +1,9 @@
 #pragma once
 // Zeroed memory straight from the system, for the large arrays of an index
-// that lives as long as its owner. The system may back a block with large
-// pages: where every page fault is costly, one 2 MB page costs one fault
-// instead of 512, and building an index writes every page it holds once.
+// that lives as long as its owner. The system may back a block of 2 MB or
+// more with large pages: where every page fault is costly, one 2 MB page
+// costs one fault instead of 512, and building an index writes every page
+// it holds once. A smaller block takes ordinary pages.
 #include <cstddef>
 
 namespace qm {

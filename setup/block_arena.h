@@ -14,7 +14,12 @@ namespace qm::setup {
 
 class BlockArena {
 public:
-    static constexpr size_t kBlockBytes = size_t{4} << 20;
+    static constexpr size_t kSmallestBlock = size_t{64} << 10;
+    static constexpr size_t kLargestBlock = size_t{4} << 20;
+
+    // Blocks of `blockBytes` (an array larger has a block of its own): small
+    // for a small setup, large enough for large pages for a large one.
+    explicit BlockArena(size_t blockBytes = kSmallestBlock) : blockBytes_(blockBytes) {}
 
     // `count` zeroed elements, valid as long as the arena.
     template <typename T>
@@ -25,7 +30,7 @@ public:
         const size_t bytes = count * sizeof(T);
         used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
         if (blocks_.empty() || used_ + bytes > blocks_.back().size()) {
-            blocks_.emplace_back(std::max(bytes, kBlockBytes));
+            blocks_.emplace_back(std::max(bytes, blockBytes_));
             used_ = 0;
         }
         T* start = reinterpret_cast<T*>(blocks_.back().data() + used_);
@@ -54,6 +59,7 @@ public:
 private:
     std::vector<LargeBlock> blocks_;
     size_t used_ = 0;
+    size_t blockBytes_;
 };
 
 }  // namespace qm::setup

@@ -37,6 +37,7 @@ constexpr size_t kWindowBytes = size_t{512} << 10;
 template <typename T>
 class GatherArray {
 public:
+    explicit GatherArray(size_t smallestBytes) : smallestBytes_(smallestBytes) {}
     void clear() { size_ = 0; }
     size_t size() const { return size_; }
     const T* begin() const { return data(); }
@@ -57,19 +58,23 @@ private:
     void reserve(size_t count) {
         if (count * sizeof(T) <= block_.size())
             return;
-        LargeBlock bigger(std::max({count * sizeof(T), 2 * block_.size(), size_t{1} << 20}));
+        LargeBlock bigger(std::max({count * sizeof(T), 2 * block_.size(), smallestBytes_}));
         std::copy(begin(), end(), reinterpret_cast<T*>(bigger.data()));
         block_ = std::move(bigger);
     }
 
     LargeBlock block_;
     size_t size_ = 0;
+    size_t smallestBytes_;
 };
 
 // A thread's read buffer, kept from file to file: a fresh one per file would
 // cost the system as much as the reads.
 class ScanBuffer {
 public:
+    explicit ScanBuffer(size_t blockBytes)
+        : entries(blockBytes), keys(blockBytes), hashes(blockBytes), arena(blockBytes), hashArena(blockBytes) {}
+
     // What a scan gathers, kept between files too; each plugin's share is
     // copied out at its exact size, to the arenas.
     GatherArray<RecordIndex::Entry> entries;
@@ -188,7 +193,16 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
         threads = std::max(1u, std::thread::hardware_concurrency());
 
     std::vector<ScannedPlugin> scanned(count);
-    std::vector<ScanBuffer> buffers(threads);
+    // Arena blocks sized to the setup: about a twentieth of the bytes read
+    // ends in the index, a few blocks per thread.
+    int64_t bytes = 0;
+    for (const SetupPlugin& plugin : order.plugins)
+        bytes += plugin.found() ? plugin.size : 0;
+    const size_t blockBytes = std::clamp<size_t>(static_cast<size_t>(bytes) / 32 / threads, BlockArena::kSmallestBlock,
+                                                 BlockArena::kLargestBlock);
+    std::vector<ScanBuffer> buffers;
+    for (unsigned t = 0; t < threads; ++t)
+        buffers.emplace_back(blockBytes);
     OnThreads(threads, count, [&](unsigned worker, size_t i) {
         const SetupPlugin& plugin = order.plugins[i];
         if (plugin.found() && !(plugin.damaged && plugin.damagedAt <= 0))

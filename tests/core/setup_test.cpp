@@ -273,7 +273,7 @@ TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
 }
 
 TEST(BlockArena, HandsOutZeroedAlignedArraysThatStayPut) {
-    BlockArena arena;
+    BlockArena arena(BlockArena::kSmallestBlock);
     const std::span<char> text = arena.Allocate<char>(5);
     const std::span<uint64_t> numbers = arena.Allocate<uint64_t>(3);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(numbers.data()) % alignof(uint64_t), 0u);
@@ -281,7 +281,7 @@ TEST(BlockArena, HandsOutZeroedAlignedArraysThatStayPut) {
     std::copy_n("abcde", 5, text.begin());
     numbers[2] = 7;
     // Larger than a block: a block of its own, the earlier arrays unmoved.
-    const size_t big = BlockArena::kBlockBytes / sizeof(uint32_t) + 1;
+    const size_t big = BlockArena::kSmallestBlock / sizeof(uint32_t) + 1;
     const std::span<uint32_t> large = arena.Allocate<uint32_t>(big);
     EXPECT_EQ(large.size(), big);
     EXPECT_TRUE(std::all_of(large.begin(), large.end(), [](uint32_t v) { return v == 0; }));
@@ -290,7 +290,7 @@ TEST(BlockArena, HandsOutZeroedAlignedArraysThatStayPut) {
     EXPECT_EQ(numbers[0], 0u);
     EXPECT_EQ(numbers[2], 7u);
     EXPECT_TRUE(arena.Allocate<int>(0).empty());
-    EXPECT_GE(arena.Bytes(), BlockArena::kBlockBytes + big * sizeof(uint32_t));
+    EXPECT_GE(arena.Bytes(), BlockArena::kSmallestBlock + big * sizeof(uint32_t));
 }
 
 TEST(RecordIndex, IsTheSameWhateverTheThreads) {
