@@ -183,7 +183,7 @@ std::string_view MasterIndex::keep(std::string_view key) {
         keyBlocks_.emplace_back(blockSize_);
         blockUsed_ = 0;
     }
-    char* at = keyBlocks_.back().data() + blockUsed_;
+    char* at = reinterpret_cast<char*>(keyBlocks_.back().data()) + blockUsed_;
     std::memcpy(at, key.data(), key.size());
     blockUsed_ += key.size();
     return {at, key.size()};

@@ -23,7 +23,7 @@
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
-#include "platform/large_memory.h"
+#include "platform/large_block.h"
 
 namespace qm::cleaning {
 

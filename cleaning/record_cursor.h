@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/large_memory.h"
+#include "platform/large_block.h"
 
 namespace qm::cleaning {
 
 // Room for reads of a file: taken whole, in large pages where the system
-// has them, and never cleared, since every byte used is read into it first.
+// has them; the program never clears it, since every byte used is read into it first.
 class ReadBuffer {
 public:
     unsigned char* Room(size_t bytes) {
@@ -21,10 +21,10 @@ public:
             block_ = LargeBlock(bytes > kLeast ? bytes : kLeast);
         return data();
     }
-    unsigned char* data() const { return reinterpret_cast<unsigned char*>(block_.data()); }
+    unsigned char* data() const { return block_.data(); }
 
 private:
-    LargeBlock block_{0};
+    LargeBlock block_;
 };
 
 struct RecordView {

@@ -3,7 +3,8 @@
 // costs one page fault per page, and at tens of megabytes those faults take
 // longer than the work itself: large blocks are taken where the system can
 // back them with large pages, so a table of 24 MB costs a dozen faults, not
-// six thousand. Small blocks come from the ordinary heap.
+// six thousand. Small blocks come from the ordinary heap. (LargeBlock, in
+// large_block.h, is a block of such memory owned whole.)
 #include <cstddef>
 #include <new>
 
@@ -19,30 +20,6 @@ void FreeLarge(void* memory, size_t bytes) noexcept;
 // reserved its room from the ordinary heap. Only a hint: nothing changes
 // where it is not taken.
 void AdviseLargePages(const void* memory, size_t bytes) noexcept;
-
-// A block of AllocateLarge memory, not cleared, freed with its owner.
-class LargeBlock {
-public:
-    explicit LargeBlock(size_t bytes) : data_(static_cast<char*>(AllocateLarge(bytes))), size_(bytes) {}
-    LargeBlock(LargeBlock&& other) noexcept : data_(other.data_), size_(other.size_) { other.data_ = nullptr; }
-    LargeBlock& operator=(LargeBlock&& other) noexcept {
-        if (this != &other) {
-            FreeLarge(data_, size_);
-            data_ = other.data_;
-            size_ = other.size_;
-            other.data_ = nullptr;
-        }
-        return *this;
-    }
-    ~LargeBlock() { FreeLarge(data_, size_); }
-
-    char* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    char* data_;
-    size_t size_;
-};
 
 // For containers: std::vector<Slot, LargeAllocator<Slot>>.
 template <typename T>
