@@ -15,6 +15,13 @@ namespace qm {
 void* AllocateLarge(size_t bytes);
 void FreeLarge(void* memory, size_t bytes) noexcept;
 
+// Zeroed pages straight from the system for at least `bytes`; with `large`,
+// a range that starts on a large page and fills whole ones, so the system
+// may back every page of it with one. Returns the start and sets `mapped` to
+// the bytes taken, which UnmapPages wants back. Throws std::bad_alloc.
+void* MapPages(size_t bytes, bool large, size_t& mapped);
+void UnmapPages(void* memory, size_t mapped) noexcept;
+
 // Asks that the pages of `bytes` at `memory`, memory not yet written, be
 // backed by large pages where the system offers them; for a container that
 // reserved its room from the ordinary heap. Only a hint: nothing changes
