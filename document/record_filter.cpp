@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "document/record_label.h"
+
 namespace qm {
 
 RecordMatcher::RecordMatcher(std::string_view text, TextEncoding encoding) : fold_(&LowerCaseTable(encoding)) {
@@ -59,7 +61,9 @@ namespace {
 bool RowMatches(const RecordRow& row, const RecordMatcher& matcher, const RowLabels* labels) {
     if (matcher.Matches(row))
         return true;
-    if (!labels || labels->empty())
+    // Most rows cannot have a label: they skip the lookup, a hash probe that
+    // would otherwise cost more than the match itself on a large plugin.
+    if (!labels || labels->empty() || !MayHaveLabel(row.tag()))
         return false;
     const auto it = labels->find(row.sequence);
     return it != labels->end() && matcher.LabelMatches(it->second);
