@@ -7,6 +7,7 @@
 namespace qm {
 
 RecordMatcher::RecordMatcher(std::string_view text, TextEncoding encoding) : fold_(&LowerCaseTable(encoding)) {
+    typeAnswers_.fill(-1);
     EncodedText encoded = EncodeFromUtf8(text, encoding);
     if (!encoded.ok()) {
         impossible_ = true;
@@ -45,6 +46,14 @@ bool RecordMatcher::Matches(const RecordRow& row) const {
 }
 
 bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
+    // A known type index stands for one tag, up to letter case, which the
+    // search ignores.
+    if (row.typeIndex != kUnknownType) {
+        int8_t& answer = typeAnswers_[row.typeIndex];
+        if (answer < 0)
+            answer = contains(DisplayText(row.type())) || contains(DisplayText(row.tag())) ? 1 : 0;
+        return answer == 1;
+    }
     uint32_t tag = 0;
     std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
     TagAnswer& answer = tagAnswers_[(tag ^ (tag >> 11) ^ (tag >> 22)) % tagAnswers_.size()];

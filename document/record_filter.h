@@ -42,6 +42,9 @@ private:
         bool matches = false;
     };
     mutable std::array<TagAnswer, 64> tagAnswers_{};
+    // Rows of a known type answer by their type index, without hashing the
+    // tag: -1 not asked yet, else 0 or 1.
+    mutable std::array<int8_t, 256> typeAnswers_;
 };
 
 // Labels by sequence number (ScanResult::labels).
