@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
     // The core's share: matching every row, without the list.
     size_t matched = 0;
     const double matchAll = BestSeconds(5, [&] {
-        matched = qm::MatchingRows(form.Doc().Rows(), qm::RecordMatcher("n", qm::kDefaultEncoding)).size();
+        matched = qm::MatchingRows(form.Doc().Rows(), qm::RecordMatcher("n", qm::kDefaultEncoding),
+                                   &form.Doc().LastScan().labels)
+                      .size();
     });
     const double resetOnly = BestSeconds(5, [&] {
         form.list->ChangeRows([] {}, /*keepSelection=*/false);

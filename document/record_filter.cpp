@@ -1,5 +1,6 @@
 #include "document/record_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/record_label.h"
@@ -37,12 +38,34 @@ bool RecordMatcher::contains(std::string_view haystack) const {
     return false;
 }
 
+bool RecordMatcher::containsShown(std::string_view raw) const {
+    // The search stops at the first NUL itself, where the shown text ends,
+    // instead of looking for the NUL first: one pass over the bytes.
+    const size_t n = needle_.size();
+    const CaseFoldTable& fold = *fold_;
+    const auto first = static_cast<unsigned char>(needle_[0]);
+    for (size_t i = 0; i + n <= raw.size(); ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c == 0)
+            return false;
+        if (fold[c] != first)
+            continue;
+        size_t k = 1;
+        while (k < n && raw[i + k] != '\0' &&
+               fold[static_cast<unsigned char>(raw[i + k])] == static_cast<unsigned char>(needle_[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
 bool RecordMatcher::Matches(const RecordRow& row) const {
     if (impossible_)
         return false;
     if (needle_.empty())
         return true;
-    return typeOrTagMatches(row) || contains(DisplayText(row.id)) || contains(DisplayText(row.name));
+    return typeOrTagMatches(row) || containsShown(row.id.view()) || containsShown(row.name.view());
 }
 
 bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
@@ -67,35 +90,60 @@ bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
 
 namespace {
 
-bool RowMatches(const RecordRow& row, const RecordMatcher& matcher, const RowLabels* labels) {
-    if (matcher.Matches(row))
-        return true;
-    // Most rows cannot have a label: they skip the lookup, a hash probe that
-    // would otherwise cost more than the match itself on a large plugin.
-    if (!labels || labels->empty() || !MayHaveLabel(row.tag()))
-        return false;
-    const auto it = labels->find(row.sequence);
-    return it != labels->end() && matcher.LabelMatches(it->second);
-}
+// Which rows' labels hold the text. Asking the labels row by row is a hash
+// probe per cell, landscape and path grid; when the labels are fewer than the
+// rows searched, each label is asked once instead and the rows look their
+// sequence numbers up among the answers.
+class LabelAnswers {
+public:
+    LabelAnswers(const RecordMatcher& matcher, const RowLabels* labels, size_t rowsSearched)
+        : matcher_(matcher), labels_(labels && !labels->empty() ? labels : nullptr) {
+        if (!labels_ || labels_->size() > rowsSearched)
+            return;
+        answered_ = true;
+        for (const auto& [sequence, label] : *labels_)
+            if (matcher.LabelMatches(label))
+                matching_.push_back(sequence);
+        std::sort(matching_.begin(), matching_.end());
+    }
+
+    bool Matches(const RecordRow& row) const {
+        // Most rows cannot have a label at all.
+        if (!labels_ || !MayHaveLabel(row.tag()))
+            return false;
+        if (answered_)
+            return std::binary_search(matching_.begin(), matching_.end(), row.sequence);
+        const auto it = labels_->find(row.sequence);
+        return it != labels_->end() && matcher_.LabelMatches(it->second);
+    }
+
+private:
+    const RecordMatcher& matcher_;
+    const RowLabels* labels_;
+    bool answered_ = false;
+    std::vector<int64_t> matching_;  // sorted sequence numbers
+};
 
 }  // namespace
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
                                    const RowLabels* labels) {
+    const LabelAnswers labelAnswers(matcher, labels, rows.size());
     std::vector<uint32_t> out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        if (RowMatches(rows[i], matcher, labels))
+        if (matcher.Matches(rows[i]) || labelAnswers.Matches(rows[i]))
             out.push_back(static_cast<uint32_t>(i));
     return out;
 }
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
                                    const RecordMatcher& matcher, const RowLabels* labels) {
+    const LabelAnswers labelAnswers(matcher, labels, candidates.size());
     std::vector<uint32_t> out;
     out.reserve(candidates.size());
     for (uint32_t i : candidates)
-        if (i < rows.size() && RowMatches(rows[i], matcher, labels))
+        if (i < rows.size() && (matcher.Matches(rows[i]) || labelAnswers.Matches(rows[i])))
             out.push_back(i);
     return out;
 }

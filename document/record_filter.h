@@ -29,6 +29,8 @@ public:
 
 private:
     bool contains(std::string_view haystack) const;
+    // contains() of the text up to its first NUL, as the lists show it.
+    bool containsShown(std::string_view raw) const;
     bool typeOrTagMatches(const RecordRow& row) const;
 
     std::string needle_;  // the text's bytes, lower case
