@@ -157,9 +157,10 @@ int main(int argc, char** argv) {
 
     // The core's share: matching every row, without the list.
     size_t matched = 0;
+    const qm::LabelIndex labels(form.Doc().LastScan().labels);
     const double matchAll = BestSeconds(5, [&] {
         matched = qm::MatchingRows(form.Doc().Rows(), qm::RecordMatcher("n", qm::kDefaultEncoding),
-                                   &form.Doc().LastScan().labels)
+                                   &labels)
                       .size();
     });
     const double resetOnly = BestSeconds(5, [&] {

@@ -88,23 +88,51 @@ bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
     return answer.matches;
 }
 
+LabelIndex::LabelIndex(const RowLabels& labels) {
+    entries_.reserve(labels.size());
+    size_t bytes = 0;
+    for (const auto& [sequence, label] : labels) {
+        entries_.push_back({sequence, 0, label.size()});
+        bytes += label.size();
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
+    text_.reserve(bytes);
+    for (Entry& entry : entries_) {
+        entry.offset = text_.size();
+        text_ += labels.at(entry.sequence);
+    }
+}
+
+std::vector<int64_t> LabelIndex::Matching(const RecordMatcher& matcher) const {
+    std::vector<int64_t> out;
+    const std::string_view text(text_);
+    for (const Entry& entry : entries_)
+        if (matcher.LabelMatches(text.substr(entry.offset, entry.size)))
+            out.push_back(entry.sequence);
+    return out;
+}
+
+bool LabelIndex::Matches(int64_t sequence, const RecordMatcher& matcher) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), sequence,
+                                     [](const Entry& entry, int64_t s) { return entry.sequence < s; });
+    return at != entries_.end() && at->sequence == sequence &&
+           matcher.LabelMatches(std::string_view(text_).substr(at->offset, at->size));
+}
+
 namespace {
 
-// Which rows' labels hold the text. Asking the labels row by row is a hash
-// probe per cell, landscape and path grid; when the labels are fewer than the
-// rows searched, each label is asked once instead and the rows look their
-// sequence numbers up among the answers.
+// Which rows' labels hold the text. When the labels are fewer than the rows
+// searched, each label is asked once and the rows look their sequence
+// numbers up among the answers; else each row that may have a label asks
+// for its own.
 class LabelAnswers {
 public:
-    LabelAnswers(const RecordMatcher& matcher, const RowLabels* labels, size_t rowsSearched)
-        : matcher_(matcher), labels_(labels && !labels->empty() ? labels : nullptr) {
-        if (!labels_ || labels_->size() > rowsSearched)
+    LabelAnswers(const RecordMatcher& matcher, const LabelIndex* labels, size_t rowsSearched)
+        : matcher_(matcher), labels_(labels && labels->Size() > 0 ? labels : nullptr) {
+        if (!labels_ || labels_->Size() > rowsSearched)
             return;
         answered_ = true;
-        for (const auto& [sequence, label] : *labels_)
-            if (matcher.LabelMatches(label))
-                matching_.push_back(sequence);
-        std::sort(matching_.begin(), matching_.end());
+        matching_ = labels_->Matching(matcher);
     }
 
     bool Matches(const RecordRow& row) const {
@@ -113,21 +141,20 @@ public:
             return false;
         if (answered_)
             return std::binary_search(matching_.begin(), matching_.end(), row.sequence);
-        const auto it = labels_->find(row.sequence);
-        return it != labels_->end() && matcher_.LabelMatches(it->second);
+        return labels_->Matches(row.sequence, matcher_);
     }
 
 private:
     const RecordMatcher& matcher_;
-    const RowLabels* labels_;
+    const LabelIndex* labels_;
     bool answered_ = false;
-    std::vector<int64_t> matching_;  // sorted sequence numbers
+    std::vector<int64_t> matching_;  // ascending sequence numbers
 };
 
 }  // namespace
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
-                                   const RowLabels* labels) {
+                                   const LabelIndex* labels) {
     const LabelAnswers labelAnswers(matcher, labels, rows.size());
     std::vector<uint32_t> out;
     out.reserve(rows.size());
@@ -138,7 +165,7 @@ std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const Rec
 }
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
-                                   const RecordMatcher& matcher, const RowLabels* labels) {
+                                   const RecordMatcher& matcher, const LabelIndex* labels) {
     const LabelAnswers labelAnswers(matcher, labels, candidates.size());
     std::vector<uint32_t> out;
     out.reserve(candidates.size());

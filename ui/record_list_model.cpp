@@ -243,6 +243,7 @@ void RecordListModel::SetEncoding(TextEncoding encoding) {
 void RecordListModel::RowsChanged() {
     // A change that only set the filter has applied it already.
     if (!filterFresh_) {
+        labels_ = document_ ? LabelIndex(document_->LastScan().labels) : LabelIndex();
         markedCount_.reset();
         sequencesFresh_ = false;
         recent_.clear();
@@ -287,7 +288,7 @@ void RecordListModel::applyTextFilter() {
             break;
     }
     // The labels shown where the ID would be match as the IDs do.
-    const RowLabels* labels = document_ ? &document_->LastScan().labels : nullptr;
+    const LabelIndex* labels = &labels_;
     if (same)
         shown_ = narrowest;
     else

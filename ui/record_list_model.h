@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "document/document.h"
+#include "document/record_filter.h"
 #include "document/record_row.h"
 #include "document/text_encoding.h"
 #include "ui/ext_list_model.h"
@@ -110,6 +111,9 @@ private:
     // erasing back to one of them costs nothing, typing on narrows one of them.
     std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint32_t>>>> recent_;
     bool filterFresh_ = false;
+    // The document's labels as the filter searches them, laid out again
+    // whenever the rows change.
+    LabelIndex labels_;
     mutable std::optional<size_t> markedCount_;
     // Every document row's sequence number, its key, kept compact so that a
     // list of 300,000 rows reads its keys without walking the rows.
