@@ -89,17 +89,22 @@ bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
 }
 
 LabelIndex::LabelIndex(const RowLabels& labels) {
-    entries_.reserve(labels.size());
+    // One walk over the map; the texts are copied in sequence order from
+    // pointers, without looking any label up again.
+    std::vector<std::pair<int64_t, const std::string*>> order;
+    order.reserve(labels.size());
     size_t bytes = 0;
     for (const auto& [sequence, label] : labels) {
-        entries_.push_back({sequence, 0, label.size()});
+        order.emplace_back(sequence, &label);
         bytes += label.size();
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     text_.reserve(bytes);
-    for (Entry& entry : entries_) {
-        entry.offset = text_.size();
-        text_ += labels.at(entry.sequence);
+    entries_.reserve(order.size());
+    for (const auto& [sequence, label] : order) {
+        entries_.push_back({sequence, text_.size(), label->size()});
+        text_ += *label;
     }
 }
 

@@ -243,7 +243,10 @@ void RecordListModel::SetEncoding(TextEncoding encoding) {
 void RecordListModel::RowsChanged() {
     // A change that only set the filter has applied it already.
     if (!filterFresh_) {
-        labels_ = document_ ? LabelIndex(document_->LastScan().labels) : LabelIndex();
+        if (document_ && labelsScan_ != document_->ScanNumber()) {
+            labels_ = LabelIndex(document_->LastScan().labels);
+            labelsScan_ = document_->ScanNumber();
+        }
         markedCount_.reset();
         sequencesFresh_ = false;
         recent_.clear();

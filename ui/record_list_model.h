@@ -112,8 +112,9 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint32_t>>>> recent_;
     bool filterFresh_ = false;
     // The document's labels as the filter searches them, laid out again
-    // whenever the rows change.
+    // after each scan of the document.
     LabelIndex labels_;
+    std::optional<uint64_t> labelsScan_;
     mutable std::optional<size_t> markedCount_;
     // Every document row's sequence number, its key, kept compact so that a
     // list of 300,000 rows reads its keys without walking the rows.
