@@ -123,6 +123,10 @@ int main(int argc, char** argv) {
             for (int r = 1; r < rows; r += 50)
                 form.Records()->SetChecked(r, true);
         });
+        // The marks' own count in the status bar comes before the first key,
+        // as it does for a person, who marks and then types.
+        form.list->viewport()->repaint();
+        QApplication::processEvents();
         for (int round = 0; round < 3; ++round) {
             for (const char* c = "npc"; *c; ++c)
                 run.typeWord.Add(TypeKey(form, Qt::Key_unknown, *c));
