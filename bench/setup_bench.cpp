@@ -7,16 +7,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <algorithm>
 
 #include "bench/best_of.h"
 #include "bench/setup_generator.h"
 #include "platform/file.h"
 #include "setup/conflicts.h"
+#include "setup/leveled_merge.h"
 #include "setup/load_order.h"
 #include "setup/record_index.h"
 
@@ -53,6 +56,17 @@ long StatusBytes(const char* field) {
     return 0;
 }
 
+template <typename Run>
+double BestCpuSeconds(int runs, Run&& run) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const std::clock_t start = std::clock();
+        run();
+        best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +84,13 @@ int main(int argc, char** argv) {
     qm::setup::LoadOrder order = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
     double bytes = 0;
     const double readSeconds = BestSeconds(kRuns, [&] { bytes = ReadEveryFile(order); });
+    // Processor time of all threads, best of the runs: on a machine shared
+    // with other work, the part of the times above that others cannot stretch.
+    const double readCpu = BestCpuSeconds(kRuns, [&] { ReadEveryFile(order); });
+    const double indexCpu = BestCpuSeconds(kRuns, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        qm::setup::RecordIndex::Build(indexed);
+    });
 
     // Memory: the peak over the baseline while the index is built, from a reset peak.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -98,6 +119,22 @@ int main(int argc, char** argv) {
         qm::setup::RecordIndex::Build(indexed, 1);
     });
 
+    // merge-lists: the index and every shared leveled list merged; then the
+    // patch written apart, as its sync waits for the disk.
+    const fs::path patch = fs::temp_directory_path() / ("quillmarsh-setup-bench-" + std::to_string(::getpid()) + ".esp");
+    size_t mergedLists = 0, writtenLists = 0;
+    std::vector<qm::setup::MergedList> lists;
+    const double mergeSeconds = BestSeconds(kRuns, [&] {
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        const qm::setup::RecordIndex index = qm::setup::RecordIndex::Build(indexed);
+        lists = qm::setup::MergeLeveledLists(indexed, index);
+        mergedLists = lists.size();
+    });
+    const double writeSeconds = BestSeconds(kRuns, [&] {
+        writtenLists = qm::setup::WriteMergedListsPlugin(patch, order, lists, 0, {".quillmarsh-bench.tmp"});
+    });
+    fs::remove(patch);
+
     size_t counts[3] = {0, 0, 0};
     const double conflictSeconds = BestSeconds(1, [&] {
         qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
@@ -114,7 +151,13 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.3f s\n", "  of which the load order (headers)", orderSeconds);
     std::printf("%-44s %8.3f s\n", "load order + record index, one scan thread", oneThreadSeconds);
     std::printf("%-44s %8.3f s\n", "load order + index + every conflict", conflictSeconds);
+    std::printf("%-44s %8.3f s  (%zu lists shared)\n", "load order + index + merged leveled lists", mergeSeconds,
+                mergedLists);
+    std::printf("%-44s %8.3f s  (%zu lists)\n", "  then writing the patch (synced)", writeSeconds, writtenLists);
     std::printf("index / read: %.2fx (target within 1.5x)\n", indexSeconds / readSeconds);
+    std::printf("processor time: read %.3f s, load order + index %.3f s (all threads): %.2fx\n", readCpu, indexCpu,
+                indexCpu / readCpu);
+    std::printf("merge-lists / index: %.2fx (target within 2x)\n", mergeSeconds / indexSeconds);
     std::printf("index memory: %.1f MB held (%.1f%% of bytes read), peak %.1f MB over the baseline (%.1f%%; target 25%%)\n",
                 static_cast<double>(held) / 1048576.0, 100.0 * static_cast<double>(held) / bytes,
                 static_cast<double>(peak) / 1048576.0, 100.0 * static_cast<double>(peak) / bytes);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -109,8 +110,9 @@ void MasterRecord(std::string& out, int64_t n, uint32_t variant) {
     }
 }
 
-// A plugin's own record: a topic with its responses, or an item.
-void OwnRecords(std::string& out, int plugin, int64_t n) {
+// A plugin's own records: a topic with its responses, or an item. Returns
+// how many it wrote.
+int OwnRecords(std::string& out, int plugin, int64_t n) {
     const std::string id = "p" + std::to_string(plugin) + "_" + std::to_string(n);
     std::string data;
     if (n % 8 == 0) {
@@ -126,7 +128,7 @@ void OwnRecords(std::string& out, int plugin, int64_t n) {
             Sub(data, "NAME", std::string(60 + n % 200, 'r'));
             AppendRecord(out, "INFO", data);
         }
-        return;
+        return 4;
     }
     Sub(data, "NAME", Z(id));
     Sub(data, "MODL", Z("m\\" + id + ".nif"));
@@ -134,6 +136,61 @@ void OwnRecords(std::string& out, int plugin, int64_t n) {
     Sub(data, "MCDT", std::string(12, '\0'));
     Sub(data, "ITEX", Z("m\\misc.dds"));
     AppendRecord(out, "MISC", data);
+    return 1;
+}
+
+// A leveled list as the generator keeps it: entries of (ID, level).
+struct GeneratedList {
+    bool creatures = false;  // LEVC, else LEVI
+    std::string id;
+    uint8_t chanceNone = 0;
+    std::vector<std::pair<std::string, uint16_t>> entries;
+};
+
+void AppendList(std::string& out, const GeneratedList& list) {
+    std::string data;
+    Sub(data, "NAME", Z(list.id));
+    std::string value;
+    PutLe32(value, list.creatures ? 1 : 3);  // calculate from all levels (and each item)
+    Sub(data, "DATA", value);
+    Sub(data, "NNAM", std::string(1, static_cast<char>(list.chanceNone)));
+    value.clear();
+    PutLe32(value, static_cast<uint32_t>(list.entries.size()));
+    Sub(data, "INDX", value);
+    for (const auto& [id, level] : list.entries) {
+        Sub(data, list.creatures ? "CNAM" : "INAM", Z(id));
+        Sub(data, "INTV", std::string{static_cast<char>(level & 0xFF), static_cast<char>(level >> 8)});
+    }
+    AppendRecord(out, list.creatures ? "LEVC" : "LEVI", data);
+}
+
+// The master's list n: a third of them creature lists, 4 to 11 entries.
+GeneratedList MasterList(int n) {
+    GeneratedList list;
+    list.creatures = n % 3 == 0;
+    list.id = (list.creatures ? "base_creatures_" : "base_items_") + std::to_string(n);
+    list.chanceNone = static_cast<uint8_t>(n % 4 * 10);
+    for (int e = 0; e < 4 + n % 8; ++e)
+        list.entries.emplace_back("base_" + std::to_string((n * 37 + e * 101) % 100000), static_cast<uint16_t>(1 + e * 3));
+    return list;
+}
+
+// Plugin p's change to `list`, as mods change lists: an entry or two added,
+// sometimes one removed, a level changed, or the chance none.
+GeneratedList ChangedList(GeneratedList list, int p, std::mt19937& rng) {
+    const int count = static_cast<int>(list.entries.size());
+    std::uniform_int_distribution<int> any(0, 99);
+    list.entries.emplace_back("p" + std::to_string(p) + "_item_" + std::to_string(any(rng)),
+                              static_cast<uint16_t>(1 + any(rng) % 30));
+    if (any(rng) < 40)
+        list.entries.emplace_back("p" + std::to_string(p) + "_extra", static_cast<uint16_t>(5));
+    if (count > 1 && any(rng) < 35)
+        list.entries.erase(list.entries.begin() + any(rng) % count);
+    if (count > 2 && any(rng) < 25)
+        list.entries[static_cast<size_t>(any(rng) % (count - 1))].second += 2;
+    if (any(rng) < 10)
+        list.chanceNone = static_cast<uint8_t>(any(rng) % 50);
+    return list;
 }
 
 void Write(const fs::path& path, const std::string& bytes, int minutes) {
@@ -175,6 +232,12 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
     int64_t masterRecords = 0;
     while (static_cast<int64_t>(bytes.size()) < masterBytes)
         MasterRecord(bytes, masterRecords++, 0);
+    std::vector<GeneratedList> masterLists;
+    for (int n = 0; n < options.leveledLists; ++n) {
+        masterLists.push_back(MasterList(n));
+        AppendList(bytes, masterLists.back());
+        ++setup.records;
+    }
     Write(folder / "Data Files" / "Base.esm", bytes, 0);
     setup.bytes += static_cast<int64_t>(bytes.size());
     setup.records += masterRecords + 1;
@@ -185,26 +248,61 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
     // A pool of master records that many plugins change: the conflicts.
     std::uniform_int_distribution<int64_t> anyRecord(0, masterRecords - 1);
     std::uniform_int_distribution<int64_t> contested(0, std::min<int64_t>(masterRecords - 1, 2000));
+    // Lists: each plugin changes some of the master's, each from the version
+    // of its parent (the master's, or the plugin before when that is a master
+    // of it too); some add lists of their own that other plugins, not their
+    // masters, add too.
+    std::uniform_int_distribution<int> anyList(0, std::max(0, options.leveledLists - 1));
+    std::map<int, GeneratedList> previousLists;  // the plugin before's changed lists, by master list
+    const int ownLists = std::max(1, options.leveledLists / 10);
     for (int p = 1; p <= options.plugins; ++p) {
         const bool last = p == options.plugins;
         const std::string name = "Mod " + std::to_string(p) + (p % 50 == 0 ? ".omwaddon" : ".esp");
         std::vector<std::string> masters{"Base.esm"};
         if (p == options.plugins / 2)
             masters.push_back("Missing.esm");
+        const bool onPrevious = p % 10 == 5 && p > 1 && (p - 1) % 50 != 0;
+        if (onPrevious)
+            masters.push_back("Mod " + std::to_string(p - 1) + ".esp");
         bytes = Header(masters, "Generated plugin " + std::to_string(p));
+        ++setup.records;  // the header
+        std::map<int, GeneratedList> changed;
+        for (int k = 0; options.leveledLists > 0 && k < options.listsPerPlugin; ++k) {
+            const int n = anyList(rng);
+            if (changed.count(n))
+                continue;
+            const auto parent = onPrevious ? previousLists.find(n) : previousLists.end();
+            changed[n] = ChangedList(parent != previousLists.end() ? parent->second : masterLists[static_cast<size_t>(n)], p, rng);
+        }
+        for (const auto& [n, list] : changed) {
+            AppendList(bytes, list);
+            ++setup.records;
+        }
+        if (options.leveledLists > 0 && p % 3 == 0) {
+            for (int k = 0; k < 3; ++k) {
+                GeneratedList own;
+                own.creatures = k == 2;
+                own.id = "shared_list_" + std::to_string((p * 7 + k * 13) % ownLists);
+                own.entries = {{"p" + std::to_string(p) + "_own", static_cast<uint16_t>(1 + k)}, {"base_1", 1}};
+                AppendList(bytes, own);
+                ++setup.records;
+            }
+        }
+        previousLists = std::move(changed);
         int64_t n = 0;
         while (static_cast<int64_t>(bytes.size()) < pluginBytes) {
             switch (n % 5) {
-            case 0: MasterRecord(bytes, anyRecord(rng), 0); break;                           // identical copy
-            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p)); break;    // override
-            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p)); break;    // likely conflict
-            default: OwnRecords(bytes, p, n); break;
+            case 0: MasterRecord(bytes, anyRecord(rng), 0); ++setup.records; break;                         // identical copy
+            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p)); ++setup.records; break;  // override
+            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p)); ++setup.records; break;  // likely conflict
+            default: setup.records += OwnRecords(bytes, p, n); break;
             }
             ++n;
-            ++setup.records;
         }
-        if (last)
-            bytes.resize(bytes.size() - 5);  // damaged: the last record cut short
+        if (last) {
+            bytes.resize(bytes.size() - 5);  // damaged: the last record cut short, no longer a record
+            --setup.records;
+        }
         const fs::path path = modFolders[static_cast<size_t>(p) % modFolders.size()] / name;
         Write(path, bytes, p);
         names.push_back(name);

@@ -15,6 +15,8 @@ struct SetupOptions {
     int64_t targetBytes = int64_t{750} << 20;  // at least this many bytes in all
     int dataFolders = 4;                        // mod folders besides "Data Files"
     uint32_t seed = 1;
+    int leveledLists = 3000;   // leveled lists of the master (a third of them creatures)
+    int listsPerPlugin = 40;   // of those, how many each plugin changes
 };
 
 struct GeneratedSetup {
@@ -22,7 +24,7 @@ struct GeneratedSetup {
     std::filesystem::path morrowindIni;
     std::filesystem::path dataFiles;  // the game's folder of plugins (links)
     int64_t bytes = 0;
-    int64_t records = 0;
+    int64_t records = 0;  // whole records in all files, headers included (as `list --summary` counts them)
     int plugins = 0;  // including the master
 };
 

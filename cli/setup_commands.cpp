@@ -200,7 +200,7 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
     line.append(",\"type\":");
     AppendJsonString(line, ToItem(conflict.tag));
     line.append(",\"id\":");
-    AppendJsonText(line, conflict.id, encoding);
+    AppendJsonText(line, conflict.shownId, encoding);
     line.append(",\"id_raw\":");
     AppendJsonString(line, conflict.id);
     line.append(",\"kind\":");
@@ -285,7 +285,7 @@ void RunConflicts(const SetupOptions& options) {
                 AppendConflictJson(out.text(), conflict, order, encoding);
                 out.LineDone();
             } else {
-                rows.push_back({conflict.tag, conflict.id, conflict.kind, conflict.plugins});
+                rows.push_back({conflict.tag, conflict.shownId, conflict.kind, conflict.plugins});
             }
         });
     } catch (const FileError& e) {
@@ -362,9 +362,11 @@ flags and data, byte for byte) in load order:
   conflict   two different changes, or a later plugin that repeats the
              original and so undoes a change; only the last wins in the game
 
-Columns: type, ID (as `list` shows it), kind, winner (the last plugin), the
-plugins in load order; then a count per kind. --json: one object per record:
-"tag", "type", "id", "id_raw" (as in `list --json`), "kind", "plugins" (in
+Columns: type, ID (as `list` shows it: an exterior cell, a landscape or a
+path grid with its grid, a skill or a magic effect as "#" and its index),
+kind, winner (the last plugin), the plugins in load order; then a count per
+kind. --json: one object per record: "tag", "type", "id" (as the table
+shows it), "id_raw" (the stored ID, as in `list --json`), "kind", "plugins" (in
 load order), "winner", and "subrecords": one {"tag", "index", "differs"} per
 subrecord (the index-th with that tag), "differs" naming each plugin whose
 subrecord differs from the previous plugin's; a "(flags)" row when the

@@ -1,11 +1,15 @@
 #include "setup/conflicts.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <tuple>
 #include <optional>
 #include <unordered_map>
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "document/record_label.h"
 #include "platform/file.h"
 
 namespace qm::setup {
@@ -28,6 +32,29 @@ std::string IdOf(std::string_view record) {
     if (cleaning::FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
+}
+
+int32_t Int32At(std::string_view bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+// What the record list shows for the record: its ID, or for one keyed by
+// grid its readable label; for one keyed by index, "#" and the index; for a
+// response without text, its INAM. Raw text.
+std::string ShownIdOf(std::string_view record, std::string_view id) {
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    std::string shown = ShownId(id, RecordLabel(tag, data));
+    std::string_view part;
+    if (!shown.empty())
+        return shown;
+    if ((tag == "SKIL" || tag == "MGEF") && cleaning::FindSubrecord(data, "INDX", part) && part.size() >= 4)
+        return "#" + std::to_string(Int32At(part));
+    if (tag == "INFO" && cleaning::FindSubrecord(data, "INAM", part))
+        return std::string(part.substr(0, part.find('\0')));
+    return shown;
 }
 
 ConflictKind KindOf(const std::vector<std::string_view>& versions) {
@@ -68,6 +95,7 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
     RecordConflict conflict;
     conflict.tag = std::string(versions.back().substr(0, 4));
     conflict.id = IdOf(versions.back());
+    conflict.shownId = ShownIdOf(versions.back(), conflict.id);
     conflict.plugins = plugins;
     conflict.kind = KindOf(versions);
 
@@ -128,49 +156,128 @@ std::vector<RecordPlace> LastPerPlugin(const std::vector<RecordPlace>& holders) 
     return last;
 }
 
-// Reads the versions at `places` into `copies`, opening each plugin once.
+// Reads records of the load order's plugins, opening each plugin once.
 class VersionReader {
 public:
     explicit VersionReader(const LoadOrder& order) : order_(order), files_(order.plugins.size()) {}
 
+    void read(const RecordPlace& place, char* to) {
+        file(place.plugin).readExact(place.offset, to, static_cast<size_t>(place.length));
+    }
+
+    // The versions at `places` (one key's), copied into `copies`.
     void read(const std::vector<RecordPlace>& places, std::vector<std::string>& copies,
               std::vector<std::string_view>& versions, std::vector<uint32_t>& plugins) {
         copies.resize(places.size());
         versions.clear();
         plugins.clear();
-        for (const RecordPlace& place : places) {
-            auto& file = files_[place.plugin];
-            if (!file)
-                file = std::make_unique<File>(order_.plugins[place.plugin].path, File::Mode::Read);
-            std::string& copy = copies[plugins.size()];
-            copy.resize(static_cast<size_t>(place.length));
-            file->readExact(place.offset, copy.data(), copy.size());
-            plugins.push_back(place.plugin);
+        for (size_t p = 0; p < places.size(); ++p) {
+            copies[p].resize(static_cast<size_t>(places[p].length));
+            read(places[p], copies[p].data());
+            plugins.push_back(places[p].plugin);
         }
         for (const std::string& copy : copies)
             versions.push_back(copy);
     }
 
+    // Reads every place of `wanted` to `bytes` at its slot, plugin by plugin
+    // and front to back in each file, records close together in one read:
+    // shared records lie all over the files, and a read per record costs a
+    // system call each.
+    struct Wanted {
+        RecordPlace place;
+        size_t slot;  // where its bytes go in `bytes`
+    };
+    void readSpans(std::vector<Wanted>& wanted, std::string& bytes) {
+        std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+            return std::tie(a.place.plugin, a.place.offset) < std::tie(b.place.plugin, b.place.offset);
+        });
+        constexpr int64_t kGapBytes = int64_t{16} << 10, kSpanBytes = int64_t{1} << 20;
+        for (size_t w = 0; w < wanted.size();) {
+            const RecordPlace& first = wanted[w].place;
+            int64_t end = first.offset + first.length;
+            size_t last = w + 1;
+            for (; last < wanted.size() && wanted[last].place.plugin == first.plugin; ++last) {
+                const RecordPlace& next = wanted[last].place;
+                if (next.offset - end > kGapBytes || next.offset + next.length - first.offset > kSpanBytes)
+                    break;
+                end = std::max(end, next.offset + next.length);
+            }
+            if (last == w + 1) {
+                read(first, bytes.data() + wanted[w].slot);
+                ++w;
+                continue;
+            }
+            span_.resize(static_cast<size_t>(end - first.offset));
+            file(first.plugin).readExact(first.offset, span_.data(), span_.size());
+            for (; w < last; ++w)
+                std::memcpy(bytes.data() + wanted[w].slot, span_.data() + (wanted[w].place.offset - first.offset),
+                            static_cast<size_t>(wanted[w].place.length));
+        }
+    }
+
 private:
+    const File& file(uint32_t plugin) {
+        auto& file = files_[plugin];
+        if (!file)
+            file = std::make_unique<File>(order_.plugins[plugin].path, File::Mode::Read);
+        return *file;
+    }
+
     const LoadOrder& order_;
     std::vector<std::unique_ptr<File>> files_;
+    std::string span_;
 };
 
 }  // namespace
 
 void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
                         const std::function<void(uint32_t first, const RecordConflict&)>& use) {
-    // Shared records lie all over the files: each is read on its own.
+    // The keys go in batches of a few megabytes: a batch's versions are read
+    // at once, then compared key by key in the index's order.
+    constexpr size_t kBatchBytes = size_t{8} << 20;
     VersionReader reader(order);
-    std::vector<std::string> copies;
+    const std::vector<uint32_t>& shared = index.SharedKeys();
+    struct Key {
+        uint32_t first;
+        size_t places, count;  // its versions: placesInKeyOrder[places, places + count)
+    };
+    std::vector<Key> keys;
+    std::vector<VersionReader::Wanted> wanted;
+    std::vector<RecordPlace> placesInKeyOrder;
+    std::vector<size_t> slots;  // of placesInKeyOrder
+    std::string bytes;
     std::vector<std::string_view> versions;
     std::vector<uint32_t> plugins;
-    for (const uint32_t first : index.SharedKeys()) {
-        const std::vector<RecordPlace> last = LastPerPlugin(index.Holders(first));
-        if (last.size() < 2)
-            continue;
-        reader.read(last, copies, versions, plugins);
-        use(first, CompareVersions(versions, plugins));
+    for (size_t k = 0; k < shared.size();) {
+        keys.clear();
+        wanted.clear();
+        placesInKeyOrder.clear();
+        slots.clear();
+        size_t batchBytes = 0;
+        for (; k < shared.size() && (keys.empty() || batchBytes < kBatchBytes); ++k) {
+            const std::vector<RecordPlace> last = LastPerPlugin(index.Holders(shared[k]));
+            if (last.size() < 2)
+                continue;
+            keys.push_back({shared[k], placesInKeyOrder.size(), last.size()});
+            for (const RecordPlace& place : last) {
+                wanted.push_back({place, batchBytes});
+                placesInKeyOrder.push_back(place);
+                slots.push_back(batchBytes);
+                batchBytes += static_cast<size_t>(place.length);
+            }
+        }
+        bytes.resize(batchBytes);
+        reader.readSpans(wanted, bytes);
+        for (const Key& key : keys) {
+            versions.clear();
+            plugins.clear();
+            for (size_t p = key.places; p < key.places + key.count; ++p) {
+                versions.emplace_back(bytes.data() + slots[p], static_cast<size_t>(placesInKeyOrder[p].length));
+                plugins.push_back(placesInKeyOrder[p].plugin);
+            }
+            use(key.first, CompareVersions(versions, plugins));
+        }
     }
 }
 

@@ -37,7 +37,12 @@ struct SubrecordDifference {
 
 struct RecordConflict {
     std::string tag;                // the record's four tag bytes
-    std::string id;                 // raw, as the record list shows it (NAME; SCHD for scripts)
+    std::string id;                 // raw, as stored (NAME; SCHD for scripts)
+    // Raw, as the record list shows it: the ID up to its first NUL, or for a
+    // record keyed by grid its label ("Bitter Coast Region (-3, -2)",
+    // "(-3, -2)": document/record_label.h); "#" and the index for a skill or
+    // an effect; a response's INAM when it has no text.
+    std::string shownId;
     ConflictKind kind = ConflictKind::Identical;
     std::vector<uint32_t> plugins;  // the holders' load-order indices; the last is the winner
     std::vector<SubrecordDifference> subrecords;  // every row, in the order the versions first show it

@@ -1,7 +1,6 @@
 #include "setup/leveled_list.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
@@ -31,22 +30,51 @@ void AppendSubrecord(std::string& out, std::string_view tag, std::string_view da
 
 std::string UpToNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
 
-// An entry's identity in the multiset: its ID folded, then its level.
-std::string EntryKey(const LeveledEntry& entry) {
-    std::string key;
-    cleaning::AppendTextKey(key, entry.id);
-    key.push_back('\0');
-    AppendLe(key, entry.level, 2);
-    return key;
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The same entry of the multiset: the same level and ID, without regard to
+// ASCII letter case.
+bool SameEntry(const LeveledEntry& a, const LeveledEntry& b) {
+    return a.level == b.level && a.id.size() == b.id.size() &&
+           std::equal(a.id.begin(), a.id.end(), b.id.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
 }
 
-using Counts = std::unordered_map<std::string, int>;
+// A multiset of entries: each distinct entry and how often it is there. A
+// list holds tens of entries, so a walk over them beats hashing their keys.
+class Counts {
+public:
+    int& operator[](const LeveledEntry& entry) {
+        for (auto& [held, count] : items_)
+            if (SameEntry(held, entry))
+                return count;
+        items_.emplace_back(entry, 0);
+        return items_.back().second;
+    }
+    int Count(const LeveledEntry& entry) const {
+        for (const auto& [held, count] : items_)
+            if (SameEntry(held, entry))
+                return count;
+        return 0;
+    }
+    const std::vector<std::pair<LeveledEntry, int>>& Items() const { return items_; }
+    bool operator==(const Counts& other) const {
+        if (items_.size() != other.items_.size())
+            return false;
+        for (const auto& [held, count] : items_)
+            if (other.Count(held) != count)
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<LeveledEntry, int>> items_;
+};
 
 template <typename Entries, typename Entry>
 Counts CountOf(const Entries& entries, Entry entryOf) {
     Counts counts;
     for (const auto& e : entries)
-        ++counts[EntryKey(entryOf(e))];
+        ++counts[entryOf(e)];
     return counts;
 }
 
@@ -57,18 +85,15 @@ const LeveledEntry& OfMerged(const MergedEntry& e) { return e.entry; }
 // holder's order: what it adds to that baseline.
 void AppendBeyond(std::vector<MergedEntry>& merged, const ListHolder& holder, const Counts& baseline) {
     Counts seen;
-    for (const LeveledEntry& entry : holder.list.entries) {
-        const std::string key = EntryKey(entry);
-        const auto at = baseline.find(key);
-        if (++seen[key] > (at == baseline.end() ? 0 : at->second))
+    for (const LeveledEntry& entry : holder.list.entries)
+        if (++seen[entry] > baseline.Count(entry))
             merged.push_back({entry, holder.plugin});
-    }
 }
 
-// Removes up to `count` entries with `key`, the latest first.
-void RemoveLatest(std::vector<MergedEntry>& merged, const std::string& key, int count) {
+// Removes up to `count` entries the same as `entry`, the latest first.
+void RemoveLatest(std::vector<MergedEntry>& merged, const LeveledEntry& entry, int count) {
     for (size_t i = merged.size(); i-- > 0 && count > 0;) {
-        if (EntryKey(merged[i].entry) == key) {
+        if (SameEntry(merged[i].entry, entry)) {
             merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
             --count;
         }
@@ -196,11 +221,10 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
         }
         const Counts before = CountOf(parent->list.entries, Plain);
         const Counts after = CountOf(version.entries, Plain);
-        for (const auto& [key, count] : before) {
-            const auto at = after.find(key);
-            const int kept = at == after.end() ? 0 : at->second;
+        for (const auto& [entry, count] : before.Items()) {
+            const int kept = after.Count(entry);
             if (count > kept)
-                RemoveLatest(entries, key, count - kept);
+                RemoveLatest(entries, entry, count - kept);
         }
         AppendBeyond(entries, holder, before);
         if (version.flags != parent->list.flags)
@@ -219,20 +243,14 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
     // What the merge changes in the list the game would otherwise take.
     const Counts winners = CountOf(winner.list.entries, Plain);
     Counts seen;
-    for (const MergedEntry& e : entries) {
-        const std::string key = EntryKey(e.entry);
-        const auto at = winners.find(key);
-        if (++seen[key] > (at == winners.end() ? 0 : at->second))
+    for (const MergedEntry& e : entries)
+        if (++seen[e.entry] > winners.Count(e.entry))
             merged.added.push_back(e);
-    }
     const Counts mergedCounts = CountOf(entries, OfMerged);
-    seen.clear();
-    for (const LeveledEntry& entry : winner.list.entries) {
-        const std::string key = EntryKey(entry);
-        const auto at = mergedCounts.find(key);
-        if (++seen[key] > (at == mergedCounts.end() ? 0 : at->second))
+    Counts seenInWinner;
+    for (const LeveledEntry& entry : winner.list.entries)
+        if (++seenInWinner[entry] > mergedCounts.Count(entry))
             merged.removed.push_back(entry);
-    }
     return merged;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "document/header_fields.h"
 #include "fileops/plugin_output.h"
@@ -55,14 +57,11 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
     const auto takesPart = [&](uint32_t plugin) {
         return !(plugin < excluded.size() && excluded[plugin]) && order.plugins[plugin].found();
     };
-    const std::vector<std::vector<uint32_t>> masters = MasterIndices(order);
-    std::vector<std::unique_ptr<File>> files(order.plugins.size());
-    std::vector<MergedList> merged;
-    std::string bytes;
+    // Each shared list's versions: one per plugin that takes part, its last record of the list.
+    std::vector<std::vector<RecordPlace>> lists;
     for (const uint32_t first : index.SharedKeys()) {
         if (!IsLeveledListTag(index.KeyOf(first).substr(0, 4)))
             continue;
-        // One version per plugin that takes part: its last record of the list.
         std::vector<RecordPlace> places;
         for (const RecordPlace& place : index.Holders(first)) {
             if (!takesPart(place.plugin))
@@ -72,20 +71,63 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
             else
                 places.push_back(place);
         }
-        if (places.size() < 2)
-            continue;
+        if (places.size() >= 2)
+            lists.push_back(std::move(places));
+    }
+
+    // The versions are read plugin by plugin, each file front to back, so that
+    // reads of records near one another are one read.
+    struct Version {
+        RecordPlace place;
+        size_t list, holder;
+    };
+    std::vector<Version> versions;
+    for (size_t l = 0; l < lists.size(); ++l)
+        for (size_t h = 0; h < lists[l].size(); ++h)
+            versions.push_back({lists[l][h], l, h});
+    std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
+        return std::tie(a.place.plugin, a.place.offset) < std::tie(b.place.plugin, b.place.offset);
+    });
+    std::vector<std::vector<std::optional<LeveledList>>> read(lists.size());
+    for (size_t l = 0; l < lists.size(); ++l)
+        read[l].resize(lists[l].size());
+    // Versions close together in a file are read at once: one read of the
+    // span from the first to the last, where the gaps are small.
+    constexpr int64_t kGapBytes = int64_t{64} << 10, kSpanBytes = int64_t{4} << 20;
+    std::string span;
+    for (size_t v = 0; v < versions.size();) {
+        const uint32_t plugin = versions[v].place.plugin;
+        const File file(order.plugins[plugin].path, File::Mode::Read);
+        while (v < versions.size() && versions[v].place.plugin == plugin) {
+            const int64_t start = versions[v].place.offset;
+            int64_t end = start + versions[v].place.length;
+            size_t last = v + 1;
+            for (; last < versions.size() && versions[last].place.plugin == plugin; ++last) {
+                const RecordPlace& next = versions[last].place;
+                if (next.offset - end > kGapBytes || next.offset + next.length - start > kSpanBytes)
+                    break;
+                end = std::max(end, next.offset + next.length);
+            }
+            span.resize(static_cast<size_t>(end - start));
+            file.readExact(start, span.data(), span.size());
+            for (; v < last; ++v) {
+                const Version& version = versions[v];
+                read[version.list][version.holder] = ReadLeveledList(std::string_view(span).substr(
+                    static_cast<size_t>(version.place.offset - start), static_cast<size_t>(version.place.length)));
+            }
+        }
+    }
+
+    const std::vector<std::vector<uint32_t>> masters = MasterIndices(order);
+    std::vector<MergedList> merged;
+    for (size_t l = 0; l < lists.size(); ++l) {
         std::vector<ListHolder> holders;
-        for (const RecordPlace& place : places) {
-            auto& file = files[place.plugin];
-            if (!file)
-                file = std::make_unique<File>(order.plugins[place.plugin].path, File::Mode::Read);
-            bytes.resize(static_cast<size_t>(place.length));
-            file->readExact(place.offset, bytes.data(), bytes.size());
-            std::optional<LeveledList> list = ReadLeveledList(bytes);
-            if (!list)
+        for (size_t h = 0; h < lists[l].size(); ++h) {
+            if (!read[l][h])
                 continue;  // the index keys it by NAME, so this does not happen
-            holders.push_back({place.plugin, -1, std::move(*list)});
-            holders.back().parent = ParentOf(holders, holders.size() - 1, masters[place.plugin]);
+            const uint32_t plugin = lists[l][h].plugin;
+            holders.push_back({plugin, -1, std::move(*read[l][h])});
+            holders.back().parent = ParentOf(holders, holders.size() - 1, masters[plugin]);
         }
         if (holders.size() >= 2)
             merged.push_back(MergeLeveledList(holders));

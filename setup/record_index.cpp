@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -21,9 +20,6 @@ namespace {
 
 using cleaning::KeyTable;
 
-// A guess at the records with an identity per byte of plugin, to size the table once.
-// Too many slots cost their pages; too few, a regrowth.
-constexpr int64_t kBytesPerRecordGuess = 1000;
 
 struct ScannedPlugin {
     RecordIndex::PluginRecords records;
@@ -33,15 +29,59 @@ struct ScannedPlugin {
     std::string error;
 };
 
-constexpr size_t kWindowBytes = size_t{4} << 20;
+constexpr size_t kWindowBytes = size_t{512} << 10;
+
+// An array that grows by moving to a block twice the size, in large zeroed
+// blocks (platform/large_block.h): as a vector's fresh memory would, every
+// page of it costs a fault, but a large page costs one for 512.
+template <typename T>
+class GatherArray {
+public:
+    explicit GatherArray(size_t smallestBytes) : smallestBytes_(smallestBytes) {}
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    void push_back(const T& value) {
+        reserve(size_ + 1);
+        data()[size_++] = value;
+    }
+    void append(const T* values, size_t count) {
+        reserve(size_ + count);
+        std::copy(values, values + count, data() + size_);
+        size_ += count;
+    }
+
+private:
+    T* data() const { return reinterpret_cast<T*>(block_.data()); }
+    void reserve(size_t count) {
+        if (count * sizeof(T) <= block_.size())
+            return;
+        LargeBlock bigger(std::max({count * sizeof(T), 2 * block_.size(), smallestBytes_}));
+        std::copy(begin(), end(), reinterpret_cast<T*>(bigger.data()));
+        block_ = std::move(bigger);
+    }
+
+    LargeBlock block_;
+    size_t size_ = 0;
+    size_t smallestBytes_;
+};
 
 // A thread's read buffer, kept from file to file: a fresh one per file would
 // cost the system as much as the reads.
 class ScanBuffer {
 public:
+    explicit ScanBuffer(size_t blockBytes)
+        : entries(blockBytes), keys(blockBytes), hashes(blockBytes), arena(blockBytes), hashArena(blockBytes) {}
+
     // What a scan gathers, kept between files too; each plugin's share is
-    // copied out at its exact size.
-    RecordIndex::PluginRecords gathered;
+    // copied out at its exact size, to the arenas.
+    GatherArray<RecordIndex::Entry> entries;
+    GatherArray<char> keys;
+    GatherArray<uint64_t> hashes;
+    BlockArena arena;        // entries and keys, for the index to keep
+    BlockArena hashArena;    // hashes, dropped once joined
 
     unsigned char* Room(size_t n) {
         if (n > capacity_) {
@@ -66,7 +106,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
         const int64_t size = file.size();
         cleaning::TopicContext topics;
         std::string key;
-        auto& records = buffer.gathered;
+        auto& records = buffer;
         records.entries.clear();
         records.hashes.clear();
         records.keys.clear();
@@ -95,7 +135,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
             const std::string_view data(reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16));
             if (cleaning::BuildRecordKey(tag, data, topics, key)) {
-                records.keys.append(key);
+                records.keys.append(key.data(), key.size());
                 records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
                 records.hashes.push_back(KeyTable::Hash(key));
             }
@@ -108,11 +148,40 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
         scanned.stopOffset = at;
         scanned.error = e.what();
     }
-    const auto& gathered = buffer.gathered;
-    scanned.records.entries.assign(gathered.entries.begin(), gathered.entries.end());
-    scanned.records.hashes.assign(gathered.hashes.begin(), gathered.hashes.end());
-    scanned.records.keys.assign(gathered.keys);
+    const auto copy = [](BlockArena& arena, const auto& from) {
+        using Element = std::remove_cvref_t<decltype(from[0])>;
+        const std::span<Element> to = arena.Allocate<Element>(from.size());
+        std::copy(from.begin(), from.end(), to.begin());
+        return to;
+    };
+    scanned.records.entries = copy(buffer.arena, buffer.entries);
+    scanned.records.hashes = copy(buffer.hashArena, buffer.hashes);
+    const std::span<char> keys = copy(buffer.arena, buffer.keys);
+    scanned.records.keys = {keys.data(), keys.size()};
     return scanned;
+}
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// Runs task(worker, i) for i in [0, tasks) on up to `threads` threads, this
+// one among them; each task on one worker, taken in order.
+template <typename Task>
+void OnThreads(unsigned threads, size_t tasks, const Task& task) {
+    std::atomic<size_t> next{0};
+    const auto work = [&](unsigned worker) {
+        for (size_t i; (i = next.fetch_add(1)) < tasks;)
+            task(worker, i);
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < std::min<size_t>(threads, tasks); ++t)
+        helpers.emplace_back(work, t);
+    work(0);
 }
 
 }  // namespace
@@ -120,45 +189,34 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
 RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     RecordIndex index;
     const size_t count = order.plugins.size();
-    index.plugins_.resize(count);
-    int64_t bytes = 0;
-    std::vector<bool> wanted(count);
-    for (size_t i = 0; i < count; ++i) {
-        const SetupPlugin& plugin = order.plugins[i];
-        wanted[i] = plugin.found() && !(plugin.damaged && plugin.damagedAt <= 0);
-        if (wanted[i])
-            bytes += plugin.size;
-    }
-    index.grow(std::bit_ceil(std::max<size_t>(16, static_cast<size_t>(bytes / kBytesPerRecordGuess) * 4 / 3 + 1)));
-
-    // Scanners take files in load order; this thread joins each to the index
-    // as soon as it and all before it are scanned, so the hashes are dropped early.
-    std::vector<ScannedPlugin> scanned(count);
-    std::vector<char> done(count, 0);
-    std::mutex mutex;
-    std::condition_variable scannedOne;
-    std::atomic<size_t> next{0};
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::clamp<size_t>(threads, 1, std::max<size_t>(1, count)));
-    std::vector<std::jthread> scanners;
-    for (unsigned t = 0; t < threads; ++t) {
-        scanners.emplace_back([&] {
-            ScanBuffer buffer;
-            for (size_t i; (i = next.fetch_add(1)) < count;) {
-                ScannedPlugin result = wanted[i] ? ScanPlugin(order.plugins[i], buffer) : ScannedPlugin{};
-                std::lock_guard lock(mutex);
-                scanned[i] = std::move(result);
-                done[i] = 1;
-                scannedOne.notify_one();
-            }
-        });
+
+    std::vector<ScannedPlugin> scanned(count);
+    // Arena blocks sized to the setup: about a twentieth of the bytes read
+    // ends in the index, a few blocks per thread.
+    int64_t bytes = 0;
+    for (const SetupPlugin& plugin : order.plugins)
+        bytes += plugin.found() ? plugin.size : 0;
+    const size_t blockBytes = std::clamp<size_t>(static_cast<size_t>(bytes) / 32 / threads, BlockArena::kSmallestBlock,
+                                                 BlockArena::kLargestBlock);
+    std::vector<ScanBuffer> buffers;
+    for (unsigned t = 0; t < threads; ++t)
+        buffers.emplace_back(blockBytes);
+    OnThreads(threads, count, [&](unsigned worker, size_t i) {
+        const SetupPlugin& plugin = order.plugins[i];
+        if (plugin.found() && !(plugin.damaged && plugin.damagedAt <= 0))
+            scanned[i] = ScanPlugin(plugin, buffers[worker]);
+    });
+    BlockArena hashes;
+    for (ScanBuffer& buffer : buffers) {
+        index.arena_.Adopt(std::move(buffer.arena));
+        hashes.Adopt(std::move(buffer.hashArena));
     }
+    buffers.clear();
+
+    index.plugins_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        {
-            std::unique_lock lock(mutex);
-            scannedOne.wait(lock, [&] { return done[i] != 0; });
-        }
         ScannedPlugin& result = scanned[i];
         SetupPlugin& plugin = order.plugins[i];
         if (result.damaged && !plugin.damaged) {
@@ -168,80 +226,119 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
                                       std::to_string(result.stopOffset) + " after " + std::to_string(result.recordsRead) +
                                       " records");
         }
-        index.plugins_[i] = std::move(result.records);
-        index.join(static_cast<uint32_t>(i));
+        PluginRecords& records = index.plugins_[i];
+        records = std::move(result.records);
+        records.firstId = static_cast<uint32_t>(index.records_);
+        if (!records.entries.empty())
+            index.starts_.push_back({records.firstId, static_cast<uint32_t>(i)});
+        index.records_ += records.entries.size();
+    }
+    if (index.records_ >= kSharedBit)
+        throw std::length_error("a setup of more than 2^31 records");
+    index.blockStarts_.resize((index.records_ >> kBlockBits) + 1);
+    for (size_t block = 0, start = 0; block < index.blockStarts_.size(); ++block) {
+        const uint64_t firstOfBlock = uint64_t{block} << kBlockBits;
+        while (start + 1 < index.starts_.size() && index.starts_[start + 1].firstId <= firstOfBlock)
+            ++start;
+        index.blockStarts_[block] = static_cast<uint32_t>(start);
+    }
+    index.previous_ = index.arena_.Allocate<uint32_t>(index.records_);
+
+    // Each share's keys go to a table of its own; records of different keys
+    // never meet, so the shares are joined at once. A power of two of them,
+    // so that a key's share is a mask of its hash.
+    index.shares_.resize(std::bit_floor(threads));
+    OnThreads(threads, index.shares_.size(), [&](unsigned, size_t s) { index.joinShare(s); });
+    for (PluginRecords& records : index.plugins_)
+        records.hashes = {};
+    for (Share& share : index.shares_) {
+        index.size_ += share.size;
+        index.shared_.insert(index.shared_.end(), share.shared.begin(), share.shared.end());
+        share.shared = {};
     }
     std::sort(index.shared_.begin(), index.shared_.end());
     return index;
 }
 
-void RecordIndex::join(uint32_t plugin) {
-    PluginRecords& records = plugins_[plugin];
-    records.firstId = static_cast<uint32_t>(records_);
-    records.next.assign(records.entries.size(), kNone);
-    if (!records.entries.empty())
-        starts_.push_back({records.firstId, plugin});
-    uint32_t keyStart = 0;
-    for (size_t r = 0; r < records.entries.size(); ++r) {
-        const uint32_t id = records.firstId + static_cast<uint32_t>(r);
-        const std::string_view key(records.keys.data() + keyStart, records.entries[r].keyEnd - keyStart);
-        keyStart = records.entries[r].keyEnd;
-        const uint64_t hash = records.hashes[r];
-#if defined(__GNUC__)
-        // The slot of a key a little further on starts loading now, so that
-        // the waits for memory overlap.
-        constexpr size_t kAhead = 8;
-        if (r + kAhead < records.hashes.size())
-            __builtin_prefetch(&slots_[static_cast<size_t>(records.hashes[r + kAhead]) & (slotCount_ - 1)]);
-#endif
-        if ((size_ + 1) * 4 > slotCount_ * 3)
-            grow(slotCount_ * 2);
-        Slot& slot = slots_[probe(key, hash)];
-        if (slot.head == 0) {
-            slot = {hash, id + 1, id + 1};
-            ++size_;
-            continue;
+void RecordIndex::joinShare(size_t s) {
+    Share& share = shares_[s];
+    // Sized once for every record of the share: keys are at most that many.
+    size_t records = 0;
+    for (const PluginRecords& plugin : plugins_)
+        for (const uint64_t hash : plugin.hashes)
+            records += shareOf(hash) == s;
+    share.slotCount = std::bit_ceil(std::max<size_t>(16, records * 4 / 3 + 1));
+    share.memory = LargeBlock(share.slotCount * sizeof(Slot));
+    share.table = reinterpret_cast<Slot*>(share.memory.data());
+    const size_t mask = share.slotCount - 1;
+
+    // A slot holds its key's latest record and each record links to the one
+    // before: joining a record writes only its own link and its slot.
+    for (PluginRecords& plugin : plugins_) {
+        const std::span<const uint64_t> hashes = plugin.hashes;
+        uint32_t keyStart = 0;
+        for (size_t r = 0; r < plugin.entries.size(); ++r) {
+            const uint32_t keyEnd = plugin.entries[r].keyEnd;
+            const std::string_view key(plugin.keys.data() + keyStart, keyEnd - keyStart);
+            keyStart = keyEnd;
+            const uint64_t hash = hashes[r];
+            // Most of the join waits for memory: the slot where a key's probe
+            // starts, and for a key seen before, that record's entry and key
+            // bytes. Each starts loading a few records ahead, a step at a time,
+            // so that the waits overlap.
+            constexpr size_t kAhead = 6;
+            if (const size_t ahead = r + 3 * kAhead; ahead < hashes.size() && shareOf(hashes[ahead]) == s)
+                Prefetch(&share.table[static_cast<size_t>(hashes[ahead]) & mask]);
+            if (const size_t ahead = r + 2 * kAhead; ahead < hashes.size() && shareOf(hashes[ahead]) == s) {
+                const Slot& home = share.table[static_cast<size_t>(hashes[ahead]) & mask];
+                if (home.record != 0 && home.hash == static_cast<uint32_t>(hashes[ahead] >> 32))
+                    Prefetch(entryOf((home.record & ~kSharedBit) - 1));
+            }
+            if (const size_t ahead = r + kAhead; ahead < hashes.size() && shareOf(hashes[ahead]) == s) {
+                const Slot& home = share.table[static_cast<size_t>(hashes[ahead]) & mask];
+                if (home.record != 0 && home.hash == static_cast<uint32_t>(hashes[ahead] >> 32))
+                    Prefetch(KeyOf((home.record & ~kSharedBit) - 1).data());
+            }
+            if (shareOf(hash) != s)
+                continue;
+            const uint32_t id = plugin.firstId + static_cast<uint32_t>(r);
+            Slot& slot = share.table[probe(share, hash, key, *this)];
+            if (slot.record == 0) {
+                slot = {static_cast<uint32_t>(hash >> 32), id + 1};
+                ++share.size;
+                continue;
+            }
+            const uint32_t previous = (slot.record & ~kSharedBit) - 1;
+            if ((slot.record & kSharedBit) == 0)
+                share.shared.push_back(previous);
+            previous_[id] = previous + 1;
+            slot.record = (id + 1) | kSharedBit;
         }
-        if (slot.head == slot.tail)
-            shared_.push_back(slot.head - 1);
-        const uint32_t tail = slot.tail - 1, tailPlugin = pluginOf(tail);
-        plugins_[tailPlugin].next[tail - plugins_[tailPlugin].firstId] = id;
-        slot.tail = id + 1;
     }
-    records_ = records.firstId + records.entries.size();
-    records.hashes.clear();
-    records.hashes.shrink_to_fit();
 }
 
-size_t RecordIndex::probe(std::string_view key, uint64_t hash) const {
-    for (size_t i = static_cast<size_t>(hash) & (slotCount_ - 1);; i = (i + 1) & (slotCount_ - 1)) {
-        const Slot& slot = slots_[i];
-        if (slot.head == 0 || (slot.hash == hash && KeyOf(slot.head - 1) == key))
+size_t RecordIndex::probe(const Share& share, uint64_t hash, std::string_view key, const RecordIndex& index) {
+    const uint32_t upper = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = share.slotCount - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = share.table[i];
+        if (slot.record == 0 || (slot.hash == upper && index.KeyOf((slot.record & ~kSharedBit) - 1) == key))
             return i;
     }
 }
 
-void RecordIndex::grow(size_t capacity) {
-    std::unique_ptr<Slot[], FreeSlots> old(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
-    if (!old)
-        throw std::bad_alloc();
-    old.swap(slots_);
-    const size_t oldCount = std::exchange(slotCount_, capacity);
-    for (size_t o = 0; o < oldCount; ++o) {
-        const Slot& slot = old[o];
-        if (slot.head == 0)
-            continue;
-        size_t i = static_cast<size_t>(slot.hash) & (slotCount_ - 1);
-        while (slots_[i].head != 0)
-            i = (i + 1) & (slotCount_ - 1);
-        slots_[i] = slot;
-    }
+uint32_t RecordIndex::pluginOf(uint32_t record) const {
+    // The block's first plugin, then on to the one the record falls in: most
+    // blocks hold the start of one plugin or none.
+    size_t start = blockStarts_[record >> kBlockBits];
+    while (start + 1 < starts_.size() && starts_[start + 1].firstId <= record)
+        ++start;
+    return starts_[start].plugin;
 }
 
-uint32_t RecordIndex::pluginOf(uint32_t record) const {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), record,
-                                        [](uint32_t id, const PluginStart& start) { return id < start.firstId; });
-    return std::prev(after)->plugin;
+const RecordIndex::Entry* RecordIndex::entryOf(uint32_t record) const {
+    const PluginRecords& records = plugins_[pluginOf(record)];
+    return &records.entries[record - records.firstId];
 }
 
 std::string_view RecordIndex::KeyOf(uint32_t record) const {
@@ -258,28 +355,28 @@ RecordPlace RecordIndex::place(uint32_t record) const {
 }
 
 std::vector<RecordPlace> RecordIndex::Holders(uint32_t first) const {
-    std::vector<RecordPlace> holders;
-    for (uint32_t id = first; id != kNone;) {
-        holders.push_back(place(id));
-        const PluginRecords& records = plugins_[holders.back().plugin];
-        id = records.next[id - records.firstId];
-    }
-    return holders;
+    return Find(KeyOf(first));
 }
 
 std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
     if (size_ == 0)
         return {};
-    const Slot& slot = slots_[probe(key, KeyTable::Hash(key))];
-    return slot.head == 0 ? std::vector<RecordPlace>{} : Holders(slot.head - 1);
+    const uint64_t hash = KeyTable::Hash(key);
+    const Share& share = shares_[shareOf(hash)];
+    const Slot& slot = share.table[probe(share, hash, key, *this)];
+    std::vector<RecordPlace> holders;
+    for (uint32_t link = slot.record & ~kSharedBit; link != 0; link = previous_[link - 1])
+        holders.push_back(place(link - 1));
+    std::reverse(holders.begin(), holders.end());
+    return holders;
 }
 
 size_t RecordIndex::MemoryBytes() const {
-    size_t bytes = slotCount_ * sizeof(Slot) + shared_.capacity() * sizeof(uint32_t);
-    for (const PluginRecords& records : plugins_)
-        bytes += records.entries.capacity() * sizeof(Entry) + records.keys.capacity() +
-                 records.next.capacity() * sizeof(uint32_t) + records.hashes.capacity() * sizeof(uint64_t);
-    return bytes;
+    size_t bytes = shared_.capacity() * sizeof(uint32_t);
+    for (const Share& share : shares_)
+        bytes += share.memory.size();
+    return bytes + arena_.Bytes() + plugins_.capacity() * sizeof(PluginRecords) + starts_.capacity() * sizeof(PluginStart) +
+           blockStarts_.capacity() * sizeof(uint32_t);
 }
 
 }  // namespace qm::setup

@@ -2,15 +2,18 @@
 // Every record of every plugin of a setup, keyed by identity (type plus ID,
 // INFO under its topic, cells by name or grid: cleaning/record_key.h). The
 // index keeps keys and where each record lies, never record bytes, so it
-// stays a small part of what it read. Files are scanned in parallel; they
-// join the index in load order.
+// stays a small part of what it read. Files are scanned in parallel; their
+// keys then join the index in load order, each thread taking a share of the
+// keys by hash.
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/large_block.h"
+#include "setup/block_arena.h"
 #include "setup/load_order.h"
 
 namespace qm::setup {
@@ -48,42 +51,56 @@ public:
         uint32_t size = 0;     // the record's size field: the length less its 16-byte header
         uint32_t keyEnd = 0;   // this record's key ends here in the plugin's key bytes
     };
+    // Arrays in the index's arena.
     struct PluginRecords {
-        std::vector<Entry> entries;   // the records that have an identity, in file order
-        std::string keys;             // their keys, one after another
-        std::vector<uint64_t> hashes; // while joining the index only
-        std::vector<uint32_t> next;   // the id of the next record of the same key, or kNone
+        std::span<Entry> entries;     // the records that have an identity, in file order
+        std::string_view keys;        // their keys, one after another
+        std::span<uint64_t> hashes;   // their keys' hashes, while joining the index only
         uint32_t firstId = 0;
     };
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 private:
-    // All zero is empty, so a new table is the system's zeroed pages, written
-    // only where keys land.
+    // The hash space is cut into shares, one table each, so that threads
+    // join their shares at once. All zero is an empty slot, so a new table is
+    // the system's zeroed pages, written only where keys land.
     struct Slot {
-        uint64_t hash;
-        uint32_t head;  // the first record's id + 1; 0: empty
-        uint32_t tail;  // the last record's id + 1
+        uint32_t hash;  // the upper half of the key's hash
+        uint32_t record;  // the key's latest record's id + 1, kSharedBit set when it has
+                          // more than one; 0: empty
     };
-    struct FreeSlots {
-        void operator()(Slot* table) const { std::free(table); }
+    static constexpr uint32_t kSharedBit = 0x80000000u;
+    struct Share {
+        LargeBlock memory;
+        Slot* table = nullptr;  // in `memory`
+        size_t slotCount = 0;   // a power of two, at most 3/4 full
+        size_t size = 0;
+        std::vector<uint32_t> shared;
     };
 
-    void join(uint32_t plugin);
-    size_t probe(std::string_view key, uint64_t hash) const;
-    void grow(size_t capacity);
+    // Joins the records of every plugin whose key falls in share `s`, in load order.
+    void joinShare(size_t s);
+    size_t shareOf(uint64_t hash) const { return static_cast<size_t>(hash >> 32) & (shares_.size() - 1); }
+    static size_t probe(const Share& share, uint64_t hash, std::string_view key, const RecordIndex& index);
     uint32_t pluginOf(uint32_t record) const;
+    const Entry* entryOf(uint32_t record) const;
     RecordPlace place(uint32_t record) const;
 
+    BlockArena arena_;
     std::vector<PluginRecords> plugins_;
+    // Per record id: the id + 1 of the record of the same key before it; 0: none.
+    std::span<uint32_t> previous_;
     // The first record id of each plugin that holds records, ascending.
     struct PluginStart {
         uint32_t firstId;
         uint32_t plugin;
     };
     std::vector<PluginStart> starts_;
-    std::unique_ptr<Slot[], FreeSlots> slots_;
-    size_t slotCount_ = 0;  // a power of two, at most 3/4 full
+    // Per block of 2^kBlockBits record ids: the index into starts_ of the
+    // plugin that holds the block's first record.
+    static constexpr unsigned kBlockBits = 10;
+    std::vector<uint32_t> blockStarts_;
+    std::vector<Share> shares_;
     size_t size_ = 0;
     size_t records_ = 0;
     std::vector<uint32_t> shared_;

@@ -35,6 +35,13 @@ void ConflictListModel::SetFilter(const Filter& filter) {
     refilter();
 }
 
+void ConflictListModel::SetEncoding(TextEncoding encoding) {
+    if (encoding == encoding_)
+        return;
+    encoding_ = encoding;
+    refilter();
+}
+
 void ConflictListModel::refilter() {
     beginResetModel();
     shown_.clear();

@@ -44,6 +44,8 @@ public:
         bool operator==(const Filter&) const = default;
     };
     void SetFilter(const Filter& filter);
+    // Shows the IDs in `encoding`; the filter matches them in it, so the shown rows can change.
+    void SetEncoding(TextEncoding encoding);
     const Filter& CurrentFilter() const { return filter_; }
 
     const ConflictRow& Row(int shown) const { return rows_[shown_[static_cast<size_t>(shown)]]; }

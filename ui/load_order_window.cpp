@@ -1,5 +1,7 @@
 #include "ui/load_order_window.h"
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -217,6 +219,28 @@ void LoadOrderWindow::buildMenu() {
     Close1 = menu->addAction("Close");
     Close1->setObjectName("Close1");
     connect(Close1, &QAction::triggered, this, &QWidget::close);
+}
+
+void LoadOrderWindow::FollowEncoding(TextEncoding encoding) {
+    if (encoding == encoding_ || (loaded_ && !loading_ && loaded_->order.source.encoding))
+        return;
+    encoding_ = encoding;  // while loading, the setup's own encoding still wins when it is read
+    if (loading_ || !loaded_)
+        return;
+    // The shown rows can change with the encoding: the chosen record stays chosen if still shown.
+    const QModelIndex current = ConflictList->currentIndex();
+    const std::optional<uint32_t> chosen =
+        current.isValid() ? std::optional<uint32_t>(Conflicts->Row(current.row()).first) : std::nullopt;
+    Conflicts->SetEncoding(encoding);
+    int row = -1;
+    for (int r = 0; chosen && r < Conflicts->rowCount() && row < 0; ++r)
+        if (Conflicts->Row(r).first == *chosen)
+            row = r;
+    if (row >= 0)
+        ConflictList->selectionModel()->setCurrentIndex(Conflicts->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                     QItemSelectionModel::Rows);
+    ShowComparison(row);
+    updateStatus();
 }
 
 void LoadOrderWindow::startLoading(TextEncoding iniEncoding) {

@@ -42,6 +42,9 @@ public:
     const setup::LoadOrder* Order() const;
     const setup::RecordIndex* Index() const;
     TextEncoding Encoding() const { return encoding_; }
+    // The main window's text encoding changed: the window shows text in it
+    // too, unless the setup sets its own (an openmw.cfg's encoding=).
+    void FollowEncoding(TextEncoding encoding);
 
     // Called with a plugin's path when it is double-clicked.
     std::function<void(const QString&)> OnOpenPlugin;

@@ -22,11 +22,6 @@ struct LoadedSetup {
     std::exception_ptr error;  // the setup could not be read: nothing else is set
 };
 
-// The ID a shared record shows: its own (NAME, a script's name), else what
-// keys it: a landscape's grid "(x, y)", a skill's or magic effect's "#index".
-// `key` is the record's key in the index.
-std::string ShownConflictId(std::string_view tag, std::string_view id, std::string_view key);
-
 // Reads `setup` (an openmw.cfg, a Morrowind.ini read in `iniEncoding`, or a
 // folder). Never throws: a failure is kept in `error`.
 LoadedSetup LoadSetup(const std::filesystem::path& setup, TextEncoding iniEncoding);

@@ -6,6 +6,7 @@
 
 #include "settings/text_encoding_setting.h"
 #include "ui/data_pane.h"
+#include "ui/load_order_window.h"
 #include "ui/record_list_model.h"
 #include "ui/subrecord_list_model.h"
 #include "ui/unit1.h"
@@ -44,6 +45,8 @@ void TForm1::SetEncoding(TextEncoding encoding) {
     list->ChangeRows([&] { records_->SetEncoding(encoding); }, /*keepSelection=*/true);
     list2->ChangeRows([&] { subrecords_->SetEncoding(encoding); }, /*keepSelection=*/true);
     ShowSubrecordData();
+    if (loadOrderWindow_)
+        loadOrderWindow_->FollowEncoding(encoding);
 }
 
 void TForm1::loadEncodingSetting() {

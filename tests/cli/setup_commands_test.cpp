@@ -39,6 +39,32 @@ protected:
     TempFolder root_;
 };
 
+TEST(SetupConflictsIds, RecordsKeyedByGridOrIndexShowTheirLabelAndKeepTheStoredId) {
+    TempFolder root;
+    const auto cell = [](const std::string& region) {
+        return Record("CELL", {{"NAME", Z("")}, {"DATA", CellData(0, -3, 7)}, {"RGNN", Z(region)}});
+    };
+    const auto land = [](const std::string& heights) { return Record("LAND", {{"INTV", Int32Pair(-3, 7)}, {"VHGT", heights}}); };
+    const auto skill = [](const std::string& data) { return Record("SKIL", {{"INDX", Le32(12)}, {"SKDT", data}}); };
+    WriteDatedPlugin(root / "Base.esm", {cell("Bitter Coast Region"), land("a"), skill("1234")}, {}, 0);
+    WriteDatedPlugin(root / "One.esp", {cell("West Gash Region"), land("b"), skill("5678")}, {"Base.esm"}, 1);
+
+    const CliRun json = RunCli({"conflicts", root.path().string(), "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 3u) << json.out;
+    EXPECT_NE(lines[0].find(R"x("id":"West Gash Region (-3, 7)","id_raw":"\u0000")x"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(R"x("id":"(-3, 7)","id_raw":"")x"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(R"("id":"#12","id_raw":"")"), std::string::npos) << lines[2];
+
+    const CliRun table = RunCli({"conflicts", root.path().string()});
+    EXPECT_EQ(Lines(table.out), (std::vector<std::string>{"Type       ID                        Kind      Winner   Plugins",
+                                                           "Cell       West Gash Region (-3, 7)  override  One.esp  Base.esm, One.esp",
+                                                           "Landscape  (-3, 7)                   override  One.esp  Base.esm, One.esp",
+                                                           "SKIL       #12                       override  One.esp  Base.esm, One.esp",
+                                                           "3 shared records: 0 identical, 3 override, 0 conflict"}));
+}
+
 TEST_F(SetupCommandsTest, ConflictsListsEachSharedRecordWithItsKindAndDifferingSubrecords) {
     const CliRun run = RunCli({"conflicts", Cfg(), "--json"});
     EXPECT_EQ(run.status, 0) << run.err;

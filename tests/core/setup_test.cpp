@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "setup/block_arena.h"
 #include "setup/conflicts.h"
 #include "setup/load_order.h"
 #include "setup/record_index.h"
@@ -210,6 +215,32 @@ TEST(Conflicts, NamesThePluginsWhoseSubrecordsDiffer) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(Conflicts, RecordsWithoutAnIdShowWhatTheRecordListShows) {
+    struct Case {
+        std::string record, id, shown;
+    };
+    const std::vector<Case> cases{
+        {Npc("guard", "Guard"), Z("guard"), "guard"},
+        {Record("LAND", {{"INTV", Int32Pair(-3, 7)}, {"VHGT", "h"}}), "", "(-3, 7)"},
+        {Record("CELL", {{"NAME", Z("")}, {"DATA", CellData(0, -3, 7)}, {"RGNN", Z("Bitter Coast Region")}}), Z(""),
+         "Bitter Coast Region (-3, 7)"},
+        {Record("CELL", {{"NAME", Z("Seyda Neen")}, {"DATA", CellData(0, -2, -9)}}), Z("Seyda Neen"), "Seyda Neen (-2, -9)"},
+        {Record("CELL", {{"NAME", Z("Vivec, Arena")}, {"DATA", CellData(1, 0, 0)}}), Z("Vivec, Arena"), "Vivec, Arena"},
+        {Record("PGRD", {{"DATA", Int32Pair(-3, 7) + "...."}, {"NAME", Z("Bitter Coast Region")}}), Z("Bitter Coast Region"),
+         "Bitter Coast Region (-3, 7)"},
+        {Record("SKIL", {{"INDX", Le32(12)}, {"SKDT", "...."}}), "", "#12"},
+        {Record("MGEF", {{"INDX", Le32(85)}, {"MEDT", "...."}}), "", "#85"},
+        {Record("INFO", {{"INAM", Z("123456789")}, {"NAME", Z("")}}), Z(""), "123456789"},
+        {Record("INFO", {{"INAM", Z("123456789")}, {"NAME", Z("Hello.")}}), Z("Hello."), "Hello."},
+        {Record("LAND", {{"INTV", "\x01\x02"}}), "", ""},  // a grid cut short names nothing
+    };
+    for (const Case& c : cases) {
+        const RecordConflict conflict = CompareVersions({c.record, c.record}, {0, 1});
+        EXPECT_EQ(conflict.id, c.id) << c.shown;
+        EXPECT_EQ(conflict.shownId, c.shown);
+    }
+}
+
 TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
     TempFolder data;
     const std::string topic = Record("DIAL", {{"NAME", Z("Greeting")}, {"DATA", std::string(1, '\0')}});
@@ -239,6 +270,60 @@ TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
     EXPECT_EQ(shared, expected);
     EXPECT_EQ(index.Find(std::string("NPC_") + "only").size(), 1u);
     EXPECT_TRUE(index.Find("NPC_nobody").empty());
+}
+
+TEST(BlockArena, HandsOutZeroedAlignedArraysThatStayPut) {
+    BlockArena arena(BlockArena::kSmallestBlock);
+    const std::span<char> text = arena.Allocate<char>(5);
+    const std::span<uint64_t> numbers = arena.Allocate<uint64_t>(3);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(numbers.data()) % alignof(uint64_t), 0u);
+    EXPECT_GE(reinterpret_cast<const char*>(numbers.data()), text.data() + text.size());  // no overlap
+    std::copy_n("abcde", 5, text.begin());
+    numbers[2] = 7;
+    // Larger than a block: a block of its own, the earlier arrays unmoved.
+    const size_t big = BlockArena::kSmallestBlock / sizeof(uint32_t) + 1;
+    const std::span<uint32_t> large = arena.Allocate<uint32_t>(big);
+    EXPECT_EQ(large.size(), big);
+    EXPECT_TRUE(std::all_of(large.begin(), large.end(), [](uint32_t v) { return v == 0; }));
+    large.back() = 1;
+    EXPECT_EQ(std::string(text.data(), text.size()), "abcde");
+    EXPECT_EQ(numbers[0], 0u);
+    EXPECT_EQ(numbers[2], 7u);
+    EXPECT_TRUE(arena.Allocate<int>(0).empty());
+    EXPECT_GE(arena.Bytes(), BlockArena::kSmallestBlock + big * sizeof(uint32_t));
+}
+
+TEST(RecordIndex, IsTheSameWhateverTheThreads) {
+    TempFolder data;
+    // Many keys, some held once, some by several plugins, one twice by one plugin.
+    for (int p = 0; p < 6; ++p) {
+        std::vector<std::string> records;
+        for (int n = 0; n < 400; ++n)
+            if ((n + p) % 3 != 0)
+                records.push_back(Npc("npc" + std::to_string(p == 0 ? n : (n * 7 + p) % 500), "v" + std::to_string(p)));
+        records.push_back(Npc("twice", "first of " + std::to_string(p)));
+        records.push_back(Npc("TWICE", "second"));
+        WriteDatedPlugin(data / (p == 0 ? "Base.esm" : "Mod" + std::to_string(p) + ".esp"), records,
+                         p == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Base.esm"}, p);
+    }
+    const auto describe = [&](unsigned threads) {
+        LoadOrder order = ReadLoadOrder(data.path(), {.checkRecords = false});
+        const RecordIndex index = RecordIndex::Build(order, threads);
+        std::vector<std::string> shared;
+        for (const uint32_t first : index.SharedKeys()) {
+            std::string line(index.KeyOf(first));
+            for (const RecordPlace& place : index.Holders(first))
+                line += " " + std::to_string(place.plugin) + "@" + std::to_string(place.offset);
+            shared.push_back(line);
+        }
+        shared.push_back(std::to_string(index.Records()) + " records, " + std::to_string(index.Keys()) + " keys");
+        EXPECT_EQ(index.Find("NPC_twice").size(), 12u);
+        return shared;
+    };
+    const std::vector<std::string> one = describe(1);
+    EXPECT_GT(one.size(), 100u);
+    for (const unsigned threads : {2u, 3u, 4u, 8u})
+        EXPECT_EQ(describe(threads), one) << threads << " threads";
 }
 
 TEST(RecordComparison, ShowsEachHoldersBytesBesideWhoDiffers) {

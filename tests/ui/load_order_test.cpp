@@ -34,10 +34,10 @@ private slots:
     void showsThePluginsInOrderWithTheirProblems();
     void filtersTheSharedRecordsAndCountsThem();
     void comparesTheSelectedRecordPluginByPlugin();
+    void followsTheMainWindowsEncodingUnlessTheSetupSetsOne();
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
     void aSetupThatCannotBeReadIsReported();
-    void recordsWithoutAnIdShowWhatKeysThem();
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
@@ -275,6 +275,42 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     QCOMPARE(window->Comparison->columnCount(), 0);
 }
 
+void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    // 0xC4 0xE8: "Äè" in Western, "Ди" in Cyrillic.
+    const std::string id = "\xC4\xE8";
+    WriteDatedPlugin(data / "Base.esm", {Npc(id, "Guard")}, {}, 0);
+    WriteDatedPlugin(data / "One.esp", {Npc(id, "Captain")}, {"Base.esm"}, 1);
+    WriteFile(w.folder / "openmw.cfg", "data=\"Data Files\"\ncontent=Base.esm\ncontent=One.esp\nencoding=win1252\n");
+
+    w.form->SetEncoding(TextEncoding::Windows1252);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);  // a folder: no encoding of its own
+    QVERIFY(window && window->Order());
+    QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
+    SelectConflict(*window, 0);
+    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Äè", "Äè"}));
+
+    w.form->SetEncoding(TextEncoding::Windows1251);
+    QCOMPARE(window->Encoding(), TextEncoding::Windows1251);
+    QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Ди"}));
+    QCOMPARE(window->ConflictList->currentIndex().row(), 0);  // still chosen, compared again
+    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Ди", "Ди"}));
+    // The filter matches the text as now shown.
+    window->ConflictFilter->setText("ди");
+    QCOMPARE(window->Conflicts->rowCount(), 1);
+    window->ConflictFilter->clear();
+
+    // An openmw.cfg's encoding= stands whatever the main window shows.
+    window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QCOMPARE(window->Encoding(), TextEncoding::Windows1252);
+    w.form->SetEncoding(TextEncoding::Windows1250);
+    QCOMPARE(window->Encoding(), TextEncoding::Windows1252);
+    QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
 void LoadOrderTest::doubleClickOpensThePluginInTheMainWindow() {
     EditorWindow w;
     const fs::path data = w.folder / "Data Files";
@@ -461,22 +497,6 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QVERIFY(w.dialogs.fileRequests.size() == 1);  // only the setup's: No stops before the file dialog
     QVERIFY(!fs::exists(destination));
     QVERIFY(w.dialogs.AllAnswered());
-}
-
-void LoadOrderTest::recordsWithoutAnIdShowWhatKeysThem() {
-    const std::string grid = Le32(static_cast<uint32_t>(-3)) + Le32(7);
-    struct Case {
-        std::string tag, id, key, shown;
-    };
-    const std::vector<Case> cases{
-        {"NPC_", Z("guard"), "NPC_guard", Z("guard")},
-        {"LAND", "", "LAND" + grid, "(-3, 7)"},
-        {"SKIL", "", "SKIL" + Le32(12), "#12"},
-        {"MGEF", "", "MGEF" + Le32(85), "#85"},
-        {"LAND", "", "LAND" + grid.substr(0, 4), ""},  // a key too short names nothing
-    };
-    for (const Case& c : cases)
-        QCOMPARE(ui::ShownConflictId(c.tag, c.id, c.key), c.shown);
 }
 
 void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
