@@ -41,6 +41,7 @@ void Document::Close() {
     removeWorkingCopy();
     userFile_.clear();
     lastScan_ = ScanResult{};
+    ++scanNumber_;
     subrecords_.clear();
     history_.Clear();
     rewrites_.Clear();
@@ -78,6 +79,7 @@ void Document::Loaditems() {
     subrecords_.clear();
     if (!stream_) {
         lastScan_ = ScanResult{};
+        ++scanNumber_;
         history_.Clear();
         rewrites_.Clear();
         return;
@@ -90,6 +92,7 @@ void Document::setScan(ScanResult scan) {
     history_.Clear();
     rewrites_.Clear();
     lastScan_ = std::move(scan);
+    ++scanNumber_;
     if (lastScan_.failed)
         Release();
 }

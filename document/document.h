@@ -49,6 +49,10 @@ public:
     // A read error releases the stream and keeps the rows read before it.
     void Loaditems();
     const ScanResult& LastScan() const { return lastScan_; }
+    // Changes whenever LastScan() is replaced (an open, a rescan, a close),
+    // not when its rows are sorted or deleted: views keep what they worked
+    // out from the labels until it changes.
+    uint64_t ScanNumber() const { return scanNumber_; }
 
     std::vector<RecordRow>& Rows() { return lastScan_.rows; }
     const std::vector<RecordRow>& Rows() const { return lastScan_.rows; }
@@ -93,6 +97,7 @@ private:
     std::string openFailure_;
     std::optional<WorkingStream> stream_;
     ScanResult lastScan_;
+    uint64_t scanNumber_ = 0;
     std::vector<SubrecordRow> subrecords_;
     int64_t listedSequence_ = -1;  // the record whose subrecords are listed
     int64_t listedOffset_ = 0;     // and where it starts in the working stream

@@ -1,10 +1,14 @@
 #include "document/record_filter.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "document/record_label.h"
 
 namespace qm {
 
 RecordMatcher::RecordMatcher(std::string_view text, TextEncoding encoding) : fold_(&LowerCaseTable(encoding)) {
+    typeAnswers_.fill(-1);
     EncodedText encoded = EncodeFromUtf8(text, encoding);
     if (!encoded.ok()) {
         impossible_ = true;
@@ -34,15 +38,45 @@ bool RecordMatcher::contains(std::string_view haystack) const {
     return false;
 }
 
+bool RecordMatcher::containsShown(std::string_view raw) const {
+    // The search stops at the first NUL itself, where the shown text ends,
+    // instead of looking for the NUL first: one pass over the bytes.
+    const size_t n = needle_.size();
+    const CaseFoldTable& fold = *fold_;
+    const auto first = static_cast<unsigned char>(needle_[0]);
+    for (size_t i = 0; i + n <= raw.size(); ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c == 0)
+            return false;
+        if (fold[c] != first)
+            continue;
+        size_t k = 1;
+        while (k < n && raw[i + k] != '\0' &&
+               fold[static_cast<unsigned char>(raw[i + k])] == static_cast<unsigned char>(needle_[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
 bool RecordMatcher::Matches(const RecordRow& row) const {
     if (impossible_)
         return false;
     if (needle_.empty())
         return true;
-    return typeOrTagMatches(row) || contains(DisplayText(row.id)) || contains(DisplayText(row.name));
+    return typeOrTagMatches(row) || containsShown(row.id.view()) || containsShown(row.name.view());
 }
 
 bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
+    // A known type index stands for one tag, up to letter case, which the
+    // search ignores.
+    if (row.typeIndex != kUnknownType) {
+        int8_t& answer = typeAnswers_[row.typeIndex];
+        if (answer < 0)
+            answer = contains(DisplayText(row.type())) || contains(DisplayText(row.tag())) ? 1 : 0;
+        return answer == 1;
+    }
     uint32_t tag = 0;
     std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
     TagAnswer& answer = tagAnswers_[(tag ^ (tag >> 11) ^ (tag >> 22)) % tagAnswers_.size()];
@@ -54,35 +88,94 @@ bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
     return answer.matches;
 }
 
+LabelIndex::LabelIndex(const RowLabels& labels) {
+    // One walk over the map; the texts are copied in sequence order from
+    // pointers, without looking any label up again.
+    std::vector<std::pair<int64_t, const std::string*>> order;
+    order.reserve(labels.size());
+    size_t bytes = 0;
+    for (const auto& [sequence, label] : labels) {
+        order.emplace_back(sequence, &label);
+        bytes += label.size();
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    text_.reserve(bytes);
+    entries_.reserve(order.size());
+    for (const auto& [sequence, label] : order) {
+        entries_.push_back({sequence, text_.size(), label->size()});
+        text_ += *label;
+    }
+}
+
+std::vector<int64_t> LabelIndex::Matching(const RecordMatcher& matcher) const {
+    std::vector<int64_t> out;
+    const std::string_view text(text_);
+    for (const Entry& entry : entries_)
+        if (matcher.LabelMatches(text.substr(entry.offset, entry.size)))
+            out.push_back(entry.sequence);
+    return out;
+}
+
+bool LabelIndex::Matches(int64_t sequence, const RecordMatcher& matcher) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), sequence,
+                                     [](const Entry& entry, int64_t s) { return entry.sequence < s; });
+    return at != entries_.end() && at->sequence == sequence &&
+           matcher.LabelMatches(std::string_view(text_).substr(at->offset, at->size));
+}
+
 namespace {
 
-bool RowMatches(const RecordRow& row, const RecordMatcher& matcher, const RowLabels* labels) {
-    if (matcher.Matches(row))
-        return true;
-    if (!labels || labels->empty())
-        return false;
-    const auto it = labels->find(row.sequence);
-    return it != labels->end() && matcher.LabelMatches(it->second);
-}
+// Which rows' labels hold the text. When the labels are fewer than the rows
+// searched, each label is asked once and the rows look their sequence
+// numbers up among the answers; else each row that may have a label asks
+// for its own.
+class LabelAnswers {
+public:
+    LabelAnswers(const RecordMatcher& matcher, const LabelIndex* labels, size_t rowsSearched)
+        : matcher_(matcher), labels_(labels && labels->Size() > 0 ? labels : nullptr) {
+        if (!labels_ || labels_->Size() > rowsSearched)
+            return;
+        answered_ = true;
+        matching_ = labels_->Matching(matcher);
+    }
+
+    bool Matches(const RecordRow& row) const {
+        // Most rows cannot have a label at all.
+        if (!labels_ || !MayHaveLabel(row.tag()))
+            return false;
+        if (answered_)
+            return std::binary_search(matching_.begin(), matching_.end(), row.sequence);
+        return labels_->Matches(row.sequence, matcher_);
+    }
+
+private:
+    const RecordMatcher& matcher_;
+    const LabelIndex* labels_;
+    bool answered_ = false;
+    std::vector<int64_t> matching_;  // ascending sequence numbers
+};
 
 }  // namespace
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
-                                   const RowLabels* labels) {
+                                   const LabelIndex* labels) {
+    const LabelAnswers labelAnswers(matcher, labels, rows.size());
     std::vector<uint32_t> out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        if (RowMatches(rows[i], matcher, labels))
+        if (matcher.Matches(rows[i]) || labelAnswers.Matches(rows[i]))
             out.push_back(static_cast<uint32_t>(i));
     return out;
 }
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
-                                   const RecordMatcher& matcher, const RowLabels* labels) {
+                                   const RecordMatcher& matcher, const LabelIndex* labels) {
+    const LabelAnswers labelAnswers(matcher, labels, candidates.size());
     std::vector<uint32_t> out;
     out.reserve(candidates.size());
     for (uint32_t i : candidates)
-        if (i < rows.size() && RowMatches(rows[i], matcher, labels))
+        if (i < rows.size() && (matcher.Matches(rows[i]) || labelAnswers.Matches(rows[i])))
             out.push_back(i);
     return out;
 }

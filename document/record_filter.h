@@ -29,6 +29,8 @@ public:
 
 private:
     bool contains(std::string_view haystack) const;
+    // contains() of the text up to its first NUL, as the lists show it.
+    bool containsShown(std::string_view raw) const;
     bool typeOrTagMatches(const RecordRow& row) const;
 
     std::string needle_;  // the text's bytes, lower case
@@ -42,19 +44,47 @@ private:
         bool matches = false;
     };
     mutable std::array<TagAnswer, 64> tagAnswers_{};
+    // Rows of a known type answer by their type index, without hashing the
+    // tag: -1 not asked yet, else 0 or 1.
+    mutable std::array<int8_t, 256> typeAnswers_;
 };
 
 // Labels by sequence number (ScanResult::labels).
 using RowLabels = std::unordered_map<int64_t, std::string>;
 
+// The labels laid out for searching: every label's text in one block, in
+// the order of their sequence numbers. A plugin with 100,000 exterior cells
+// has as many labels; searching them where they lie in a hash map costs a
+// cache miss or two per label on every keystroke.
+class LabelIndex {
+public:
+    LabelIndex() = default;
+    explicit LabelIndex(const RowLabels& labels);
+
+    size_t Size() const { return entries_.size(); }
+    // The sequence numbers whose label holds the text, ascending.
+    std::vector<int64_t> Matching(const RecordMatcher& matcher) const;
+    // Whether the label of this sequence number holds the text (false without one).
+    bool Matches(int64_t sequence, const RecordMatcher& matcher) const;
+
+private:
+    struct Entry {
+        int64_t sequence;
+        size_t offset;
+        size_t size;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;  // ascending by sequence
+};
+
 // The indices of the rows that match, in row order; with `labels`, a row
 // whose label holds the text matches too.
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
-                                   const RowLabels* labels = nullptr);
+                                   const LabelIndex* labels = nullptr);
 // The same among `candidates` only: a text that contains an earlier one
 // matches only rows that the earlier one matched, so typing on narrows the
 // last result instead of searching every row again.
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
-                                   const RecordMatcher& matcher, const RowLabels* labels = nullptr);
+                                   const RecordMatcher& matcher, const LabelIndex* labels = nullptr);
 
 }  // namespace qm

@@ -14,6 +14,10 @@ namespace qm {
 // record's data; text is raw, as stored.
 std::string RecordLabel(std::string_view tag, std::string_view data);
 
+// Whether a record of this tag can have a label at all: the filter asks the
+// labels only about these rows.
+inline bool MayHaveLabel(std::string_view tag) { return tag == "CELL" || tag == "LAND" || tag == "PGRD"; }
+
 // What the lists show where the ID would be: the stored ID (up to its first
 // NUL) when there is no label; else the label, which for a cell already
 // begins with the cell's name, or the stored ID and the label ("Bitter Coast

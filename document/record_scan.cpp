@@ -48,9 +48,6 @@ const uint32_t kFoldedSchd = FoldedTag("schd");
 const uint32_t kFoldedName = FoldedTag("name");
 const uint32_t kFoldedFnam = FoldedTag("fnam");
 
-// The records whose stored ID does not name them alone.
-bool MayHaveLabel(const RecordRow& row) { return row.tag() == "CELL" || row.tag() == "LAND" || row.tag() == "PGRD"; }
-
 // A first guess at the row count, so the rows rarely move while they grow.
 size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int64_t>(fileSize / 256, 4'000'000)); }
 
@@ -124,7 +121,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.sequence = sequence++;
             row.typeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
             std::string label;
-            if (options.keepText && MayHaveLabel(row)) {
+            if (options.keepText && MayHaveLabel(row.tag())) {
                 const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
                 label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
             }

@@ -30,6 +30,13 @@ public:
     // A key that stays with a row while rows are sorted or removed, so that
     // the view can keep its selection across a change.
     virtual int64_t RowKey(int row) const { return row; }
+    // The row with this key, -1 when no row shows it.
+    virtual int RowOfKey(int64_t key) const {
+        for (int r = 0, n = rowCount(); r < n; ++r)
+            if (RowKey(r) == key)
+                return r;
+        return -1;
+    }
     // Every row's key, in row order.
     virtual void RowKeys(std::vector<int64_t>& keys) const {
         keys.clear();

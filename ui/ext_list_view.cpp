@@ -14,6 +14,7 @@
 #include "ui/ext_header_view.h"
 #include "ui/messages.h"
 #include "ui/row_key_set.h"
+#include "ui/row_selection_model.h"
 
 namespace qm::ui {
 namespace {
@@ -72,6 +73,7 @@ TdfsExtListView::TdfsExtListView(QWidget* parent) : QTableView(parent) {
 void TdfsExtListView::SetListModel(ExtListModel* model) {
     model_ = model;
     setModel(model);
+    useKeyedSelection(selectionMode() == QAbstractItemView::ExtendedSelection);
 }
 
 void TdfsExtListView::setSelectionModel(QItemSelectionModel* selectionModel) {
@@ -92,6 +94,27 @@ void TdfsExtListView::SetOwnerDraw(bool on) {
 
 void TdfsExtListView::SetMultiSelect(bool on) {
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    useKeyedSelection(on);
+}
+
+RowSelectionModel* TdfsExtListView::keyedSelection() const {
+    return qobject_cast<RowSelectionModel*>(selectionModel());
+}
+
+void TdfsExtListView::useKeyedSelection(bool on) {
+    if (!model_ || on == (keyedSelection() != nullptr))
+        return;
+    QItemSelectionModel* previous = selectionModel();
+    setSelectionModel(on ? new RowSelectionModel(model_, this) : new QItemSelectionModel(model_, this));
+    if (previous && previous->parent() == this)
+        previous->deleteLater();
+}
+
+void TdfsExtListView::clearSelection() {
+    if (RowSelectionModel* keyed = keyedSelection())
+        keyed->select(QItemSelection(), QItemSelectionModel::Clear);
+    else
+        QTableView::clearSelection();
 }
 
 void TdfsExtListView::SetAutoSortToggle(bool on) {
@@ -129,6 +152,8 @@ void TdfsExtListView::onHeaderClicked(int column) {
 }
 
 int TdfsExtListView::SelCount() const {
+    if (const RowSelectionModel* keyed = keyedSelection())
+        return static_cast<int>(keyed->SelectedRows().size());
     int count = 0;
     for (const Interval& i : SelectedIntervals(selectionModel()))
         count += i.last - i.first + 1;
@@ -136,6 +161,8 @@ int TdfsExtListView::SelCount() const {
 }
 
 std::vector<int> TdfsExtListView::SelectedRows() const {
+    if (const RowSelectionModel* keyed = keyedSelection())
+        return keyed->SelectedRows();
     std::vector<int> rows;
     for (const Interval& i : SelectedIntervals(selectionModel()))
         for (int r = i.first; r <= i.last; ++r)
@@ -144,6 +171,8 @@ std::vector<int> TdfsExtListView::SelectedRows() const {
 }
 
 int TdfsExtListView::Selected() const {
+    if (const RowSelectionModel* keyed = keyedSelection())
+        return keyed->FirstSelectedRow();
     const std::vector<Interval> intervals = SelectedIntervals(selectionModel());
     return intervals.empty() ? -1 : intervals.front().first;
 }
@@ -177,6 +206,29 @@ void TdfsExtListView::ScrollToStart() {
 void TdfsExtListView::ChangeRows(const std::function<void()>& change, bool keepSelection) {
     if (!model_) {
         change();
+        return;
+    }
+    if (RowSelectionModel* keyed = keyedSelection()) {
+        // The selection stays in the keys: only the current row is looked for,
+        // among the rows shown.
+        std::optional<int64_t> currentKey;
+        if (const int focused = ItemFocused(); keepSelection && focused >= 0)
+            currentKey = model_->RowKey(focused);
+        keyed->KeepThroughResets(keepSelection);
+        model_->BeginChange();
+        try {
+            change();
+        } catch (...) {
+            model_->EndChange();
+            keyed->KeepThroughResets(false);
+            throw;
+        }
+        model_->EndChange();
+        keyed->KeepThroughResets(false);
+        if (currentKey)
+            if (const int current = model_->RowOfKey(*currentKey); current >= 0)
+                keyed->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+        viewport()->update();
         return;
     }
     // The rows' keys, read straight from the selection's ranges: a large,
@@ -241,7 +293,8 @@ int TdfsExtListView::ItemHeight() const { return fontMetrics().size(Qt::TextSing
 void TdfsExtListView::updateRowHeight() { verticalHeader()->setDefaultSectionSize(ItemHeight()); }
 
 void TdfsExtListView::paintEvent(QPaintEvent* event) {
-    if (!ownerDraw_ || !model_) {
+    const RowSelectionModel* keyed = keyedSelection();
+    if ((!ownerDraw_ && !keyed) || !model_) {
         QTableView::paintEvent(event);
         return;
     }
@@ -258,7 +311,10 @@ void TdfsExtListView::paintEvent(QPaintEvent* event) {
     // Which of these rows are selected, from one pass over the selection: a
     // scattered selection holds thousands of ranges, too many to search per row.
     std::vector<bool> selected(static_cast<size_t>(last - first + 1), false);
-    if (selectionModel()) {
+    if (keyed) {
+        for (int r = first; r <= last; ++r)
+            selected[static_cast<size_t>(r - first)] = keyed->IsRowSelected(r);
+    } else if (selectionModel()) {
         for (const QItemSelectionRange& range : selectionModel()->selection())
             for (int r = std::max(first, range.top()); r <= std::min(last, range.bottom()); ++r)
                 selected[static_cast<size_t>(r - first)] = true;
@@ -273,11 +329,27 @@ void TdfsExtListView::selectionChanged(const QItemSelection& selected, const QIt
     // Working out the exact area of thousands of ranges costs more than
     // drawing the few rows the list shows.
     constexpr qsizetype kManyRanges = 64;
-    if (selected.size() + deselected.size() > kManyRanges) {
+    if (keyedSelection() || selected.size() + deselected.size() > kManyRanges) {
         viewport()->update();
         return;
     }
     QTableView::selectionChanged(selected, deselected);
+}
+
+QItemSelectionModel::SelectionFlags TdfsExtListView::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    const RowSelectionModel* keyed = keyedSelection();
+    if (!keyed || !(flags & QItemSelectionModel::Toggle) || !event)
+        return flags;
+    // Qt turns the toggle of a Ctrl+click, and of the drag that follows it,
+    // into Select or Deselect by asking its own selection, empty here: the
+    // answer comes from the kept one instead.
+    if (event->type() == QEvent::MouseButtonPress)
+        ctrlDrag_ = keyed->IsRowSelected(index.row()) ? QItemSelectionModel::Deselect : QItemSelectionModel::Select;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)
+        return (flags & ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Toggle)) | ctrlDrag_;
+    return flags;
 }
 
 void TdfsExtListView::drawRow(QPainter& painter, int row, bool selected) {

@@ -17,6 +17,7 @@
 namespace qm::ui {
 
 class ExtHeaderView;
+class RowSelectionModel;
 
 // What the draw event gets for one row, and what it may change.
 struct DrawItemArgs {
@@ -47,6 +48,9 @@ public:
     bool Checkboxes() const { return checkboxes_; }
     void SetOwnerDraw(bool on);
     void SetGridLines(bool on) { setShowGrid(on); }
+    // Several rows at once. Such a selection is kept by row key
+    // (RowSelectionModel), so that it survives filters, sorts and deletes at
+    // any size; the list then draws its rows itself.
     void SetMultiSelect(bool on);
     // Header clicks sort, toggling the direction on the column sorted last.
     void SetAutoSortToggle(bool on);
@@ -60,7 +64,7 @@ public:
     // index. A column without a header counts as sorted but shows no triangle.
     void SortColumn(int column, bool ascending);
 
-    // Row access in the control's terms.
+    // Row access in the control's terms: the rows shown.
     int SelCount() const;
     std::vector<int> SelectedRows() const;  // ascending
     int Selected() const;                   // the first selected row, -1 when none
@@ -77,6 +81,8 @@ public:
     // Changes the model's rows inside one reset. With keepSelection the
     // selected and current rows are found again by their keys afterwards.
     void ChangeRows(const std::function<void()>& change, bool keepSelection);
+    // Qt's clearSelection() sees no selection kept by key: this clears both.
+    void clearSelection();
 
     // Events for the owner.
     std::function<void(DrawItemArgs&)> OnDrawItem;
@@ -104,6 +110,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void onHeaderClicked(int column);
@@ -111,6 +119,9 @@ private:
     void defaultDrawItem(const DrawItemArgs& args);
     void updateRowHeight();
     void run(const std::function<void()>& handler);
+    // The selection kept by key, when the list selects several rows.
+    RowSelectionModel* keyedSelection() const;
+    void useKeyedSelection(bool on);
 
     ExtListModel* model_ = nullptr;
     ExtHeaderView* header_ = nullptr;
@@ -118,6 +129,8 @@ private:
     bool ownerDraw_ = false;
     bool autoSortToggle_ = false;
     bool showSortArrows_ = false;
+    // What a Ctrl+click and the drag after it do: deselect when the pressed row was selected.
+    mutable QItemSelectionModel::SelectionFlags ctrlDrag_ = QItemSelectionModel::Select;
     int sortColumn_ = 0;
     bool sortAscending_ = true;
 };

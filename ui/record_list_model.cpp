@@ -145,6 +145,18 @@ QString RecordListModel::NoteText(uint16_t note) const {
 
 int64_t RecordListModel::RowKey(int row) const { return sequences()[static_cast<size_t>(DocumentRow(row))]; }
 
+int RecordListModel::RowOfKey(int64_t key) const {
+    const std::vector<int64_t>& sequences = this->sequences();
+    if (!shown_) {
+        const auto at = std::find(sequences.begin(), sequences.end(), key);
+        return at == sequences.end() ? -1 : static_cast<int>(at - sequences.begin());
+    }
+    for (size_t r = 0; r < shown_->size(); ++r)
+        if (sequences[(*shown_)[r]] == key)
+            return static_cast<int>(r);
+    return -1;
+}
+
 void RecordListModel::RowKeys(std::vector<int64_t>& keys) const {
     const std::vector<int64_t>& sequences = this->sequences();
     if (!shown_) {
@@ -231,6 +243,10 @@ void RecordListModel::SetEncoding(TextEncoding encoding) {
 void RecordListModel::RowsChanged() {
     // A change that only set the filter has applied it already.
     if (!filterFresh_) {
+        if (document_ && labelsScan_ != document_->ScanNumber()) {
+            labels_ = LabelIndex(document_->LastScan().labels);
+            labelsScan_ = document_->ScanNumber();
+        }
         markedCount_.reset();
         sequencesFresh_ = false;
         recent_.clear();
@@ -253,7 +269,7 @@ void RecordListModel::applyFilter() {
     else
         for (uint32_t i = 0; i < rows_.size(); ++i)
             keepMarked(i);
-    shown_ = std::move(marked);
+    shown_ = std::make_shared<const std::vector<uint32_t>>(std::move(marked));
 }
 
 void RecordListModel::applyTextFilter() {
@@ -263,28 +279,29 @@ void RecordListModel::applyTextFilter() {
         return;
     }
     // The same text again, or the fewest rows among earlier texts that this one contains.
-    const std::vector<uint32_t>* narrowest = nullptr;
+    std::shared_ptr<const std::vector<uint32_t>> narrowest;
     bool same = false;
     for (const auto& [text, rows] : recent_) {
         if (filter_.find(text) == std::string::npos)
             continue;
         same = text == filter_;
-        if (same || !narrowest || rows.size() < narrowest->size())
-            narrowest = &rows;
+        if (same || !narrowest || rows->size() < narrowest->size())
+            narrowest = rows;
         if (same)
             break;
     }
     // The labels shown where the ID would be match as the IDs do.
-    const RowLabels* labels = document_ ? &document_->LastScan().labels : nullptr;
+    const LabelIndex* labels = &labels_;
     if (same)
-        shown_ = *narrowest;
+        shown_ = narrowest;
     else
-        shown_ = narrowest ? MatchingRows(rows_, *narrowest, matcher, labels) : MatchingRows(rows_, matcher, labels);
+        shown_ = std::make_shared<const std::vector<uint32_t>>(
+            narrowest ? MatchingRows(rows_, *narrowest, matcher, labels) : MatchingRows(rows_, matcher, labels));
     constexpr size_t kRecentTexts = 8;
     std::erase_if(recent_, [&](const auto& entry) { return entry.first == filter_; });
     if (recent_.size() == kRecentTexts)
         recent_.erase(recent_.begin());
-    recent_.emplace_back(filter_, *shown_);
+    recent_.emplace_back(filter_, shown_);
 }
 
 }  // namespace qm::ui

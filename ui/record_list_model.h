@@ -4,6 +4,7 @@
 // state. A filter, and the choice to show marked rows only, hide rows without
 // touching the document: the model's row r is the document row DocumentRow(r).
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include "document/document.h"
+#include "document/record_filter.h"
 #include "document/record_row.h"
 #include "document/text_encoding.h"
 #include "ui/ext_list_model.h"
@@ -51,6 +53,7 @@ public:
     bool IsChecked(int row) const override;
     void SetChecked(int row, bool checked) override;
     int64_t RowKey(int row) const override;
+    int RowOfKey(int64_t key) const override;
     void RowKeys(std::vector<int64_t>& keys) const override;
     void SortRows(int field, bool ascending, const SortItemsEvent& compare) override;
 
@@ -102,11 +105,16 @@ private:
     TextEncoding encoding_ = kDefaultEncoding;
     std::string filter_;
     bool markedOnly_ = false;
-    std::optional<std::vector<uint32_t>> shown_;  // none: every row
+    // Shared with the recent texts below: going back to one of them copies nothing.
+    std::shared_ptr<const std::vector<uint32_t>> shown_;  // null: every row
     // The rows of the texts filtered since the rows last changed, newest last:
     // erasing back to one of them costs nothing, typing on narrows one of them.
-    std::vector<std::pair<std::string, std::vector<uint32_t>>> recent_;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint32_t>>>> recent_;
     bool filterFresh_ = false;
+    // The document's labels as the filter searches them, laid out again
+    // after each scan of the document.
+    LabelIndex labels_;
+    std::optional<uint64_t> labelsScan_;
     mutable std::optional<size_t> markedCount_;
     // Every document row's sequence number, its key, kept compact so that a
     // list of 300,000 rows reads its keys without walking the rows.

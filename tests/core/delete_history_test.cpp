@@ -90,18 +90,24 @@ TEST(DeleteHistoryTest, DocumentForgetsTheStepsOnEveryScanAndClose) {
     WriteFile(plugin, HeaderRecord("A", "B", {}, 2) + Record("NPC_", {{"NAME", "a"}}) + Record("NPC_", {{"NAME", "b"}}));
     Document doc(folder.path());
     ASSERT_TRUE(doc.Open(plugin));
+    // The scan number follows scans and closes, not deletes and undos.
+    const uint64_t opened = doc.ScanNumber();
     doc.Rows()[1].marked = true;
     doc.DeleteMarked();
     EXPECT_EQ(doc.Rows().size(), 2u);
     EXPECT_EQ(doc.History().Depth(), 1u);
+    EXPECT_EQ(doc.ScanNumber(), opened);
     doc.Loaditems();
+    EXPECT_NE(doc.ScanNumber(), opened);
     EXPECT_EQ(doc.History().Depth(), 0u);
     EXPECT_FALSE(doc.UndoDelete());
     EXPECT_EQ(doc.Rows().size(), 3u);
 
     doc.Rows()[2].marked = true;
     doc.DeleteMarked();
+    const uint64_t rescanned = doc.ScanNumber();
     doc.Close();
+    EXPECT_NE(doc.ScanNumber(), rescanned);
     EXPECT_EQ(doc.History().Depth(), 0u);
 }
 

@@ -65,6 +65,44 @@ TEST(RecordFilterTest, NarrowingTheLastResultGivesTheSameRows) {
     EXPECT_EQ(MatchingRows(rows, wide, second), MatchingRows(rows, second));
 }
 
+TEST(RecordFilterTest, LabelsMatchWhetherAskedOnceOrRowByRow) {
+    // Cells and landscapes named by their grid; a label on any other row is
+    // never asked, as none is ever made.
+    std::vector<RecordRow> rows = SampleRows();
+    rows.push_back(Row("CELL", "", "", 10));
+    rows.push_back(Row("LAND", "", "", 11));
+    rows.push_back(Row("CELL", "Balmora", "", 12));
+    rows.push_back(Row("PGRD", "", "", 13));
+    const RowLabels labels = {{10, "Bitter Coast Region (-3, -2)"}, {11, "(-3, -2)"},
+                              {13, "Wilderness (7, 1)"},            {1, "(9, 9)"}};
+    const LabelIndex index(labels);
+    const auto sequences = [&](const std::vector<uint32_t>& found) {
+        std::vector<int64_t> out;
+        for (uint32_t i : found)
+            out.push_back(rows[i].sequence);
+        return out;
+    };
+    const std::pair<std::string, std::vector<int64_t>> cases[] = {
+        {"(-3, -2)", {10, 11}},
+        {"bitter", {10}},
+        {"wild", {13}},
+        {"balmora", {12}},  // the ID, without a label
+        {"(9, 9)", {}},     // an NPC has no label to match
+        {"zzz", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        const RecordMatcher matcher(text, TextEncoding::Windows1252);
+        // Every row (more rows than labels: each label asked once), and two
+        // candidates only (fewer than labels: the rows ask for their own).
+        EXPECT_EQ(sequences(MatchingRows(rows, matcher, &index)), expected) << text;
+        std::vector<int64_t> amongTwo;
+        for (int64_t s : expected)
+            if (s == 10 || s == 12)
+                amongTwo.push_back(s);
+        EXPECT_EQ(sequences(MatchingRows(rows, {6, 8}, matcher, &index)), amongTwo) << text;
+    }
+}
+
 TEST(RowMarksTest, BulkMarksSkipPluginHeadersWhereverTheyStand) {
     std::vector<RecordRow> rows = SampleRows();
     rows.push_back(Row("TES3", "", "", 6));  // a header anywhere else

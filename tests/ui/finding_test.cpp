@@ -1,6 +1,7 @@
 // Finding records among many: the filter, marks on many rows, undo of
 // Delete, file order, the status bar, the keyboard shortcuts and the question
 // before unsaved changes go; all through the real widgets and menus.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@ private slots:
     void unsavedChangesAreAskedAboutBeforeTheyGo();
     void dataPaneShowsTheSelectedSubrecord();
     void selectionAndMarkCountFollowFiltersSortsAndDeletes();
+    void clickedSelectionOutlivesFiltersWhileSpaceAndDeleteActOnShownRows();
 };
 
 namespace {
@@ -348,8 +350,9 @@ void FindingTest::selectionAndMarkCountFollowFiltersSortsAndDeletes() {
     w.Select({1, 3, 4, 7}, 3);
     f.edFilter->setText("a");  // every row but the header and MyScript
     QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 4, 7}));
-    f.edFilter->clear();  // a row the filter hid left the selection
-    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 4, 7}));
+    QCOMPARE(w.List()->SelCount(), 3);  // the hidden row is not counted
+    f.edFilter->clear();  // a row the filter hid is selected again
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 3, 4, 7}));
     w.Select({2, 5, 6}, 5);
     w.ClickHeader(1);
     QVERIFY(w.Sequences() != (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -378,6 +381,61 @@ void FindingTest::selectionAndMarkCountFollowFiltersSortsAndDeletes() {
     f.Unmarkall1->trigger();
     QTest::qWait(0);
     QCOMPARE(markedText(), QString("0 marked"));
+}
+
+void FindingTest::clickedSelectionOutlivesFiltersWhileSpaceAndDeleteActOnShownRows() {
+    EditorWindow w;
+    w.Open(w.Write("mod.esp", SmallPlugin()));
+    QVERIFY(w.ShowFocused());
+    ui::TForm1& f = *w.form;
+    const auto click = [&](int sequence, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(w.List()->viewport(), Qt::LeftButton, modifiers, w.RowCenter(w.RowOfSequence(sequence)));
+    };
+
+    // Click, Ctrl+click on and off, then Shift+click from the last Ctrl+click.
+    click(1, {});
+    click(3, Qt::ControlModifier);
+    click(5, Qt::ControlModifier);
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 3, 5}));
+    click(3, Qt::ControlModifier);
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 5}));
+    click(7, Qt::ShiftModifier);
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 3, 4, 5, 6, 7}));
+    QCOMPARE(w.Row(w.List()->ItemFocused()).sequence, 7);
+
+    // Space and Delete act on the rows shown: the script the filter hides
+    // keeps its mark and its row, and is selected again once shown.
+    f.edFilter->setText("a");
+    QCOMPARE(w.List()->SelCount(), 5);
+    w.List()->setFocus();
+    QTest::keyClick(w.List(), Qt::Key_Space);
+    QCOMPARE(MarkedSequences(f), (std::vector<int64_t>{1, 4, 5, 6, 7}));
+    f.Delete1->trigger();
+    QCOMPARE(DocumentSequences(f), (std::vector<int64_t>{0, 2, 3}));
+    QCOMPARE(w.List()->SelCount(), 0);
+    f.edFilter->clear();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{3}));
+    // Undo brings the rows back as they went, selected.
+    f.UndoDelete1->trigger();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 3, 4, 5, 6, 7}));
+
+    // Show marked only hides the unmarked selected script; it comes back selected.
+    f.cbMarkedOnly->click();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 4, 5, 6, 7}));
+    f.cbMarkedOnly->click();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 3, 4, 5, 6, 7}));
+
+    // A plain click while a filter hides rows leaves only the clicked row selected.
+    f.edFilter->setText("a");
+    click(2, {});
+    f.edFilter->clear();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{2}));
+    // So does Ctrl+A, over the rows shown.
+    f.edFilter->setText("a");
+    w.List()->setFocus();
+    QTest::keyClick(w.List(), Qt::Key_A, Qt::ControlModifier);
+    f.edFilter->clear();
+    QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 2, 4, 5, 6, 7}));
 }
 
 QTEST_MAIN(FindingTest)
