@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "document/record_label.h"
 
@@ -158,26 +160,51 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The rows among `count` candidates (`rowAt(i)` gives the i-th's row number)
+// that match. A search of a large list is split over two threads: every row
+// of a plugin of a million records is searched when the first letter is
+// typed. Each share has its own copy of the matcher, which notes its answers
+// per type as it goes; the label answers are only read.
+template <typename RowAt>
+std::vector<uint32_t> MatchInShares(const std::vector<RecordRow>& rows, size_t count, const RecordMatcher& matcher,
+                                    const LabelAnswers& labelAnswers, RowAt rowAt) {
+    const auto search = [&](const RecordMatcher& own, size_t begin, size_t end, size_t room) {
+        std::vector<uint32_t> out;
+        out.reserve(room);
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t row = rowAt(i);
+            if (row < rows.size() && (own.Matches(rows[row]) || labelAnswers.Matches(rows[row])))
+                out.push_back(row);
+        }
+        return out;
+    };
+    constexpr size_t kLeastShared = 200000;
+    if (count < kLeastShared || std::thread::hardware_concurrency() < 2)
+        return search(matcher, 0, count, count);
+    const size_t half = count / 2;
+    const RecordMatcher secondMatcher = matcher;
+    auto second = std::async(std::launch::async, [&] { return search(secondMatcher, half, count, count - half); });
+    // The first share has room for the second's rows, which join it without a copy of its own.
+    std::vector<uint32_t> out = search(matcher, 0, half, count);
+    const std::vector<uint32_t> rest = second.get();
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+}  // namespace
+
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const RecordMatcher& matcher,
                                    const LabelIndex* labels) {
     const LabelAnswers labelAnswers(matcher, labels, rows.size());
-    std::vector<uint32_t> out;
-    out.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (matcher.Matches(rows[i]) || labelAnswers.Matches(rows[i]))
-            out.push_back(static_cast<uint32_t>(i));
-    return out;
+    return MatchInShares(rows, rows.size(), matcher, labelAnswers, [](size_t i) { return static_cast<uint32_t>(i); });
 }
 
 std::vector<uint32_t> MatchingRows(const std::vector<RecordRow>& rows, const std::vector<uint32_t>& candidates,
                                    const RecordMatcher& matcher, const LabelIndex* labels) {
     const LabelAnswers labelAnswers(matcher, labels, candidates.size());
-    std::vector<uint32_t> out;
-    out.reserve(candidates.size());
-    for (uint32_t i : candidates)
-        if (i < rows.size() && (matcher.Matches(rows[i]) || labelAnswers.Matches(rows[i])))
-            out.push_back(i);
-    return out;
+    return MatchInShares(rows, candidates.size(), matcher, labelAnswers, [&](size_t i) { return candidates[i]; });
 }
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 // The record filter and the bulk marks.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "document/record_filter.h"
 #include "document/row_marks.h"
 
@@ -100,6 +102,32 @@ TEST(RecordFilterTest, LabelsMatchWhetherAskedOnceOrRowByRow) {
             if (s == 10 || s == 12)
                 amongTwo.push_back(s);
         EXPECT_EQ(sequences(MatchingRows(rows, {6, 8}, matcher, &index)), amongTwo) << text;
+    }
+}
+
+TEST(RecordFilterTest, ALargeListSearchedInSharesGivesEveryMatchInOrder) {
+    // Enough rows for the search to be split; the matches lie on both sides
+    // of the split and at its ends.
+    const std::vector<RecordRow> sample = SampleRows();
+    std::vector<RecordRow> rows;
+    for (int64_t i = 0; i < 300000; ++i)
+        rows.push_back(sample[static_cast<size_t>(i) % sample.size()]);
+    rows.front() = Row("CELL", "", "", 0);
+    rows.back() = Row("CELL", "", "", 1);
+    const RowLabels labels = {{0, "Seyda Neen (-2, -9)"}, {1, "Seyda Neen (-2, -9)"}};
+    const LabelIndex index(labels);
+    for (const std::string text : {"fargoth", "seyda", "levc", "zzz"}) {
+        const RecordMatcher matcher(text, TextEncoding::Windows1252);
+        const RecordMatcher rowByRow(text, TextEncoding::Windows1252);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; i < rows.size(); ++i)
+            if (rowByRow.Matches(rows[i]) ||
+                ((i == 0 || i + 1 == rows.size()) && text == "seyda"))
+                expected.push_back(i);
+        EXPECT_EQ(MatchingRows(rows, matcher, &index), expected) << text;
+        std::vector<uint32_t> all(rows.size());
+        std::iota(all.begin(), all.end(), 0u);
+        EXPECT_EQ(MatchingRows(rows, all, matcher, &index), expected) << text;
     }
 }
 
