@@ -55,16 +55,23 @@ struct Cleaned {
     cleaning::DirtCounts counts;
 };
 
+// One walk over FILE for the byte ranges to keep; its damage, then numbers
+// of --delete that it does not hold, fail the run.
+KeptRanges CheckedKeptRanges(const File& file, const SequenceList& deleted, const std::filesystem::path& input) {
+    KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
+    if (kept.scan.failed)
+        throw CommandFailure(DamageMessage(input, kept.scan));
+    RequireListedRecords(deleted, kept.scan.rowsRead, input);
+    return kept;
+}
+
 // Without --dirty no row is needed: one walk over FILE gives the byte ranges
 // to copy and the number of records they hold.
 Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path& input,
                            const std::filesystem::path& out, bool force) {
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
-    const KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
-    if (kept.scan.failed)
-        throw CommandFailure(DamageMessage(input, kept.scan));
-    RequireListedRecords(deleted, kept.scan.rowsRead, input);
+    const KeptRanges kept = CheckedKeptRanges(file, deleted, input);
     // Should another program change FILE while it is copied, the copy is
     // dropped before it replaces OUT.
     WriteOutput(
@@ -130,10 +137,7 @@ Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& delete
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
     // Damage first, then the listed numbers, then the masters' warnings.
-    const KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
-    if (kept.scan.failed)
-        throw CommandFailure(DamageMessage(input, kept.scan));
-    RequireListedRecords(deleted, kept.scan.rowsRead, input);
+    const KeptRanges kept = CheckedKeptRanges(file, deleted, input);
     const std::vector<cleaning::DirtyRecord> dirty =
         FindDirtInWhole(file, before, options.masters, options.loadOrder).records;
     const DirtLeftOut left = LeaveOutDirt(kept, dirty);
