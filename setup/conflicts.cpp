@@ -1,16 +1,13 @@
 #include "setup/conflicts.h"
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <tuple>
 #include <optional>
 #include <unordered_map>
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "document/record_label.h"
-#include "platform/file.h"
+#include "setup/plugin_reader.h"
 
 namespace qm::setup {
 namespace {
@@ -156,78 +153,19 @@ std::vector<RecordPlace> LastPerPlugin(const std::vector<RecordPlace>& holders) 
     return last;
 }
 
-// Reads records of the load order's plugins, opening each plugin once.
-class VersionReader {
-public:
-    explicit VersionReader(const LoadOrder& order) : order_(order), files_(order.plugins.size()) {}
-
-    void read(const RecordPlace& place, char* to) {
-        file(place.plugin).readExact(place.offset, to, static_cast<size_t>(place.length));
+// Reads the versions at `places` (one key's) into `copies`.
+void ReadVersions(PluginReader& reader, const std::vector<RecordPlace>& places, std::vector<std::string>& copies,
+                  std::vector<std::string_view>& versions, std::vector<uint32_t>& plugins) {
+    copies.resize(places.size());
+    versions.clear();
+    plugins.clear();
+    for (size_t p = 0; p < places.size(); ++p) {
+        copies[p].resize(static_cast<size_t>(places[p].length));
+        reader.read(places[p], copies[p].data());
+        versions.push_back(copies[p]);
+        plugins.push_back(places[p].plugin);
     }
-
-    // The versions at `places` (one key's), copied into `copies`.
-    void read(const std::vector<RecordPlace>& places, std::vector<std::string>& copies,
-              std::vector<std::string_view>& versions, std::vector<uint32_t>& plugins) {
-        copies.resize(places.size());
-        versions.clear();
-        plugins.clear();
-        for (size_t p = 0; p < places.size(); ++p) {
-            copies[p].resize(static_cast<size_t>(places[p].length));
-            read(places[p], copies[p].data());
-            plugins.push_back(places[p].plugin);
-        }
-        for (const std::string& copy : copies)
-            versions.push_back(copy);
-    }
-
-    // Reads every place of `wanted` to `bytes` at its slot, plugin by plugin
-    // and front to back in each file, records close together in one read:
-    // shared records lie all over the files, and a read per record costs a
-    // system call each.
-    struct Wanted {
-        RecordPlace place;
-        size_t slot;  // where its bytes go in `bytes`
-    };
-    void readSpans(std::vector<Wanted>& wanted, std::string& bytes) {
-        std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
-            return std::tie(a.place.plugin, a.place.offset) < std::tie(b.place.plugin, b.place.offset);
-        });
-        constexpr int64_t kGapBytes = int64_t{16} << 10, kSpanBytes = int64_t{1} << 20;
-        for (size_t w = 0; w < wanted.size();) {
-            const RecordPlace& first = wanted[w].place;
-            int64_t end = first.offset + first.length;
-            size_t last = w + 1;
-            for (; last < wanted.size() && wanted[last].place.plugin == first.plugin; ++last) {
-                const RecordPlace& next = wanted[last].place;
-                if (next.offset - end > kGapBytes || next.offset + next.length - first.offset > kSpanBytes)
-                    break;
-                end = std::max(end, next.offset + next.length);
-            }
-            if (last == w + 1) {
-                read(first, bytes.data() + wanted[w].slot);
-                ++w;
-                continue;
-            }
-            span_.resize(static_cast<size_t>(end - first.offset));
-            file(first.plugin).readExact(first.offset, span_.data(), span_.size());
-            for (; w < last; ++w)
-                std::memcpy(bytes.data() + wanted[w].slot, span_.data() + (wanted[w].place.offset - first.offset),
-                            static_cast<size_t>(wanted[w].place.length));
-        }
-    }
-
-private:
-    const File& file(uint32_t plugin) {
-        auto& file = files_[plugin];
-        if (!file)
-            file = std::make_unique<File>(order_.plugins[plugin].path, File::Mode::Read);
-        return *file;
-    }
-
-    const LoadOrder& order_;
-    std::vector<std::unique_ptr<File>> files_;
-    std::string span_;
-};
+}
 
 }  // namespace
 
@@ -236,45 +174,45 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
     // The keys go in batches of a few megabytes: a batch's versions are read
     // at once, then compared key by key in the index's order.
     constexpr size_t kBatchBytes = size_t{8} << 20;
-    VersionReader reader(order);
+    constexpr int64_t kGapBytes = int64_t{16} << 10, kSpanBytes = int64_t{1} << 20;
+    PluginReader reader(order);
     const std::vector<uint32_t>& shared = index.SharedKeys();
     struct Key {
         uint32_t first;
-        size_t places, count;  // its versions: placesInKeyOrder[places, places + count)
+        size_t places, count;  // its versions: places[places, places + count)
     };
     std::vector<Key> keys;
-    std::vector<VersionReader::Wanted> wanted;
-    std::vector<RecordPlace> placesInKeyOrder;
-    std::vector<size_t> slots;  // of placesInKeyOrder
+    std::vector<RecordPlace> places;
+    std::vector<size_t> slots;  // where each place's bytes start in `bytes`
     std::string bytes;
     std::vector<std::string_view> versions;
     std::vector<uint32_t> plugins;
     for (size_t k = 0; k < shared.size();) {
         keys.clear();
-        wanted.clear();
-        placesInKeyOrder.clear();
+        places.clear();
         slots.clear();
         size_t batchBytes = 0;
         for (; k < shared.size() && (keys.empty() || batchBytes < kBatchBytes); ++k) {
             const std::vector<RecordPlace> last = LastPerPlugin(index.Holders(shared[k]));
             if (last.size() < 2)
                 continue;
-            keys.push_back({shared[k], placesInKeyOrder.size(), last.size()});
+            keys.push_back({shared[k], places.size(), last.size()});
             for (const RecordPlace& place : last) {
-                wanted.push_back({place, batchBytes});
-                placesInKeyOrder.push_back(place);
+                places.push_back(place);
                 slots.push_back(batchBytes);
                 batchBytes += static_cast<size_t>(place.length);
             }
         }
         bytes.resize(batchBytes);
-        reader.readSpans(wanted, bytes);
+        reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t p, std::string_view record) {
+            std::memcpy(bytes.data() + slots[p], record.data(), record.size());
+        });
         for (const Key& key : keys) {
             versions.clear();
             plugins.clear();
             for (size_t p = key.places; p < key.places + key.count; ++p) {
-                versions.emplace_back(bytes.data() + slots[p], static_cast<size_t>(placesInKeyOrder[p].length));
-                plugins.push_back(placesInKeyOrder[p].plugin);
+                versions.emplace_back(bytes.data() + slots[p], static_cast<size_t>(places[p].length));
+                plugins.push_back(places[p].plugin);
             }
             use(key.first, CompareVersions(versions, plugins));
         }
@@ -287,11 +225,11 @@ void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
 }
 
 RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first) {
-    VersionReader reader(order);
+    PluginReader reader(order);
     std::vector<std::string> copies;
     std::vector<std::string_view> versions;
     std::vector<uint32_t> plugins;
-    reader.read(LastPerPlugin(index.Holders(first)), copies, versions, plugins);
+    ReadVersions(reader, LastPerPlugin(index.Holders(first)), copies, versions, plugins);
     RecordComparison comparison;
     if (versions.empty())
         return comparison;

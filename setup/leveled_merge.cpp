@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <memory>
 #include <optional>
-#include <tuple>
 
 #include "document/header_fields.h"
 #include "fileops/plugin_output.h"
 #include "platform/file.h"
+#include "setup/plugin_reader.h"
 
 namespace qm::setup {
 namespace {
@@ -75,48 +74,26 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
             lists.push_back(std::move(places));
     }
 
-    // The versions are read plugin by plugin, each file front to back, so that
-    // reads of records near one another are one read.
+    // The versions are read plugin by plugin, each file front to back, those
+    // close together in one read.
     struct Version {
-        RecordPlace place;
         size_t list, holder;
     };
+    std::vector<RecordPlace> places;
     std::vector<Version> versions;
     for (size_t l = 0; l < lists.size(); ++l)
-        for (size_t h = 0; h < lists[l].size(); ++h)
-            versions.push_back({lists[l][h], l, h});
-    std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
-        return std::tie(a.place.plugin, a.place.offset) < std::tie(b.place.plugin, b.place.offset);
-    });
+        for (size_t h = 0; h < lists[l].size(); ++h) {
+            places.push_back(lists[l][h]);
+            versions.push_back({l, h});
+        }
     std::vector<std::vector<std::optional<LeveledList>>> read(lists.size());
     for (size_t l = 0; l < lists.size(); ++l)
         read[l].resize(lists[l].size());
-    // Versions close together in a file are read at once: one read of the
-    // span from the first to the last, where the gaps are small.
     constexpr int64_t kGapBytes = int64_t{64} << 10, kSpanBytes = int64_t{4} << 20;
-    std::string span;
-    for (size_t v = 0; v < versions.size();) {
-        const uint32_t plugin = versions[v].place.plugin;
-        const File file(order.plugins[plugin].path, File::Mode::Read);
-        while (v < versions.size() && versions[v].place.plugin == plugin) {
-            const int64_t start = versions[v].place.offset;
-            int64_t end = start + versions[v].place.length;
-            size_t last = v + 1;
-            for (; last < versions.size() && versions[last].place.plugin == plugin; ++last) {
-                const RecordPlace& next = versions[last].place;
-                if (next.offset - end > kGapBytes || next.offset + next.length - start > kSpanBytes)
-                    break;
-                end = std::max(end, next.offset + next.length);
-            }
-            span.resize(static_cast<size_t>(end - start));
-            file.readExact(start, span.data(), span.size());
-            for (; v < last; ++v) {
-                const Version& version = versions[v];
-                read[version.list][version.holder] = ReadLeveledList(std::string_view(span).substr(
-                    static_cast<size_t>(version.place.offset - start), static_cast<size_t>(version.place.length)));
-            }
-        }
-    }
+    PluginReader reader(order);
+    reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t v, std::string_view record) {
+        read[versions[v].list][versions[v].holder] = ReadLeveledList(record);
+    });
 
     const std::vector<std::vector<uint32_t>> masters = MasterIndices(order);
     std::vector<MergedList> merged;
