@@ -9,9 +9,19 @@ namespace qm::setup {
 PluginReader::PluginReader(const LoadOrder& order) : order_(order), files_(order.plugins.size()) {}
 
 const File& PluginReader::file(uint32_t plugin) {
+    // Setups may hold more plugins than a process may keep files open: past
+    // a bound, the files opened so far are closed and opened again as needed.
+    constexpr size_t kMostOpen = 512;
     auto& file = files_[plugin];
-    if (!file)
+    if (!file) {
+        if (open_ == kMostOpen) {
+            for (auto& opened : files_)
+                opened.reset();
+            open_ = 0;
+        }
         file = std::make_unique<File>(order_.plugins[plugin].path, File::Mode::Read);
+        ++open_;
+    }
     return *file;
 }
 

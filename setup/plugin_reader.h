@@ -1,6 +1,7 @@
 #pragma once
 // Reads records of a load order's plugins where the record index placed
-// them, opening each plugin once and keeping it open while the reader lives.
+// them, keeping the plugins it opened open while the reader lives, up to a
+// bound.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@ private:
 
     const LoadOrder& order_;
     std::vector<std::unique_ptr<File>> files_;
+    size_t open_ = 0;  // files_ that hold a file
     std::string span_;
 };
 
