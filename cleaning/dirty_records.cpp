@@ -289,11 +289,11 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             break;
         for (size_t i = 0; i < count; ++i) {
             const Pending& pending = batch[i];
-            const MasterRecord* inMaster =
+            const std::optional<MasterRecord> inMaster =
                 pending.keyed ? masters.Find(std::string_view(batchKeys).substr(pending.keyAt, pending.keyLength),
                                              pending.hash)
-                              : nullptr;
-            judge(pending.record, inMaster);
+                              : std::nullopt;
+            judge(pending.record, inMaster ? &*inMaster : nullptr);
         }
     }
     RequireUnchanged(plugin, before);

@@ -12,9 +12,6 @@
 namespace qm::cleaning {
 namespace {
 
-// Key bytes of a few hundred thousand records fit in one or two blocks.
-constexpr size_t kKeyBlockBytes = size_t{4} << 20;
-
 // Record tags are four capitals, digits or underscores ("NPC_"): anything
 // else is not a record, such as the zeros of a file that was never written.
 bool IsRecordTag(const unsigned char* tag) {
@@ -82,7 +79,8 @@ bool MasterIndex::open(uint32_t i, const FileIdentity& plugin) {
 bool MasterIndex::index(uint32_t master) {
     const File& file = *files_[master];
     struct Entry {
-        std::string_view key;
+        size_t keyAt = 0;  // in batchKeys
+        size_t keyLength = 0;
         uint64_t hash = 0;
         MasterRecord location;
         bool cell = false;
@@ -91,16 +89,22 @@ bool MasterIndex::index(uint32_t master) {
     // a later record of the same key replaces an earlier one; a few wait in
     // a batch while their slots load.
     KeyBatch<Entry> batch;
+    std::string batchKeys;  // the keys of the entries waiting in the batch
     // A cell keeps one version per master: a master that repeats a cell
     // is read as its last copy, so that a file of many copies of one cell
     // costs one comparison per master, not one per copy. References only
     // an earlier copy holds then match nothing, so they are kept.
-    const auto put = [this](const Entry& entry) {
+    const auto put = [&](const Entry& entry) {
+        const std::string_view key = std::string_view(batchKeys).substr(entry.keyAt, entry.keyLength);
         if (entry.cell)
-            if (const MasterRecord* earlier = records_.Find(entry.key, entry.hash);
+            if (const std::optional<MasterRecord> earlier = records_.Find(key, entry.hash);
                 earlier && earlier->master != entry.location.master)
-                earlierCells_[std::string(entry.key)].push_back(*earlier);
-        records_.Put(entry.key, entry.hash, entry.location);
+                earlierCells_[std::string(key)].push_back(*earlier);
+        records_.Put(key, entry.hash, entry.location);
+    };
+    const auto drain = [&] {
+        batch.Drain(put);
+        batchKeys.clear();
     };
     // What the cells and landscapes need of the master, kept only once it read well.
     std::vector<std::string> masterList;
@@ -133,14 +137,15 @@ bool MasterIndex::index(uint32_t master) {
                     textures[index] = std::move(id);
             }
             if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key)) {
-                const Entry entry{keep(key), KeyTable::Hash(key), {record.offset, record.length, master},
-                                  record.tag() == "CELL"};
+                const Entry entry{batchKeys.size(), key.size(), KeyTable::Hash(key),
+                                  {record.offset, record.length, master}, record.tag() == "CELL"};
+                batchKeys.append(key);
                 if (batch.Add(records_, entry.hash, entry))
-                    batch.Drain(put);
+                    drain();
             }
             topics.Passed(record.tag(), record.data());
         }
-        batch.Drain(put);
+        drain();
         qm::RequireUnchanged(file, before);
         states_[master] = before;
     } catch (const FileError& e) {
@@ -162,9 +167,6 @@ void MasterIndex::forgetAllFrom(uint32_t master) {
         return;
     records_ = KeyTable();
     earlierCells_.clear();
-    keyBlocks_.clear();
-    blockUsed_ = 0;
-    blockSize_ = 0;
     for (uint32_t earlier = 0; earlier < master; ++earlier) {
         if (!files_[earlier] || masters_[earlier].problem != MasterProblem::None)
             continue;
@@ -177,18 +179,6 @@ void MasterIndex::forgetAllFrom(uint32_t master) {
     }
 }
 
-std::string_view MasterIndex::keep(std::string_view key) {
-    if (keyBlocks_.empty() || blockSize_ - blockUsed_ < key.size()) {
-        blockSize_ = std::max(kKeyBlockBytes, key.size());
-        keyBlocks_.emplace_back(blockSize_);
-        blockUsed_ = 0;
-    }
-    char* at = reinterpret_cast<char*>(keyBlocks_.back().data()) + blockUsed_;
-    std::memcpy(at, key.data(), key.size());
-    blockUsed_ += key.size();
-    return {at, key.size()};
-}
-
 void MasterIndex::RequireUnchanged() const {
     for (size_t i = 0; i < files_.size(); ++i)
         if (files_[i])
@@ -199,7 +189,7 @@ std::vector<MasterRecord> MasterIndex::CellVersions(std::string_view key, uint64
     std::vector<MasterRecord> versions;
     if (const auto earlier = earlierCells_.find(std::string(key)); earlier != earlierCells_.end())
         versions = earlier->second;
-    if (const MasterRecord* last = records_.Find(key, hash))
+    if (const std::optional<MasterRecord> last = records_.Find(key, hash))
         versions.push_back(*last);
     return versions;
 }
