@@ -157,6 +157,30 @@ std::string_view ReasonName(DirtyReason reason) {
     return "";
 }
 
+void DirtyTexts::Keep(DirtyRecord& record, std::string_view id, std::string_view label) {
+    record.textAt = static_cast<int64_t>(bytes_.size());
+    const uint32_t lengths[2] = {static_cast<uint32_t>(id.size()), static_cast<uint32_t>(label.size())};
+    bytes_.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
+    bytes_.append(id);
+    bytes_.append(label);
+}
+
+void DirtyTexts::Reserve(size_t bytes) {
+    if (bytes <= bytes_.capacity())
+        return;
+    bytes_.reserve(bytes);
+    AdviseLargePages(bytes_.data(), bytes_.capacity());
+}
+
+std::string_view DirtyTexts::Text(const DirtyRecord& record, int which) const {
+    if (record.textAt < 0)
+        return {};
+    uint32_t lengths[2];
+    const char* at = bytes_.data() + record.textAt;
+    std::memcpy(lengths, at, sizeof lengths);
+    return {at + sizeof lengths + (which == 0 ? 0 : lengths[0]), lengths[which]};
+}
+
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
     DirtCounts counts;
     for (const DirtyRecord& record : dirty) {
@@ -179,7 +203,8 @@ DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
     return counts;
 }
 
-std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice) {
+std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice,
+                                          DirtyTexts* texts) {
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
     const bool compare = choice.identical || choice.junkCells || choice.references;
@@ -194,6 +219,10 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     if (compare)
         dirty.reserve(static_cast<size_t>(std::min(start.records + 1, before.size / kSmallRecord)));
     AdviseLargePages(dirty.data(), dirty.capacity() * sizeof(DirtyRecord));
+    // IDs are mostly short; a long one now and then costs a move of the texts.
+    constexpr size_t kTextGuess = 64;
+    if (texts)
+        texts->Reserve(dirty.capacity() * kTextGuess);
     CellJudge cells(masters, compare ? start.masters : std::vector<std::string>());
     LandTextureGuard textures;
 
@@ -238,8 +267,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             entry.offset = record.offset;
             entry.length = record.length;
             std::copy(tag.begin(), tag.end(), entry.tagBytes.begin());
-            entry.id = ListId(tag, data);
-            entry.label = RecordLabel(tag, data);
+            if (texts)
+                texts->Keep(entry, ListId(tag, data), RecordLabel(tag, data));
             entry.reason = reason;
             entry.master = master;
             entry.cell = std::move(cellCleaning);

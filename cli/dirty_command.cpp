@@ -38,8 +38,9 @@ std::string_view MasterName(const DirtFound& found, const cleaning::DirtyRecord&
 }
 
 // Where the stored ID does not name the record alone, its label.
-std::string_view ShownId(const cleaning::DirtyRecord& record) {
-    return record.label.empty() ? std::string_view(record.id) : std::string_view(record.label);
+std::string_view ShownId(const DirtFound& found, const cleaning::DirtyRecord& record) {
+    const std::string_view label = found.texts.Label(record);
+    return label.empty() ? found.texts.Id(record) : label;
 }
 
 void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
@@ -48,7 +49,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     for (const auto& record : found.records) {
         table.Fit(kSeq, DecimalText(record.sequence, digits).size());
         table.Fit(kType, TerminalWidth(ToItem(record.tag())));
-        table.Fit(kId, TerminalWidth(ShownId(record)));
+        table.Fit(kId, TerminalWidth(ShownId(found, record)));
         table.Fit(kReason, cleaning::ReasonName(record.reason).size());
         table.Fit(kMaster, TerminalWidth(MasterName(found, record)));
     }
@@ -65,7 +66,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         const std::string_view seq = DecimalText(record.sequence, digits);
         table.AppendCell(out.text(), kSeq, seq, seq.size());
         appendText(kType, ToItem(record.tag()));
-        appendText(kId, ShownId(record));
+        appendText(kId, ShownId(found, record));
         appendText(kReason, cleaning::ReasonName(record.reason));
         appendText(kMaster, MasterName(found, record));
         out.LineDone();
@@ -88,13 +89,15 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
         AppendJsonString(line, record.tag());
         line.append(",\"type\":");
         AppendJsonString(line, ToItem(record.tag()));
+        const std::string_view id = found.texts.Id(record);
+        const std::string_view label = found.texts.Label(record);
         line.append(",\"id\":");
-        AppendJsonText(line, record.id, encoding);
+        AppendJsonText(line, id, encoding);
         line.append(",\"id_raw\":");
-        AppendJsonString(line, record.id);
-        if (!record.label.empty()) {
+        AppendJsonString(line, id);
+        if (!label.empty()) {
             line.append(",\"label\":");
-            AppendJsonText(line, record.label, encoding);
+            AppendJsonText(line, label, encoding);
         }
         line.append(",\"reason\":");
         AppendJsonString(line, cleaning::ReasonName(record.reason));

@@ -77,17 +77,17 @@ DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMast
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
-    return FindDirtInWhole(plugin, before, givenMasters, loadOrder);
+    return FindDirtInWhole(plugin, before, givenMasters, loadOrder, /*keepTexts=*/true);
 }
 
 DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
-                          const std::string& loadOrder) {
+                          const std::string& loadOrder, bool keepTexts) {
     DirtFound found;
     try {
         cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
         found.masters = index.Masters();
         ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder);
-        found.records = cleaning::FindDirtyRecords(plugin, index);
+        found.records = cleaning::FindDirtyRecords(plugin, index, {}, keepTexts ? &found.texts : nullptr);
         RequireUnchanged(plugin, before);
     } catch (const FileError& e) {
         throw CommandFailure(e.what());

@@ -38,15 +38,17 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
 // The dirty records of the open `plugin` against those masters, of every
 // kind, from one handle: the plugin is refused as damaged exactly as `list`
 // refuses it, and a plugin or master changed by another program while it was
-// read fails the command. Throws CommandFailure naming the file.
+// read fails the command. Throws CommandFailure naming the file. The
+// records' IDs and labels are kept for FindDirt only: a listing prints them.
 struct DirtFound {
     std::vector<cleaning::MasterFile> masters;
     std::vector<cleaning::DirtyRecord> records;
+    cleaning::DirtyTexts texts;
 };
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {});
 // The same for a plugin the caller has already walked to its end as
 // ScanToEnd does, and found whole, as it stood at `before`.
 DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
-                          const std::string& loadOrder = {});
+                          const std::string& loadOrder = {}, bool keepTexts = false);
 
 }  // namespace qm::cli
