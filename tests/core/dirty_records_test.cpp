@@ -3,6 +3,8 @@
 // responses, and one reason per record.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "cleaning/dirty_records.h"
 #include "cleaning/evil_gmsts.h"
 #include "support/cleaning_fixtures.h"
@@ -126,6 +128,39 @@ TEST(DirtyRecordsTest, EvilGmstsNeedTheirExactValue) {
     for (const Case& c : cases) {
         const std::vector<Expected> dirt = Dirt({}, {c.gmst});
         EXPECT_EQ(dirt, (c.evil ? std::vector<Expected>{{1, kEvil, -1}} : std::vector<Expected>{})) << c.what;
+    }
+}
+
+// The listing's texts are kept apart from the rows, and only when asked for:
+// each row finds its own ID and label, whatever rows were withdrawn between.
+TEST(DirtyRecordsTest, TextsAreKeptApartOnlyWhenAskedFor) {
+    TempFolder folder;
+    const std::string script = Record("SCPT", {{"SCHD", std::string("Main") + std::string(48, '\0')}, {"SCDT", "x"}});
+    const std::string exterior = Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, -3, 2)}, {"RGNN", Z("Ascadian Isles")}});
+    const std::string topic = Record("DIAL", {{"NAME", Z("greeting")}, {"DATA", std::string(1, '\0')}});
+    const std::string response = Record("INFO", {{"INAM", Z("1")}, {"NAME", Z("Hello")}});
+    const std::string longName = FlaggedRecord("DOOR", {{"NAME", Z(std::string(300, 'd'))}}, 0);
+    WriteFile(folder / "Master.esm", PluginFile({script, exterior, topic, response, longName}));
+    // The topic stays for its changed response; the texts after it still match.
+    const std::string changed = Record("INFO", {{"INAM", Z("1")}, {"NAME", Z("Hi")}});
+    WriteFile(folder / "Plugin.esp", PluginFile({script, exterior, topic, changed, longName, kEvilString}));
+    MasterIndex index(MastersFromFiles({folder / "Master.esm"}));
+    const File plugin(folder / "Plugin.esp", File::Mode::Read);
+    DirtyTexts texts;
+    const std::vector<DirtyRecord> dirty = FindDirtyRecords(plugin, index, {}, &texts);
+    std::vector<std::tuple<int64_t, std::string, std::string>> found;
+    for (const DirtyRecord& record : dirty)
+        found.emplace_back(record.sequence, std::string(texts.Id(record)), std::string(texts.Label(record)));
+    const std::vector<std::tuple<int64_t, std::string, std::string>> expected{
+        {1, "Main" + std::string(48, '\0'), ""},  // the whole SCHD, as the record list shows it
+        {2, std::string(1, '\0'), "Ascadian Isles (-3, 2)"},
+        {5, Z(std::string(300, 'd')), ""},
+        {6, "sCompanionShare", ""},
+    };
+    EXPECT_EQ(found, expected);
+    for (const DirtyRecord& record : FindDirtyRecords(plugin, index)) {
+        EXPECT_EQ(record.textAt, -1);
+        EXPECT_EQ(texts.Id(record), "");
     }
 }
 
