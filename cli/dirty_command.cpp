@@ -1,8 +1,11 @@
 // dirty FILE: the records that the construction kit left behind, found
 // against FILE's masters, in file order with their reasons.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +64,12 @@ public:
             found = byTag_.emplace(key, format_(tag)).first;
         return found->second;
     }
+    // A tag already formatted; safe beside other readers.
+    const Formatted& at(std::string_view tag) const {
+        uint32_t key = 0;
+        std::memcpy(&key, tag.data(), sizeof key);
+        return byTag_.at(key);
+    }
 
 private:
     Format format_;
@@ -73,6 +82,38 @@ std::vector<Formatted> FormatEach(const DirtFound& found, const auto& format) {
     for (const cleaning::MasterFile& master : found.masters)
         each.push_back(format(master.name));
     return each;
+}
+
+// Rows go out in blocks formatted two at a time, the second on another
+// thread, and written in order: format(text, begin, end, table) appends rows
+// [begin, end) to text, each thread with its own copy of `table`.
+template <typename Table, typename Format>
+void WriteInBlocks(StandardOutput& out, size_t rows, const Table& table, const Format& format) {
+    constexpr size_t kBlockRows = 4096;
+    Table tables[2] = {table, table};
+    std::string second;
+    for (size_t begin = 0; begin < rows; begin += 2 * kBlockRows) {
+        const size_t middle = std::min(rows, begin + kBlockRows);
+        const size_t end = std::min(rows, middle + kBlockRows);
+        second.clear();
+        std::exception_ptr failure;
+        {
+            std::jthread helper;
+            if (middle < end)
+                helper = std::jthread([&] {
+                    try {
+                        format(second, middle, end, tables[1]);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            format(out.text(), begin, middle, tables[0]);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        out.text().append(second);
+        out.LineDone();
+    }
 }
 
 void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
@@ -109,19 +150,22 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     constexpr size_t kShortestCut = 12;
     table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kId}, kShortestCut);
     table.AppendTitles(out.text());
-    // Only the ID column is ever cut: the other cells go as formatted.
-    const auto appendCell = [&](size_t column, const Formatted& cell) {
-        table.AppendCell(out.text(), column, cell.text, cell.width);
-    };
-    for (const auto& record : found.records) {
-        const std::string_view seq = DecimalText(record.sequence, digits);
-        table.AppendCell(out.text(), kSeq, seq, seq.size());
-        appendCell(kType, types(record.tag()));
-        table.AppendRawCell(out.text(), kId, ShownId(found, record), options.encoding);
-        appendCell(kReason, reason(record));
-        appendCell(kMaster, master(record));
-        out.LineDone();
-    }
+    WriteInBlocks(out, found.records.size(), table, [&](std::string& text, size_t begin, size_t end, TextTable& rows) {
+        // Only the ID column is ever cut: the other cells go as formatted.
+        const auto appendCell = [&](size_t column, const Formatted& cell) {
+            rows.AppendCell(text, column, cell.text, cell.width);
+        };
+        char seqDigits[24];
+        for (size_t i = begin; i < end; ++i) {
+            const cleaning::DirtyRecord& record = found.records[i];
+            const std::string_view seq = DecimalText(record.sequence, seqDigits);
+            rows.AppendCell(text, kSeq, seq, seq.size());
+            appendCell(kType, types.at(record.tag()));
+            rows.AppendRawCell(text, kId, ShownId(found, record), options.encoding);
+            appendCell(kReason, reason(record));
+            appendCell(kMaster, master(record));
+        }
+    });
 }
 
 // `file`: the plugin's name as given, for a run over several.
@@ -150,12 +194,13 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
         AppendJsonUtf8(fileField, *file);
         fileField += ",";
     }
-    char digits[24];
-    for (const auto& record : found.records) {
-        std::string& line = out.text();
+    for (const auto& record : found.records)
+        types(record.tag());
+    const auto appendRow = [&](std::string& line, const cleaning::DirtyRecord& record) {
+        char digits[24];
         line.append("{").append(fileField);
         line.append("\"seq\":").append(DecimalText(record.sequence, digits));
-        line.append(types(record.tag()).text);
+        line.append(types.at(record.tag()).text);
         const std::string_view id = found.texts.Id(record);
         const std::string_view label = found.texts.Label(record);
         line.append(",\"id\":");
@@ -183,8 +228,12 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
             line.append("]");
         }
         line.append("}\n");
-        out.LineDone();
-    }
+    };
+    struct NoTable {};
+    WriteInBlocks(out, found.records.size(), NoTable{}, [&](std::string& line, size_t begin, size_t end, NoTable&) {
+        for (size_t i = begin; i < end; ++i)
+            appendRow(line, found.records[i]);
+    });
 }
 
 void RunDirty(const DirtyOptions& options) {
