@@ -7,6 +7,7 @@
 #include "cleaning/land_textures.h"
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "cleaning/records_ahead.h"
 #include "document/record_label.h"
 #include "document/working_stream.h"
 #include "platform/file_state.h"
@@ -280,51 +281,11 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             topicGuard.TopicAdded();
     };
 
-    // One walk. Lookups in the masters' table wait for memory, so records go
-    // in small batches: each key's slot starts loading as the record joins,
-    // and the batch is judged once it is full or the next record lies beyond
-    // the cursor's window (which must keep the batch's bytes in place).
-    struct Pending {
-        RecordView record;
-        bool keyed = false;
-        uint64_t hash = 0;
-        size_t keyAt = 0;
-        size_t keyLength = 0;
-    };
-    constexpr size_t kBatch = 16;
-    std::array<Pending, kBatch> batch;
-    std::string batchKeys;
-    std::string key;
-    TopicContext topics;
-    RecordCursor cursor(plugin, before.size);
-    for (;;) {
-        size_t count = 0;
-        batchKeys.clear();
-        RecordView record;
-        while (count < kBatch && (count == 0 || cursor.NextIsBuffered()) && cursor.Next(record)) {
-            Pending& pending = batch[count++];
-            pending.record = record;
-            pending.keyed = compare && BuildRecordKey(record.tag(), record.data(), topics, key);
-            if (pending.keyed) {
-                pending.hash = KeyTable::Hash(key);
-                pending.keyAt = batchKeys.size();
-                pending.keyLength = key.size();
-                batchKeys.append(key);
-                masters.Keys().Prefetch(pending.hash);
-            }
-            topics.Passed(record.tag(), record.data());
-        }
-        if (count == 0)
-            break;
-        for (size_t i = 0; i < count; ++i) {
-            const Pending& pending = batch[i];
-            const std::optional<MasterRecord> inMaster =
-                pending.keyed ? masters.Find(std::string_view(batchKeys).substr(pending.keyAt, pending.keyLength),
-                                             pending.hash)
-                              : std::nullopt;
-            judge(pending.record, inMaster ? &*inMaster : nullptr);
-        }
-    }
+    // One walk, read and looked up ahead on a second thread.
+    RecordsAhead records(plugin, before.size, masters, compare);
+    for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();)
+        for (const RecordAhead& ahead : chunk)
+            judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
     topicGuard.Finish();

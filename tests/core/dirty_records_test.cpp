@@ -264,6 +264,31 @@ TEST(DirtyRecordsTest, DamagedFilesAreNamed) {
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("Plugin.esp"), std::string::npos) << e.what();
     }
+    // Past a few megabytes of whole records, read ahead in chunks: the end
+    // that a record lacks is named as a walk record by record names it.
+    std::string whole;
+    for (int i = 0; i < 20'000; ++i)
+        whole += FlaggedRecord("NPC_", {{"NAME", Z("npc_" + std::to_string(i))}, {"FNAM", std::string(200, 'x')}}, 0);
+    const std::string plugin = PluginFile({whole});
+    const std::string header = FlaggedRecord("NPC_", {{"NAME", Z("cut")}, {"FNAM", std::string(100, 'x')}}, 0);
+    const struct {
+        const char* what;
+        std::string tail;
+        int64_t end;  // the offset the plugin ends before
+    } cases[] = {
+        {"a cut header", header.substr(0, 9), static_cast<int64_t>(plugin.size()) + 16},
+        {"a cut record", header.substr(0, header.size() - 1), static_cast<int64_t>(plugin.size() + header.size())},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder / "Long.esp", plugin + c.tail);
+        MasterIndex masters(MastersFromFiles({}));
+        try {
+            FindDirtyRecords(File(folder / "Long.esp", File::Mode::Read), masters);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), PastEndError(folder / "Long.esp", c.end).what()) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// A plugin's records in file order, each with its counterpart in the masters
+// looked up: a second thread reads the file ahead in chunks of whole records,
+// builds each record's key and finds it in the masters' table, while the
+// caller judges the chunk before. The reading thread only reads the table;
+// everything the caller does with the masters stays on the caller's thread.
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cleaning/master_index.h"
+#include "cleaning/record_cursor.h"
+#include "cleaning/record_key.h"
+#include "platform/file.h"
+
+namespace qm::cleaning {
+
+struct RecordAhead {
+    RecordView record;
+    std::optional<MasterRecord> inMaster;  // none for a record without identity, or not looked up
+};
+
+class RecordsAhead {
+public:
+    // Walks the first `size` bytes of `plugin`; looks keys up in `masters`
+    // only with `lookUp`. The reading starts at once.
+    RecordsAhead(const File& plugin, int64_t size, const MasterIndex& masters, bool lookUp);
+    RecordsAhead(const RecordsAhead&) = delete;
+    RecordsAhead& operator=(const RecordsAhead&) = delete;
+    ~RecordsAhead();
+
+    // The next records, in file order: valid until the next call, empty at
+    // the end. Throws what reading the file threw (ReadError naming the
+    // plugin for a record that runs past its end) once the records before
+    // the failure have all been handed out.
+    std::span<const RecordAhead> Next();
+
+private:
+    struct Chunk {
+        ReadBuffer bytes;
+        std::vector<RecordAhead> records;
+        std::exception_ptr failure;
+        bool end = false;
+    };
+    static constexpr size_t kChunks = 3;  // one judged, two read ahead
+
+    void Read();
+    // Fills `chunk` with the whole records from next_ on.
+    void Fill(Chunk& chunk);
+
+    const File& file_;
+    const int64_t size_;
+    const MasterIndex& masters_;
+    const bool lookUp_;
+    // The reading thread's own.
+    int64_t next_ = 0;
+    int64_t sequence_ = 0;
+    TopicContext topics_;
+    std::string key_;
+    std::string keys_;  // of the batch being looked up
+    Chunk chunks_[kChunks];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t filled_ = 0;    // chunks handed over by the reading thread, ever
+    size_t released_ = 0;  // chunks the caller is done with, ever
+    bool holding_ = false;
+    bool stop_ = false;
+    std::jthread reader_;  // last: starts once everything above is ready
+};
+
+}  // namespace qm::cleaning
