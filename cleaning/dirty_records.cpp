@@ -282,7 +282,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     };
 
     // One walk, read and looked up ahead on a second thread.
-    RecordsAhead records(plugin, before.size, masters, compare);
+    RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr);
     for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();)
         for (const RecordAhead& ahead : chunk)
             judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);

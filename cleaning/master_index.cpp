@@ -5,6 +5,7 @@
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
 #include "platform/large_memory.h"
 #include "platform/path_text.h"
@@ -79,8 +80,7 @@ bool MasterIndex::open(uint32_t i, const FileIdentity& plugin) {
 bool MasterIndex::index(uint32_t master) {
     const File& file = *files_[master];
     struct Entry {
-        size_t keyAt = 0;  // in batchKeys
-        size_t keyLength = 0;
+        std::string_view key;  // in the chunk of records being indexed
         uint64_t hash = 0;
         MasterRecord location;
         bool cell = false;
@@ -89,26 +89,43 @@ bool MasterIndex::index(uint32_t master) {
     // a later record of the same key replaces an earlier one; a few wait in
     // a batch while their slots load.
     KeyBatch<Entry> batch;
-    std::string batchKeys;  // the keys of the entries waiting in the batch
     // A cell keeps one version per master: a master that repeats a cell
     // is read as its last copy, so that a file of many copies of one cell
     // costs one comparison per master, not one per copy. References only
     // an earlier copy holds then match nothing, so they are kept.
     const auto put = [&](const Entry& entry) {
-        const std::string_view key = std::string_view(batchKeys).substr(entry.keyAt, entry.keyLength);
         if (entry.cell)
-            if (const std::optional<MasterRecord> earlier = records_.Find(key, entry.hash);
+            if (const std::optional<MasterRecord> earlier = records_.Find(entry.key, entry.hash);
                 earlier && earlier->master != entry.location.master)
-                earlierCells_[std::string(key)].push_back(*earlier);
-        records_.Put(key, entry.hash, entry.location);
-    };
-    const auto drain = [&] {
-        batch.Drain(put);
-        batchKeys.clear();
+                earlierCells_[std::string(entry.key)].push_back(*earlier);
+        records_.Put(entry.key, entry.hash, entry.location);
     };
     // What the cells and landscapes need of the master, kept only once it read well.
     std::vector<std::string> masterList;
     TextureIds textures;
+    // Each record as the walk meets it.
+    const auto see = [&](const RecordAhead& ahead) {
+        const RecordView& record = ahead.record;
+        if (!IsRecordTag(record.bytes))
+            throw ReadError("no record at offset " + std::to_string(record.offset));
+        if (record.sequence == 0 && record.tag() == "TES3")
+            ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
+                if (tag == "MAST")
+                    masterList.emplace_back(data.substr(0, data.find('\0')));
+                return true;
+            });
+        if (record.tag() == "LTEX") {
+            uint32_t index = 0;
+            std::string id;
+            if (ReadLandTexture(record.data(), index, id))
+                textures[index] = std::move(id);
+        }
+        if (ahead.keyed) {
+            const Entry entry{ahead.key, ahead.hash, {record.offset, record.length, master}, record.tag() == "CELL"};
+            if (batch.Add(records_, entry.hash, entry))
+                batch.Drain(put);
+        }
+    };
     try {
         const FileState before = StateOf(file);
         // Room for the records the header claims, as far as the file can
@@ -117,35 +134,13 @@ bool MasterIndex::index(uint32_t master) {
         if (keepKeys_)
             records_.Reserve(records_.Size() +
                              static_cast<size_t>(std::min(claimedRecords_[master] + 1, before.size / kSmallRecord)));
-        RecordCursor cursor(file, before.size);
-        TopicContext topics;
-        std::string key;
-        RecordView record;
-        while (cursor.Next(record)) {
-            if (!IsRecordTag(record.bytes))
-                throw ReadError("no record at offset " + std::to_string(record.offset));
-            if (record.sequence == 0 && record.tag() == "TES3")
-                ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
-                    if (tag == "MAST")
-                        masterList.emplace_back(data.substr(0, data.find('\0')));
-                    return true;
-                });
-            if (record.tag() == "LTEX") {
-                uint32_t index = 0;
-                std::string id;
-                if (ReadLandTexture(record.data(), index, id))
-                    textures[index] = std::move(id);
-            }
-            if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key)) {
-                const Entry entry{batchKeys.size(), key.size(), KeyTable::Hash(key),
-                                  {record.offset, record.length, master}, record.tag() == "CELL"};
-                batchKeys.append(key);
-                if (batch.Add(records_, entry.hash, entry))
-                    drain();
-            }
-            topics.Passed(record.tag(), record.data());
+        // Read, and keys built, ahead on a second thread.
+        RecordsAhead records(file, before.size, keepKeys_);
+        for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();) {
+            for (const RecordAhead& ahead : chunk)
+                see(ahead);
+            batch.Drain(put);  // before the chunk that holds the keys goes
         }
-        drain();
         qm::RequireUnchanged(file, before);
         states_[master] = before;
     } catch (const FileError& e) {

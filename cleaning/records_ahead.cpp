@@ -15,8 +15,8 @@ constexpr int64_t kChunkBytes = int64_t{2} << 20;
 
 }  // namespace
 
-RecordsAhead::RecordsAhead(const File& plugin, int64_t size, const MasterIndex& masters, bool lookUp)
-    : file_(plugin), size_(size), masters_(masters), lookUp_(lookUp), reader_([this] { Read(); }) {}
+RecordsAhead::RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table)
+    : file_(file), size_(size), keys_(keys), table_(table), reader_([this] { Read(); }) {}
 
 RecordsAhead::~RecordsAhead() {
     {
@@ -64,6 +64,7 @@ void RecordsAhead::Read() {
 
 void RecordsAhead::Fill(Chunk& chunk) {
     chunk.records.clear();
+    chunk.keys.clear();
     chunk.failure = nullptr;
     chunk.end = false;
     try {
@@ -91,7 +92,7 @@ void RecordsAhead::Fill(Chunk& chunk) {
             const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(bytes + at + 4)};
             if (recordLength > length - at)
                 break;
-            chunk.records.push_back({{next_ + at, sequence_++, bytes + at, recordLength}, std::nullopt});
+            chunk.records.emplace_back().record = RecordView{next_ + at, sequence_++, bytes + at, recordLength};
             at += recordLength;
         }
         next_ += at;
@@ -100,35 +101,36 @@ void RecordsAhead::Fill(Chunk& chunk) {
         chunk.failure = std::current_exception();
         return;
     }
-    // Each key's slot starts loading as its record joins a batch; the batch
-    // is looked up once full, so the waits for memory overlap.
-    constexpr size_t kBatch = 16;
-    size_t waiting[kBatch];
-    size_t keyAt[kBatch + 1];
-    uint64_t hashes[kBatch];
-    size_t count = 0;
-    const auto lookUp = [&] {
-        for (size_t i = 0; i < count; ++i)
-            chunk.records[waiting[i]].inMaster =
-                masters_.Find(std::string_view(keys_).substr(keyAt[i], keyAt[i + 1] - keyAt[i]), hashes[i]);
-        count = 0;
-        keys_.clear();
-    };
-    for (size_t i = 0; i < chunk.records.size(); ++i) {
-        const RecordView& record = chunk.records[i].record;
-        if (lookUp_ && BuildRecordKey(record.tag(), record.data(), topics_, key_)) {
-            waiting[count] = i;
-            keyAt[count] = keys_.size();
-            hashes[count] = KeyTable::Hash(key_);
-            masters_.Keys().Prefetch(hashes[count]);
-            keys_.append(key_);
-            keyAt[++count] = keys_.size();
-            if (count == kBatch)
-                lookUp();
+    if (!keys_)
+        return;
+    // The keys go into one buffer, viewed once it stops moving.
+    std::vector<size_t> keyAt;
+    keyAt.reserve(chunk.records.size() + 1);
+    for (RecordAhead& ahead : chunk.records) {
+        const RecordView& record = ahead.record;
+        keyAt.push_back(chunk.keys.size());
+        if (BuildRecordKey(record.tag(), record.data(), topics_, key_)) {
+            ahead.keyed = true;
+            ahead.hash = KeyTable::Hash(key_);
+            if (table_)
+                table_->Prefetch(ahead.hash);
+            chunk.keys.append(key_);
         }
         topics_.Passed(record.tag(), record.data());
     }
-    lookUp();
+    keyAt.push_back(chunk.keys.size());
+    for (size_t i = 0; i < chunk.records.size(); ++i) {
+        RecordAhead& ahead = chunk.records[i];
+        if (ahead.keyed)
+            ahead.key = std::string_view(chunk.keys).substr(keyAt[i], keyAt[i + 1] - keyAt[i]);
+    }
+    if (!table_)
+        return;
+    // Each key's slot started loading as its key was built, so the waits
+    // for memory overlap.
+    for (RecordAhead& ahead : chunk.records)
+        if (ahead.keyed)
+            ahead.inMaster = table_->Find(ahead.key, ahead.hash);
 }
 
 }  // namespace qm::cleaning

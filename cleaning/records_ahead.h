@@ -1,9 +1,10 @@
 #pragma once
-// A plugin's records in file order, each with its counterpart in the masters
-// looked up: a second thread reads the file ahead in chunks of whole records,
-// builds each record's key and finds it in the masters' table, while the
-// caller judges the chunk before. The reading thread only reads the table;
-// everything the caller does with the masters stays on the caller's thread.
+// A file's records in file order, each with its key, and for a plugin its
+// counterpart in the masters looked up: a second thread reads the file ahead
+// in chunks of whole records, builds each record's key (and finds it in the
+// masters' table), while the caller works on the chunk before. The reading
+// thread only reads the table; everything the caller does with the masters
+// stays on the caller's thread.
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -11,10 +12,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "cleaning/master_index.h"
+#include "cleaning/key_table.h"
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "platform/file.h"
@@ -23,14 +25,17 @@ namespace qm::cleaning {
 
 struct RecordAhead {
     RecordView record;
-    std::optional<MasterRecord> inMaster;  // none for a record without identity, or not looked up
+    bool keyed = false;     // the record has an identity (and keys were asked for)
+    std::string_view key;   // see BuildRecordKey
+    uint64_t hash = 0;      // KeyTable::Hash(key)
+    std::optional<MasterRecord> inMaster;  // the table's record of the key, when looked up
 };
 
 class RecordsAhead {
 public:
-    // Walks the first `size` bytes of `plugin`; looks keys up in `masters`
-    // only with `lookUp`. The reading starts at once.
-    RecordsAhead(const File& plugin, int64_t size, const MasterIndex& masters, bool lookUp);
+    // Walks the first `size` bytes of `file`, building keys with `keys`
+    // and looking them up in `table` when one is given. The reading starts at once.
+    RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table = nullptr);
     RecordsAhead(const RecordsAhead&) = delete;
     RecordsAhead& operator=(const RecordsAhead&) = delete;
     ~RecordsAhead();
@@ -45,6 +50,7 @@ private:
     struct Chunk {
         ReadBuffer bytes;
         std::vector<RecordAhead> records;
+        std::string keys;
         std::exception_ptr failure;
         bool end = false;
     };
@@ -56,14 +62,13 @@ private:
 
     const File& file_;
     const int64_t size_;
-    const MasterIndex& masters_;
-    const bool lookUp_;
+    const bool keys_;
+    const KeyTable* table_;
     // The reading thread's own.
     int64_t next_ = 0;
     int64_t sequence_ = 0;
     TopicContext topics_;
     std::string key_;
-    std::string keys_;  // of the batch being looked up
     Chunk chunks_[kChunks];
     std::mutex mutex_;
     std::condition_variable changed_;
