@@ -68,41 +68,47 @@ void RecordsAhead::Fill(Chunk& chunk) {
     chunk.failure = nullptr;
     chunk.end = false;
     try {
-        if (next_ >= size_) {
-            chunk.end = true;
-            return;
-        }
-        // The first record is checked here as RecordCursor checks it; the
-        // records after it that are not whole in the chunk start the next.
-        if (size_ - next_ < 16)
-            throw PastEndError(file_.path(), next_ + 16);
-        int64_t length = std::min(kChunkBytes, size_ - next_);
-        unsigned char* bytes = chunk.bytes.Room(static_cast<size_t>(length));
-        file_.readExact(next_, bytes, static_cast<size_t>(length));
-        const int64_t first = 16 + int64_t{ReadLittleEndian32(bytes + 4)};
-        if (first > size_ - next_)
-            throw PastEndError(file_.path(), next_ + first);
-        if (first > length) {
-            length = first;
-            bytes = chunk.bytes.Room(static_cast<size_t>(length));
-            file_.readExact(next_, bytes, static_cast<size_t>(length));
-        }
-        int64_t at = 0;
-        while (length - at >= 16) {
-            const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(bytes + at + 4)};
-            if (recordLength > length - at)
-                break;
-            chunk.records.emplace_back().record = RecordView{next_ + at, sequence_++, bytes + at, recordLength};
-            at += recordLength;
-        }
-        next_ += at;
+        Walk(chunk);
+        if (keys_ && !chunk.end)
+            Key(chunk);
     } catch (...) {
         chunk.records.clear();
         chunk.failure = std::current_exception();
+    }
+}
+
+void RecordsAhead::Walk(Chunk& chunk) {
+    if (next_ >= size_) {
+        chunk.end = true;
         return;
     }
-    if (!keys_)
-        return;
+    // The first record is checked here as RecordCursor checks it; the
+    // records after it that are not whole in the chunk start the next.
+    if (size_ - next_ < 16)
+        throw PastEndError(file_.path(), next_ + 16);
+    int64_t length = std::min(kChunkBytes, size_ - next_);
+    unsigned char* bytes = chunk.bytes.Room(static_cast<size_t>(length));
+    file_.readExact(next_, bytes, static_cast<size_t>(length));
+    const int64_t first = 16 + int64_t{ReadLittleEndian32(bytes + 4)};
+    if (first > size_ - next_)
+        throw PastEndError(file_.path(), next_ + first);
+    if (first > length) {
+        length = first;
+        bytes = chunk.bytes.Room(static_cast<size_t>(length));
+        file_.readExact(next_, bytes, static_cast<size_t>(length));
+    }
+    int64_t at = 0;
+    while (length - at >= 16) {
+        const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(bytes + at + 4)};
+        if (recordLength > length - at)
+            break;
+        chunk.records.emplace_back().record = RecordView{next_ + at, sequence_++, bytes + at, recordLength};
+        at += recordLength;
+    }
+    next_ += at;
+}
+
+void RecordsAhead::Key(Chunk& chunk) {
     // The keys go into one buffer, viewed once it stops moving.
     std::vector<size_t> keyAt;
     keyAt.reserve(chunk.records.size() + 1);

@@ -57,8 +57,12 @@ private:
     static constexpr size_t kChunks = 3;  // one judged, two read ahead
 
     void Read();
-    // Fills `chunk` with the whole records from next_ on.
+    // Fills `chunk` with the whole records from next_ on, or with what
+    // reading them threw.
     void Fill(Chunk& chunk);
+    void Walk(Chunk& chunk);
+    // Builds the keys of the chunk's records, and looks them up.
+    void Key(Chunk& chunk);
 
     const File& file_;
     const int64_t size_;
