@@ -47,7 +47,7 @@ void KeyTable::Reserve(size_t count) {
 }
 
 size_t KeyTable::Probe(std::string_view key, uint64_t hash) const {
-    const Slot* all = slots();
+    const Slot* all = firstSlot();
     const uint32_t tag = TagOf(hash);
     for (size_t i = Home(hash);; i = (i + 1) & (capacity_ - 1)) {
         const Slot& slot = all[i];
@@ -61,7 +61,7 @@ size_t KeyTable::Probe(std::string_view key, uint64_t hash) const {
 std::optional<MasterRecord> KeyTable::Find(std::string_view key, uint64_t hash) const {
     if (size_ == 0)
         return std::nullopt;
-    const Slot& slot = slots()[Probe(key, hash)];
+    const Slot& slot = firstSlot()[Probe(key, hash)];
     if (slot.entry == 0)
         return std::nullopt;
     const unsigned char* entry = EntryAt(slot);
@@ -71,7 +71,7 @@ std::optional<MasterRecord> KeyTable::Find(std::string_view key, uint64_t hash) 
 void KeyTable::Prefetch(uint64_t hash) const {
 #if defined(__GNUC__)
     if (capacity_ > 0)
-        __builtin_prefetch(&slots()[Home(hash)]);
+        __builtin_prefetch(&firstSlot()[Home(hash)]);
 #else
     (void)hash;
 #endif
@@ -80,7 +80,7 @@ void KeyTable::Prefetch(uint64_t hash) const {
 bool KeyTable::Put(std::string_view key, uint64_t hash, const MasterRecord& record) {
     if ((size_ + 1) * 4 > capacity_ * 3)
         Grow(std::max<size_t>(16, capacity_ * 2));
-    Slot& slot = slots()[Probe(key, hash)];
+    Slot& slot = firstSlot()[Probe(key, hash)];
     const bool added = slot.entry == 0;
     if (added) {
         const size_t bytes = (kEntryHead + key.size() + kEntryAlign - 1) / kEntryAlign * kEntryAlign;
@@ -115,7 +115,7 @@ void KeyTable::Grow(size_t capacity) {
     // written are ever touched.
     LargeBlock larger(capacity * sizeof(Slot));
     Slot* to = reinterpret_cast<Slot*>(larger.data());
-    const Slot* from = slots();
+    const Slot* from = firstSlot();
     for (size_t s = 0; s < capacity_; ++s) {
         if (from[s].entry == 0)
             continue;

@@ -46,7 +46,8 @@ private:
         uint32_t entry = 0;  // 1 + the entry's position / kEntryAlign; 0: empty
     };
 
-    Slot* slots() const { return reinterpret_cast<Slot*>(slots_.data()); }
+    // Not "slots": a word Qt takes for itself.
+    Slot* firstSlot() const { return reinterpret_cast<Slot*>(slots_.data()); }
     size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (capacity_ - 1); }
     const unsigned char* EntryAt(const Slot& slot) const {
         return entries_.data() + size_t{slot.entry - 1} * kEntryAlign;
