@@ -7,6 +7,7 @@
 #include "cleaning/land_textures.h"
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "cleaning/records_ahead.h"
 #include "document/record_label.h"
 #include "document/working_stream.h"
 #include "platform/file_state.h"
@@ -157,6 +158,30 @@ std::string_view ReasonName(DirtyReason reason) {
     return "";
 }
 
+void DirtyTexts::Keep(DirtyRecord& record, std::string_view id, std::string_view label) {
+    record.textAt = static_cast<int64_t>(bytes_.size());
+    const uint32_t lengths[2] = {static_cast<uint32_t>(id.size()), static_cast<uint32_t>(label.size())};
+    bytes_.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
+    bytes_.append(id);
+    bytes_.append(label);
+}
+
+void DirtyTexts::Reserve(size_t bytes) {
+    if (bytes <= bytes_.capacity())
+        return;
+    bytes_.reserve(bytes);
+    AdviseLargePages(bytes_.data(), bytes_.capacity());
+}
+
+std::string_view DirtyTexts::Text(const DirtyRecord& record, int which) const {
+    if (record.textAt < 0)
+        return {};
+    uint32_t lengths[2];
+    const char* at = bytes_.data() + record.textAt;
+    std::memcpy(lengths, at, sizeof lengths);
+    return {at + sizeof lengths + (which == 0 ? 0 : lengths[0]), lengths[which]};
+}
+
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
     DirtCounts counts;
     for (const DirtyRecord& record : dirty) {
@@ -179,7 +204,8 @@ DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
     return counts;
 }
 
-std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice) {
+std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice,
+                                          DirtyTexts* texts) {
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
     const bool compare = choice.identical || choice.junkCells || choice.references;
@@ -194,6 +220,10 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     if (compare)
         dirty.reserve(static_cast<size_t>(std::min(start.records + 1, before.size / kSmallRecord)));
     AdviseLargePages(dirty.data(), dirty.capacity() * sizeof(DirtyRecord));
+    // IDs are mostly short; a long one now and then costs a move of the texts.
+    constexpr size_t kTextGuess = 64;
+    if (texts)
+        texts->Reserve(dirty.capacity() * kTextGuess);
     CellJudge cells(masters, compare ? start.masters : std::vector<std::string>());
     LandTextureGuard textures;
 
@@ -238,8 +268,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             entry.offset = record.offset;
             entry.length = record.length;
             std::copy(tag.begin(), tag.end(), entry.tagBytes.begin());
-            entry.id = ListId(tag, data);
-            entry.label = RecordLabel(tag, data);
+            if (texts)
+                texts->Keep(entry, ListId(tag, data), RecordLabel(tag, data));
             entry.reason = reason;
             entry.master = master;
             entry.cell = std::move(cellCleaning);
@@ -251,51 +281,11 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             topicGuard.TopicAdded();
     };
 
-    // One walk. Lookups in the masters' table wait for memory, so records go
-    // in small batches: each key's slot starts loading as the record joins,
-    // and the batch is judged once it is full or the next record lies beyond
-    // the cursor's window (which must keep the batch's bytes in place).
-    struct Pending {
-        RecordView record;
-        bool keyed = false;
-        uint64_t hash = 0;
-        size_t keyAt = 0;
-        size_t keyLength = 0;
-    };
-    constexpr size_t kBatch = 16;
-    std::array<Pending, kBatch> batch;
-    std::string batchKeys;
-    std::string key;
-    TopicContext topics;
-    RecordCursor cursor(plugin, before.size);
-    for (;;) {
-        size_t count = 0;
-        batchKeys.clear();
-        RecordView record;
-        while (count < kBatch && (count == 0 || cursor.NextIsBuffered()) && cursor.Next(record)) {
-            Pending& pending = batch[count++];
-            pending.record = record;
-            pending.keyed = compare && BuildRecordKey(record.tag(), record.data(), topics, key);
-            if (pending.keyed) {
-                pending.hash = KeyTable::Hash(key);
-                pending.keyAt = batchKeys.size();
-                pending.keyLength = key.size();
-                batchKeys.append(key);
-                masters.Keys().Prefetch(pending.hash);
-            }
-            topics.Passed(record.tag(), record.data());
-        }
-        if (count == 0)
-            break;
-        for (size_t i = 0; i < count; ++i) {
-            const Pending& pending = batch[i];
-            const MasterRecord* inMaster =
-                pending.keyed ? masters.Find(std::string_view(batchKeys).substr(pending.keyAt, pending.keyLength),
-                                             pending.hash)
-                              : nullptr;
-            judge(pending.record, inMaster);
-        }
-    }
+    // One walk, read and looked up ahead on a second thread.
+    RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr);
+    for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();)
+        for (const RecordAhead& ahead : chunk)
+            judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
     topicGuard.Finish();

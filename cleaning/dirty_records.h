@@ -29,12 +29,11 @@
 
 #include "cleaning/cell_dirt.h"
 #include "cleaning/master_index.h"
-#include "document/raw_text.h"
 #include "platform/file.h"
 
 namespace qm::cleaning {
 
-enum class DirtyReason { Identical, EvilGmst, JunkCell, References };
+enum class DirtyReason : uint8_t { Identical, EvilGmst, JunkCell, References };
 
 // "identical", "evil-gmst", "junk-cell", "references".
 std::string_view ReasonName(DirtyReason reason);
@@ -46,19 +45,39 @@ struct DirtChoice {
     bool references = true;  // references inside cells, and AMBI/WHGT repeating the master's
 };
 
+// Rows stay small: a plugin may hold hundreds of thousands of dirty records.
+// Their texts, wanted by listings only, are kept apart (see DirtyTexts).
 struct DirtyRecord {
     int64_t sequence = 0;
     int64_t offset = 0;
     int64_t length = 0;
     std::array<char, 4> tagBytes{};
-    RawText id;            // as the record list shows it: SCHD for "SCPT", else NAME; raw
-    std::string label;     // exterior cells, landscapes, path grids: see RecordLabel; raw
     DirtyReason reason = DirtyReason::Identical;
     int master = -1;       // the master compared with; -1 for an evil GMST
+    int64_t textAt = -1;   // where DirtyTexts keeps its ID and label, if asked for
     // A cell that stays without some of its parts (reason References).
     std::shared_ptr<const CellCleaning> cell;
 
     std::string_view tag() const { return {tagBytes.data(), tagBytes.size()}; }
+};
+
+// The ID and label of each dirty record, packed one after another in the
+// order found.
+class DirtyTexts {
+public:
+    // As the record list shows it: SCHD for "SCPT", else NAME; raw.
+    std::string_view Id(const DirtyRecord& record) const { return Text(record, 0); }
+    // Exterior cells, landscapes, path grids (see RecordLabel); raw, else empty.
+    std::string_view Label(const DirtyRecord& record) const { return Text(record, 1); }
+    // Keeps the texts of `record`, setting its textAt.
+    void Keep(DirtyRecord& record, std::string_view id, std::string_view label);
+    // Room for `bytes` of texts, taken from the system only as it fills.
+    void Reserve(size_t bytes);
+
+private:
+    // At textAt: the ID's length and the label's (4 bytes each), then both.
+    std::string_view Text(const DirtyRecord& record, int which) const;
+    std::string bytes_;
 };
 
 // True when the record leaves the plugin whole; false for a cell that stays
@@ -76,10 +95,12 @@ struct DirtCounts {
 };
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty);
 
-// The dirty records of `plugin`, in file order. Throws ReadError naming the
-// plugin when it is damaged, and ChangedWhileReadError naming the plugin or a
-// master that another program changed while the search read it: verdicts
-// from two different versions of a file are never mixed.
-std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice = {});
+// The dirty records of `plugin`, in file order; with `texts`, their IDs and
+// labels kept there. Throws ReadError naming the plugin when it is damaged,
+// and ChangedWhileReadError naming the plugin or a master that another
+// program changed while the search read it: verdicts from two different
+// versions of a file are never mixed.
+std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice = {},
+                                          DirtyTexts* texts = nullptr);
 
 }  // namespace qm::cleaning

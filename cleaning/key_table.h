@@ -1,14 +1,16 @@
 #pragma once
-// Record keys to where each record lies, in one flat array probed in place.
-// Lookups of hundreds of thousands of keys are bound by cache misses, so each
-// slot holds the key's full hash next to the location: a probe touches one
-// slot, and the key's bytes only when the hashes agree.
+// Record keys to where each record lies. Lookups of hundreds of thousands of
+// keys are bound by cache misses and filling fresh memory is costly, so the
+// table is two compact arrays: slots of 8 bytes (part of the key's hash and
+// where its entry lies), and the entries themselves, packed one after another
+// in the order they were added, each with its key's bytes inline. A probe
+// touches one slot, and the entry only when the hashes agree.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
-#include <vector>
 
-#include "platform/large_memory.h"
+#include "platform/large_block.h"
 
 namespace qm::cleaning {
 
@@ -24,29 +26,42 @@ public:
 
     // Room for `count` keys without growing.
     void Reserve(size_t count);
-    // The record of `key` (hashed as Hash(key)), or nullptr.
-    const MasterRecord* Find(std::string_view key, uint64_t hash) const;
+    // The record of `key` (hashed as Hash(key)), if the table has one.
+    std::optional<MasterRecord> Find(std::string_view key, uint64_t hash) const;
     // Starts loading the slot where a lookup of `hash` begins.
     void Prefetch(uint64_t hash) const;
-    // Sets the record of `key`. A new key is kept as the given view, which
-    // must outlive the table; returns false when the key was already there.
+    // Sets the record of `key`, keeping a copy of a new key; returns false
+    // when the key was already there.
     bool Put(std::string_view key, uint64_t hash, const MasterRecord& record);
     size_t Size() const { return size_; }
 
 private:
+    // An entry: the record's offset (8 bytes), its size after the header
+    // (4), its master (4), the key's length (4), then the key's bytes; entries
+    // start on 4 bytes, so a slot's 32 bits reach 16 GB of them.
+    static constexpr size_t kEntryHead = 20;
+    static constexpr size_t kEntryAlign = 4;
     struct Slot {
-        uint64_t hash = 0;
-        const char* key = nullptr;  // nullptr: empty
-        uint32_t keyLength = 0;
-        MasterRecord record;
+        uint32_t tag = 0;    // the hash's high half
+        uint32_t entry = 0;  // 1 + the entry's position / kEntryAlign; 0: empty
     };
 
-    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (slots_.size() - 1); }
+    // Not "slots": a word Qt takes for itself.
+    Slot* firstSlot() const { return reinterpret_cast<Slot*>(slots_.data()); }
+    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (capacity_ - 1); }
+    const unsigned char* EntryAt(const Slot& slot) const {
+        return entries_.data() + size_t{slot.entry - 1} * kEntryAlign;
+    }
     // The index of the slot holding `key`, else of the empty slot where it would go.
     size_t Probe(std::string_view key, uint64_t hash) const;
     void Grow(size_t capacity);
+    // Room for `bytes` more entry bytes.
+    void MakeRoom(size_t bytes);
 
-    std::vector<Slot, LargeAllocator<Slot>> slots_;  // a power of two in size, at most 3/4 full
+    LargeBlock slots_;    // capacity_ slots, a power of two, at most 3/4 full; zero is empty
+    size_t capacity_ = 0;
+    LargeBlock entries_;  // fresh pages cost only once written
+    size_t entriesUsed_ = 0;
     size_t size_ = 0;
 };
 

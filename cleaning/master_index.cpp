@@ -5,15 +5,13 @@
 
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
+#include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
 #include "platform/large_memory.h"
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
 namespace {
-
-// Key bytes of a few hundred thousand records fit in one or two blocks.
-constexpr size_t kKeyBlockBytes = size_t{4} << 20;
 
 // Record tags are four capitals, digits or underscores ("NPC_"): anything
 // else is not a record, such as the zeros of a file that was never written.
@@ -82,7 +80,7 @@ bool MasterIndex::open(uint32_t i, const FileIdentity& plugin) {
 bool MasterIndex::index(uint32_t master) {
     const File& file = *files_[master];
     struct Entry {
-        std::string_view key;
+        std::string_view key;  // in the chunk of records being indexed
         uint64_t hash = 0;
         MasterRecord location;
         bool cell = false;
@@ -95,9 +93,9 @@ bool MasterIndex::index(uint32_t master) {
     // is read as its last copy, so that a file of many copies of one cell
     // costs one comparison per master, not one per copy. References only
     // an earlier copy holds then match nothing, so they are kept.
-    const auto put = [this](const Entry& entry) {
+    const auto put = [&](const Entry& entry) {
         if (entry.cell)
-            if (const MasterRecord* earlier = records_.Find(entry.key, entry.hash);
+            if (const std::optional<MasterRecord> earlier = records_.Find(entry.key, entry.hash);
                 earlier && earlier->master != entry.location.master)
                 earlierCells_[std::string(entry.key)].push_back(*earlier);
         records_.Put(entry.key, entry.hash, entry.location);
@@ -105,6 +103,29 @@ bool MasterIndex::index(uint32_t master) {
     // What the cells and landscapes need of the master, kept only once it read well.
     std::vector<std::string> masterList;
     TextureIds textures;
+    // Each record as the walk meets it.
+    const auto see = [&](const RecordAhead& ahead) {
+        const RecordView& record = ahead.record;
+        if (!IsRecordTag(record.bytes))
+            throw ReadError("no record at offset " + std::to_string(record.offset));
+        if (record.sequence == 0 && record.tag() == "TES3")
+            ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
+                if (tag == "MAST")
+                    masterList.emplace_back(data.substr(0, data.find('\0')));
+                return true;
+            });
+        if (record.tag() == "LTEX") {
+            uint32_t index = 0;
+            std::string id;
+            if (ReadLandTexture(record.data(), index, id))
+                textures[index] = std::move(id);
+        }
+        if (ahead.keyed) {
+            const Entry entry{ahead.key, ahead.hash, {record.offset, record.length, master}, record.tag() == "CELL"};
+            if (batch.Add(records_, entry.hash, entry))
+                batch.Drain(put);
+        }
+    };
     try {
         const FileState before = StateOf(file);
         // Room for the records the header claims, as far as the file can
@@ -113,34 +134,13 @@ bool MasterIndex::index(uint32_t master) {
         if (keepKeys_)
             records_.Reserve(records_.Size() +
                              static_cast<size_t>(std::min(claimedRecords_[master] + 1, before.size / kSmallRecord)));
-        RecordCursor cursor(file, before.size);
-        TopicContext topics;
-        std::string key;
-        RecordView record;
-        while (cursor.Next(record)) {
-            if (!IsRecordTag(record.bytes))
-                throw ReadError("no record at offset " + std::to_string(record.offset));
-            if (record.sequence == 0 && record.tag() == "TES3")
-                ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
-                    if (tag == "MAST")
-                        masterList.emplace_back(data.substr(0, data.find('\0')));
-                    return true;
-                });
-            if (record.tag() == "LTEX") {
-                uint32_t index = 0;
-                std::string id;
-                if (ReadLandTexture(record.data(), index, id))
-                    textures[index] = std::move(id);
-            }
-            if (keepKeys_ && BuildRecordKey(record.tag(), record.data(), topics, key)) {
-                const Entry entry{keep(key), KeyTable::Hash(key), {record.offset, record.length, master},
-                                  record.tag() == "CELL"};
-                if (batch.Add(records_, entry.hash, entry))
-                    batch.Drain(put);
-            }
-            topics.Passed(record.tag(), record.data());
+        // Read, and keys built, ahead on a second thread.
+        RecordsAhead records(file, before.size, keepKeys_);
+        for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();) {
+            for (const RecordAhead& ahead : chunk)
+                see(ahead);
+            batch.Drain(put);  // before the chunk that holds the keys goes
         }
-        batch.Drain(put);
         qm::RequireUnchanged(file, before);
         states_[master] = before;
     } catch (const FileError& e) {
@@ -162,9 +162,6 @@ void MasterIndex::forgetAllFrom(uint32_t master) {
         return;
     records_ = KeyTable();
     earlierCells_.clear();
-    keyBlocks_.clear();
-    blockUsed_ = 0;
-    blockSize_ = 0;
     for (uint32_t earlier = 0; earlier < master; ++earlier) {
         if (!files_[earlier] || masters_[earlier].problem != MasterProblem::None)
             continue;
@@ -177,18 +174,6 @@ void MasterIndex::forgetAllFrom(uint32_t master) {
     }
 }
 
-std::string_view MasterIndex::keep(std::string_view key) {
-    if (keyBlocks_.empty() || blockSize_ - blockUsed_ < key.size()) {
-        blockSize_ = std::max(kKeyBlockBytes, key.size());
-        keyBlocks_.emplace_back(blockSize_);
-        blockUsed_ = 0;
-    }
-    char* at = reinterpret_cast<char*>(keyBlocks_.back().data()) + blockUsed_;
-    std::memcpy(at, key.data(), key.size());
-    blockUsed_ += key.size();
-    return {at, key.size()};
-}
-
 void MasterIndex::RequireUnchanged() const {
     for (size_t i = 0; i < files_.size(); ++i)
         if (files_[i])
@@ -199,7 +184,7 @@ std::vector<MasterRecord> MasterIndex::CellVersions(std::string_view key, uint64
     std::vector<MasterRecord> versions;
     if (const auto earlier = earlierCells_.find(std::string(key)); earlier != earlierCells_.end())
         versions = earlier->second;
-    if (const MasterRecord* last = records_.Find(key, hash))
+    if (const std::optional<MasterRecord> last = records_.Find(key, hash))
         versions.push_back(*last);
     return versions;
 }

@@ -12,6 +12,7 @@
 // sizes that files claim.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +24,6 @@
 #include "cleaning/record_cursor.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
-#include "platform/large_block.h"
 
 namespace qm::cleaning {
 
@@ -40,8 +40,8 @@ public:
 
     // The masters as given, each with its problem when it is not used.
     const std::vector<MasterFile>& Masters() const { return masters_; }
-    // The record of the last master that holds `key` (hashed as KeyTable::Hash), or nullptr.
-    const MasterRecord* Find(std::string_view key, uint64_t hash) const { return records_.Find(key, hash); }
+    // The record of the last master that holds `key` (hashed as KeyTable::Hash), if any.
+    std::optional<MasterRecord> Find(std::string_view key, uint64_t hash) const { return records_.Find(key, hash); }
     // The table behind Find, for lookups in prefetched batches.
     const KeyTable& Keys() const { return records_; }
     // The bytes of a record found by Find, valid until the next call.
@@ -64,7 +64,6 @@ private:
     bool open(uint32_t master, const FileIdentity& plugin);
     // Indexes the master's records; false, adding nothing, when they are not whole.
     bool index(uint32_t master);
-    std::string_view keep(std::string_view key);
     // Empties the index and indexes the masters before `master` again.
     void forgetAllFrom(uint32_t master);
 
@@ -80,10 +79,6 @@ private:
     std::unordered_map<std::string, std::vector<MasterRecord>> earlierCells_;
     std::vector<std::vector<std::string>> masterLists_;
     std::vector<TextureIds> textures_;
-    // Key bytes live in large blocks, so indexing allocates little.
-    std::vector<LargeBlock> keyBlocks_;
-    size_t blockUsed_ = 0;
-    size_t blockSize_ = 0;
 };
 
 }  // namespace qm::cleaning

@@ -1,7 +1,14 @@
 // dirty FILE: the records that the construction kit left behind, found
 // against FILE's masters, in file order with their reasons.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <memory>
 
 #include "cleaning/cleaning_messages.h"
@@ -33,24 +40,109 @@ struct DirtyOptions {
 
 enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
 
-std::string_view MasterName(const DirtFound& found, const cleaning::DirtyRecord& record) {
-    return record.master < 0 ? std::string_view() : found.masters[static_cast<size_t>(record.master)].name;
+// Where the stored ID does not name the record alone, its label.
+std::string_view ShownId(const DirtFound& found, const cleaning::DirtyRecord& record) {
+    const std::string_view label = found.texts.Label(record);
+    return label.empty() ? found.texts.Id(record) : label;
 }
 
-// Where the stored ID does not name the record alone, its label.
-std::string_view ShownId(const cleaning::DirtyRecord& record) {
-    return record.label.empty() ? std::string_view(record.id) : std::string_view(record.label);
+// Text that repeats from row to row (a type, a reason, a master), formatted
+// once per value: hundreds of thousands of rows share a few dozen of them.
+struct Formatted {
+    std::string text;
+    size_t width = 0;
+};
+template <typename Format>
+class FormattedByTag {
+public:
+    explicit FormattedByTag(Format format) : format_(std::move(format)) {}
+    const Formatted& operator()(std::string_view tag) {
+        uint32_t key = 0;
+        std::memcpy(&key, tag.data(), sizeof key);
+        auto found = byTag_.find(key);
+        if (found == byTag_.end())
+            found = byTag_.emplace(key, format_(tag)).first;
+        return found->second;
+    }
+    // A tag already formatted; safe beside other readers.
+    const Formatted& at(std::string_view tag) const {
+        uint32_t key = 0;
+        std::memcpy(&key, tag.data(), sizeof key);
+        return byTag_.at(key);
+    }
+
+private:
+    Format format_;
+    std::unordered_map<uint32_t, Formatted> byTag_;
+};
+
+// Formatted once per master, then for -1 (no master) and each reason.
+std::vector<Formatted> FormatEach(const DirtFound& found, const auto& format) {
+    std::vector<Formatted> each;
+    for (const cleaning::MasterFile& master : found.masters)
+        each.push_back(format(master.name));
+    return each;
+}
+
+// Rows go out in blocks formatted two at a time, the second on another
+// thread, and written in order: format(text, begin, end, table) appends rows
+// [begin, end) to text, each thread with its own copy of `table`.
+template <typename Table, typename Format>
+void WriteInBlocks(StandardOutput& out, size_t rows, const Table& table, const Format& format) {
+    constexpr size_t kBlockRows = 4096;
+    Table tables[2] = {table, table};
+    std::string second;
+    for (size_t begin = 0; begin < rows; begin += 2 * kBlockRows) {
+        const size_t middle = std::min(rows, begin + kBlockRows);
+        const size_t end = std::min(rows, middle + kBlockRows);
+        second.clear();
+        std::exception_ptr failure;
+        {
+            std::jthread helper;
+            if (middle < end)
+                helper = std::jthread([&] {
+                    try {
+                        format(second, middle, end, tables[1]);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            format(out.text(), begin, middle, tables[0]);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        out.text().append(second);
+        out.LineDone();
+    }
 }
 
 void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
     TextTable table{{"Seq", Align::Right}, {"Type"}, {"ID"}, {"Reason"}, {"Master"}};
+    const auto terminal = [&](std::string_view raw) {
+        Formatted cell;
+        cell.width = AppendTerminalText(cell.text, raw, options.encoding);
+        return cell;
+    };
+    FormattedByTag types([&](std::string_view tag) { return terminal(ToItem(tag)); });
+    const std::vector<Formatted> masters = FormatEach(found, terminal);
+    const Formatted noMaster;
+    const auto master = [&](const cleaning::DirtyRecord& record) -> const Formatted& {
+        return record.master < 0 ? noMaster : masters[static_cast<size_t>(record.master)];
+    };
+    std::vector<Formatted> reasons;
+    for (auto reason : {cleaning::DirtyReason::Identical, cleaning::DirtyReason::EvilGmst,
+                        cleaning::DirtyReason::JunkCell, cleaning::DirtyReason::References})
+        reasons.push_back(terminal(cleaning::ReasonName(reason)));
+    const auto reason = [&](const cleaning::DirtyRecord& record) -> const Formatted& {
+        return reasons[static_cast<size_t>(record.reason)];
+    };
     char digits[24];
     for (const auto& record : found.records) {
         table.Fit(kSeq, DecimalText(record.sequence, digits).size());
-        table.Fit(kType, TerminalWidth(ToItem(record.tag())));
-        table.Fit(kId, TerminalWidth(ShownId(record)));
-        table.Fit(kReason, cleaning::ReasonName(record.reason).size());
-        table.Fit(kMaster, TerminalWidth(MasterName(found, record)));
+        table.Fit(kType, types(record.tag()).width);
+        table.Fit(kId, TerminalWidth(ShownId(found, record)));
+        table.Fit(kReason, reason(record).width);
+        table.Fit(kMaster, master(record).width);
     }
     if (found.records.empty())
         return;
@@ -58,50 +150,70 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     constexpr size_t kShortestCut = 12;
     table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kId}, kShortestCut);
     table.AppendTitles(out.text());
-    auto appendText = [&](size_t column, std::string_view raw) {
-        table.AppendRawCell(out.text(), column, raw, options.encoding);
-    };
-    for (const auto& record : found.records) {
-        const std::string_view seq = DecimalText(record.sequence, digits);
-        table.AppendCell(out.text(), kSeq, seq, seq.size());
-        appendText(kType, ToItem(record.tag()));
-        appendText(kId, ShownId(record));
-        appendText(kReason, cleaning::ReasonName(record.reason));
-        appendText(kMaster, MasterName(found, record));
-        out.LineDone();
-    }
+    WriteInBlocks(out, found.records.size(), table, [&](std::string& text, size_t begin, size_t end, TextTable& rows) {
+        // Only the ID column is ever cut: the other cells go as formatted.
+        const auto appendCell = [&](size_t column, const Formatted& cell) {
+            rows.AppendCell(text, column, cell.text, cell.width);
+        };
+        char seqDigits[24];
+        for (size_t i = begin; i < end; ++i) {
+            const cleaning::DirtyRecord& record = found.records[i];
+            const std::string_view seq = DecimalText(record.sequence, seqDigits);
+            rows.AppendCell(text, kSeq, seq, seq.size());
+            appendCell(kType, types.at(record.tag()));
+            rows.AppendRawCell(text, kId, ShownId(found, record), options.encoding);
+            appendCell(kReason, reason(record));
+            appendCell(kMaster, master(record));
+        }
+    });
 }
 
 // `file`: the plugin's name as given, for a run over several.
 void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encoding, const std::string* file) {
-    char digits[24];
-    for (const auto& record : found.records) {
-        std::string& line = out.text();
-        line.append("{");
-        if (file) {
-            line.append("\"file\":");
-            AppendJsonUtf8(line, *file);
-            line.append(",");
-        }
+    const auto json = [](std::string_view name, std::string_view raw) {
+        Formatted field;
+        field.text.append(",\"").append(name).append("\":");
+        AppendJsonString(field.text, raw);
+        return field;
+    };
+    // The tag and type fields together, as they follow each other.
+    FormattedByTag types([&](std::string_view tag) {
+        Formatted fields = json("tag", tag);
+        fields.text += json("type", ToItem(tag)).text;
+        return fields;
+    });
+    const std::vector<Formatted> masters =
+        FormatEach(found, [&](std::string_view name) { return json("master", name); });
+    std::vector<Formatted> reasons;
+    for (auto reason : {cleaning::DirtyReason::Identical, cleaning::DirtyReason::EvilGmst,
+                        cleaning::DirtyReason::JunkCell, cleaning::DirtyReason::References})
+        reasons.push_back(json("reason", cleaning::ReasonName(reason)));
+    std::string fileField;
+    if (file) {
+        fileField = "\"file\":";
+        AppendJsonUtf8(fileField, *file);
+        fileField += ",";
+    }
+    for (const auto& record : found.records)
+        types(record.tag());
+    const auto appendRow = [&](std::string& line, const cleaning::DirtyRecord& record) {
+        char digits[24];
+        line.append("{").append(fileField);
         line.append("\"seq\":").append(DecimalText(record.sequence, digits));
-        line.append(",\"tag\":");
-        AppendJsonString(line, record.tag());
-        line.append(",\"type\":");
-        AppendJsonString(line, ToItem(record.tag()));
+        line.append(types.at(record.tag()).text);
+        const std::string_view id = found.texts.Id(record);
+        const std::string_view label = found.texts.Label(record);
         line.append(",\"id\":");
-        AppendJsonText(line, record.id, encoding);
+        AppendJsonText(line, id, encoding);
         line.append(",\"id_raw\":");
-        AppendJsonString(line, record.id);
-        if (!record.label.empty()) {
+        AppendJsonString(line, id);
+        if (!label.empty()) {
             line.append(",\"label\":");
-            AppendJsonText(line, record.label, encoding);
+            AppendJsonText(line, label, encoding);
         }
-        line.append(",\"reason\":");
-        AppendJsonString(line, cleaning::ReasonName(record.reason));
-        if (record.master >= 0) {
-            line.append(",\"master\":");
-            AppendJsonString(line, MasterName(found, record));
-        }
+        line.append(reasons[static_cast<size_t>(record.reason)].text);
+        if (record.master >= 0)
+            line.append(masters[static_cast<size_t>(record.master)].text);
         if (record.cell) {
             line.append(",\"total_references\":").append(DecimalText(static_cast<int64_t>(record.cell->totalReferences), digits));
             line.append(",\"references\":[");
@@ -116,8 +228,12 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
             line.append("]");
         }
         line.append("}\n");
-        out.LineDone();
-    }
+    };
+    struct NoTable {};
+    WriteInBlocks(out, found.records.size(), NoTable{}, [&](std::string& line, size_t begin, size_t end, NoTable&) {
+        for (size_t i = begin; i < end; ++i)
+            appendRow(line, found.records[i]);
+    });
 }
 
 void RunDirty(const DirtyOptions& options) {

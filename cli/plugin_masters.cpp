@@ -1,6 +1,9 @@
 #include "cli/plugin_masters.h"
 
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <thread>
 
 #include "cli/cli_errors.h"
 #include "cli/input_plugin.h"
@@ -68,26 +71,51 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
 }
 
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder) {
-    FileState before;
-    try {
-        before = StateOf(plugin);
-        const ScanResult scan = ScanToEnd(plugin, before.size);
-        if (scan.failed)
-            throw CommandFailure(DamageMessage(plugin.path(), scan));
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
-    }
-    return FindDirtInWhole(plugin, before, givenMasters, loadOrder);
+    const FileState before = StateOfInput(plugin);
+    const auto refuseDamage = [&] {
+        try {
+            const ScanResult scan = ScanToEnd(plugin, before.size);
+            if (scan.failed)
+                throw CommandFailure(DamageMessage(plugin.path(), scan));
+        } catch (const FileError& e) {
+            throw CommandFailure(e.what());
+        }
+    };
+    return FindDirtInWhole(plugin, before, givenMasters, loadOrder, /*keepTexts=*/true, refuseDamage);
 }
 
 DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
-                          const std::string& loadOrder) {
+                          const std::string& loadOrder, bool keepTexts, const std::function<void()>& alongside) {
     DirtFound found;
+    // The masters are indexed while `alongside` reads the plugin on a second
+    // core; whatever fails first in the order of the steps is what is told.
+    std::exception_ptr alongsideFailure;
+    std::jthread helper;
+    if (alongside)
+        helper = std::jthread([&] {
+            try {
+                alongside();
+            } catch (...) {
+                alongsideFailure = std::current_exception();
+            }
+        });
+    std::unique_ptr<cleaning::MasterIndex> index;
+    std::exception_ptr indexFailure;
     try {
-        cleaning::MasterIndex index(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
-        found.masters = index.Masters();
+        index = std::make_unique<cleaning::MasterIndex>(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
+    } catch (...) {
+        indexFailure = std::current_exception();
+    }
+    if (helper.joinable())
+        helper.join();
+    if (alongsideFailure)
+        std::rethrow_exception(alongsideFailure);
+    try {
+        if (indexFailure)
+            std::rethrow_exception(indexFailure);
+        found.masters = index->Masters();
         ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder);
-        found.records = cleaning::FindDirtyRecords(plugin, index);
+        found.records = cleaning::FindDirtyRecords(plugin, *index, {}, keepTexts ? &found.texts : nullptr);
         RequireUnchanged(plugin, before);
     } catch (const FileError& e) {
         throw CommandFailure(e.what());

@@ -5,6 +5,7 @@
 // on without it; a given one that cannot be used fails the command, since
 // the user asked for it.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,20 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
 // The dirty records of the open `plugin` against those masters, of every
 // kind, from one handle: the plugin is refused as damaged exactly as `list`
 // refuses it, and a plugin or master changed by another program while it was
-// read fails the command. Throws CommandFailure naming the file.
+// read fails the command. Throws CommandFailure naming the file. The
+// records' IDs and labels are kept for FindDirt only: a listing prints them.
 struct DirtFound {
     std::vector<cleaning::MasterFile> masters;
     std::vector<cleaning::DirtyRecord> records;
+    cleaning::DirtyTexts texts;
 };
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {});
-// The same for a plugin the caller has already walked to its end as
-// ScanToEnd does, and found whole, as it stood at `before`.
+// The same for a plugin found whole as it stood at `before`: walked to its
+// end as ScanToEnd does, by the caller first or by `alongside`, which then
+// runs on a thread of its own while the masters are indexed. What
+// `alongside` throws is thrown as it is, before any warning on the masters.
 DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
-                          const std::string& loadOrder = {});
+                          const std::string& loadOrder = {}, bool keepTexts = false,
+                          const std::function<void()>& alongside = {});
 
 }  // namespace qm::cli

@@ -136,10 +136,13 @@ Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& delete
                           const std::filesystem::path& out) {
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
-    // Damage first, then the listed numbers, then the masters' warnings.
-    const KeptRanges kept = CheckedKeptRanges(file, deleted, input);
+    // Damage first, then the listed numbers, then the masters' warnings; the
+    // walk for the kept ranges runs while the masters are indexed.
+    KeptRanges kept;
     const std::vector<cleaning::DirtyRecord> dirty =
-        FindDirtInWhole(file, before, options.masters, options.loadOrder).records;
+        FindDirtInWhole(file, before, options.masters, options.loadOrder, /*keepTexts=*/false,
+                        [&] { kept = CheckedKeptRanges(file, deleted, input); })
+            .records;
     const DirtLeftOut left = LeaveOutDirt(kept, dirty);
     // Should another program change FILE while it is copied, the copy is
     // dropped before it replaces OUT.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cleaning/dirty_records.h"
+#include "document/record_label.h"
 #include "document/plugin_header.h"
 #include "document/record_scan.h"
 #include "support/cleaning_fixtures.h"
@@ -41,9 +42,9 @@ protected:
         WriteFile(folder / "Plugin.esp", PluginFile({body}, {"COPY.ESM"}));
     }
 
-    std::vector<DirtyRecord> Dirt(const std::vector<MasterFile>& masters) {
+    std::vector<DirtyRecord> Dirt(const std::vector<MasterFile>& masters, DirtyTexts* texts = nullptr) {
         MasterIndex index(masters);
-        return FindDirtyRecords(File(folder / "Plugin.esp", File::Mode::Read), index);
+        return FindDirtyRecords(File(folder / "Plugin.esp", File::Mode::Read), index, {}, texts);
     }
 
     // The body with one byte of the record at `sequence` changed: its flags.
@@ -71,7 +72,9 @@ TEST_P(CleaningCorpusTest, AnIdenticalMasterMakesAlmostEveryRecordDirty) {
     const auto masters = FindMastersOf(folder / "Plugin.esp");
     ASSERT_EQ(masters.size(), 1u);
     ASSERT_TRUE(masters[0].found());
-    const auto dirt = Dirt(masters);
+    DirtyTexts texts;
+    const auto dirt = Dirt(masters, &texts);
+    const std::string plugin = ReadFile(folder / "Plugin.esp");
     // Records without identity, and duplicates of a key within the file, stay.
     EXPECT_GE(dirt.size() * 10, (records.size() - 1) * 9) << dirt.size() << " of " << records.size();
     for (const auto& d : dirt) {
@@ -80,7 +83,10 @@ TEST_P(CleaningCorpusTest, AnIdenticalMasterMakesAlmostEveryRecordDirty) {
         EXPECT_EQ(d.offset - static_cast<int64_t>(HeaderRecord("", "", {"COPY.ESM"}).size()),
                   records[static_cast<size_t>(d.sequence)].offset - records[0].length);
         EXPECT_EQ(d.tag(), records[static_cast<size_t>(d.sequence)].tag());
-        EXPECT_EQ(d.id, records[static_cast<size_t>(d.sequence)].id.view());
+        EXPECT_EQ(texts.Id(d), records[static_cast<size_t>(d.sequence)].id.view());
+        const std::string_view data = std::string_view(plugin).substr(static_cast<size_t>(d.offset) + 16,
+                                                                      static_cast<size_t>(d.length) - 16);
+        EXPECT_EQ(texts.Label(d), RecordLabel(d.tag(), data));
         if (d.reason == DirtyReason::Identical) {
             EXPECT_EQ(d.master, 0);
         } else {

@@ -3,6 +3,8 @@
 // responses, and one reason per record.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "cleaning/dirty_records.h"
 #include "cleaning/evil_gmsts.h"
 #include "support/cleaning_fixtures.h"
@@ -129,6 +131,39 @@ TEST(DirtyRecordsTest, EvilGmstsNeedTheirExactValue) {
     }
 }
 
+// The listing's texts are kept apart from the rows, and only when asked for:
+// each row finds its own ID and label, whatever rows were withdrawn between.
+TEST(DirtyRecordsTest, TextsAreKeptApartOnlyWhenAskedFor) {
+    TempFolder folder;
+    const std::string script = Record("SCPT", {{"SCHD", std::string("Main") + std::string(48, '\0')}, {"SCDT", "x"}});
+    const std::string exterior = Cell({{"NAME", Z("")}, {"DATA", CellData(0x02, -3, 2)}, {"RGNN", Z("Ascadian Isles")}});
+    const std::string topic = Record("DIAL", {{"NAME", Z("greeting")}, {"DATA", std::string(1, '\0')}});
+    const std::string response = Record("INFO", {{"INAM", Z("1")}, {"NAME", Z("Hello")}});
+    const std::string longName = FlaggedRecord("DOOR", {{"NAME", Z(std::string(300, 'd'))}}, 0);
+    WriteFile(folder / "Master.esm", PluginFile({script, exterior, topic, response, longName}));
+    // The topic stays for its changed response; the texts after it still match.
+    const std::string changed = Record("INFO", {{"INAM", Z("1")}, {"NAME", Z("Hi")}});
+    WriteFile(folder / "Plugin.esp", PluginFile({script, exterior, topic, changed, longName, kEvilString}));
+    MasterIndex index(MastersFromFiles({folder / "Master.esm"}));
+    const File plugin(folder / "Plugin.esp", File::Mode::Read);
+    DirtyTexts texts;
+    const std::vector<DirtyRecord> dirty = FindDirtyRecords(plugin, index, {}, &texts);
+    std::vector<std::tuple<int64_t, std::string, std::string>> found;
+    for (const DirtyRecord& record : dirty)
+        found.emplace_back(record.sequence, std::string(texts.Id(record)), std::string(texts.Label(record)));
+    const std::vector<std::tuple<int64_t, std::string, std::string>> expected{
+        {1, "Main" + std::string(48, '\0'), ""},  // the whole SCHD, as the record list shows it
+        {2, std::string(1, '\0'), "Ascadian Isles (-3, 2)"},
+        {5, Z(std::string(300, 'd')), ""},
+        {6, "sCompanionShare", ""},
+    };
+    EXPECT_EQ(found, expected);
+    for (const DirtyRecord& record : FindDirtyRecords(plugin, index)) {
+        EXPECT_EQ(record.textAt, -1);
+        EXPECT_EQ(texts.Id(record), "");
+    }
+}
+
 TEST(DirtyRecordsTest, EvilGmstTableIsTheShippedOne) {
     const auto& table = EvilGmsts();
     ASSERT_EQ(table.size(), 72u);
@@ -228,6 +263,31 @@ TEST(DirtyRecordsTest, DamagedFilesAreNamed) {
         FAIL() << "a damaged plugin was read";
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("Plugin.esp"), std::string::npos) << e.what();
+    }
+    // Past a few megabytes of whole records, read ahead in chunks: the end
+    // that a record lacks is named as a walk record by record names it.
+    std::string whole;
+    for (int i = 0; i < 20'000; ++i)
+        whole += FlaggedRecord("NPC_", {{"NAME", Z("npc_" + std::to_string(i))}, {"FNAM", std::string(200, 'x')}}, 0);
+    const std::string plugin = PluginFile({whole});
+    const std::string header = FlaggedRecord("NPC_", {{"NAME", Z("cut")}, {"FNAM", std::string(100, 'x')}}, 0);
+    const struct {
+        const char* what;
+        std::string tail;
+        int64_t end;  // the offset the plugin ends before
+    } cases[] = {
+        {"a cut header", header.substr(0, 9), static_cast<int64_t>(plugin.size()) + 16},
+        {"a cut record", header.substr(0, header.size() - 1), static_cast<int64_t>(plugin.size() + header.size())},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder / "Long.esp", plugin + c.tail);
+        MasterIndex masters(MastersFromFiles({}));
+        try {
+            FindDirtyRecords(File(folder / "Long.esp", File::Mode::Read), masters);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), PastEndError(folder / "Long.esp", c.end).what()) << c.what;
+        }
     }
 }
 

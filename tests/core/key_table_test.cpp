@@ -14,8 +14,8 @@ namespace {
 
 TEST(KeyTableTest, GrowsFromEmptyKeepsEveryKeyAndReplacesInPlace) {
     KeyTable table;
-    EXPECT_EQ(table.Find("npc_a", KeyTable::Hash("npc_a")), nullptr);
-    std::deque<std::string> keys;  // the table keeps views: the texts must stay put
+    EXPECT_FALSE(table.Find("npc_a", KeyTable::Hash("npc_a")));
+    std::deque<std::string> keys;
     constexpr int kKeys = 20000;
     for (int i = 0; i < kKeys; ++i) {
         keys.push_back("NPC_key" + std::to_string(i));
@@ -32,8 +32,8 @@ TEST(KeyTableTest, GrowsFromEmptyKeepsEveryKeyAndReplacesInPlace) {
     std::vector<int> batched;
     const auto use = [&](int i) {
         const std::string key = "NPC_key" + std::to_string(i);
-        const MasterRecord* found = table.Find(key, KeyTable::Hash(key));
-        ASSERT_NE(found, nullptr) << key;
+        const std::optional<MasterRecord> found = table.Find(key, KeyTable::Hash(key));
+        ASSERT_TRUE(found) << key;
         EXPECT_EQ(found->master, i % 7 == 0 ? 1u : 0u) << key;
         EXPECT_EQ(found->offset, i * 100 + (i % 7 == 0 ? 1 : 0)) << key;
         EXPECT_EQ(found->length, 16 + i) << key;
@@ -48,7 +48,31 @@ TEST(KeyTableTest, GrowsFromEmptyKeepsEveryKeyAndReplacesInPlace) {
     ASSERT_EQ(batched.size(), size_t{kKeys});
     EXPECT_TRUE(std::is_sorted(batched.begin(), batched.end()));
     for (const std::string missing : {"NPC_key20000", "npc_key1", "", "NPC_key"})
-        EXPECT_EQ(table.Find(missing, KeyTable::Hash(missing)), nullptr) << missing;
+        EXPECT_FALSE(table.Find(missing, KeyTable::Hash(missing))) << missing;
+}
+
+// Keys are copied in: an empty key, and one larger than all the entries
+// before it, are found after the table has moved its entries and grown.
+TEST(KeyTableTest, KeepsCopiesOfKeysOfAnyLength) {
+    KeyTable table;
+    std::string key(300000, 'x');
+    EXPECT_TRUE(table.Put(key, KeyTable::Hash(key), {7, 16, 2}));
+    EXPECT_TRUE(table.Put("", KeyTable::Hash(""), {8, 17, 3}));
+    const std::string longKey = key;
+    key.assign(key.size(), 'y');  // the table's copy stays as it was put
+    for (int i = 0; i < 5000; ++i) {
+        const std::string other = "k" + std::to_string(i);
+        table.Put(other, KeyTable::Hash(other), {i, 16, 0});
+    }
+    const std::optional<MasterRecord> found = table.Find(longKey, KeyTable::Hash(longKey));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->offset, 7);
+    EXPECT_EQ(found->length, 16);
+    EXPECT_EQ(found->master, 2u);
+    const std::optional<MasterRecord> empty = table.Find("", KeyTable::Hash(""));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->length, 17);
+    EXPECT_FALSE(table.Find(key, KeyTable::Hash(key)));
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A file's records in file order, each with its key, and for a plugin its
+// counterpart in the masters looked up: a second thread reads the file ahead
+// in chunks of whole records, builds each record's key (and finds it in the
+// masters' table), while the caller works on the chunk before. The reading
+// thread only reads the table; everything the caller does with the masters
+// stays on the caller's thread.
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cleaning/key_table.h"
+#include "cleaning/record_cursor.h"
+#include "cleaning/record_key.h"
+#include "platform/file.h"
+
+namespace qm::cleaning {
+
+struct RecordAhead {
+    RecordView record;
+    bool keyed = false;     // the record has an identity (and keys were asked for)
+    std::string_view key;   // see BuildRecordKey
+    uint64_t hash = 0;      // KeyTable::Hash(key)
+    std::optional<MasterRecord> inMaster;  // the table's record of the key, when looked up
+};
+
+class RecordsAhead {
+public:
+    // Walks the first `size` bytes of `file`, building keys with `keys`
+    // and looking them up in `table` when one is given. The reading starts at once.
+    RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table = nullptr);
+    RecordsAhead(const RecordsAhead&) = delete;
+    RecordsAhead& operator=(const RecordsAhead&) = delete;
+    ~RecordsAhead();
+
+    // The next records, in file order: valid until the next call, empty at
+    // the end. Throws what reading the file threw (ReadError naming the
+    // plugin for a record that runs past its end) once the records before
+    // the failure have all been handed out.
+    std::span<const RecordAhead> Next();
+
+private:
+    struct Chunk {
+        ReadBuffer bytes;
+        std::vector<RecordAhead> records;
+        std::string keys;
+        std::exception_ptr failure;
+        bool end = false;
+    };
+    static constexpr size_t kChunks = 3;  // one judged, two read ahead
+
+    void Read();
+    // Fills `chunk` with the whole records from next_ on, or with what
+    // reading them threw.
+    void Fill(Chunk& chunk);
+    void Walk(Chunk& chunk);
+    // Builds the keys of the chunk's records, and looks them up.
+    void Key(Chunk& chunk);
+
+    const File& file_;
+    const int64_t size_;
+    const bool keys_;
+    const KeyTable* table_;
+    // The reading thread's own.
+    int64_t next_ = 0;
+    int64_t sequence_ = 0;
+    TopicContext topics_;
+    std::string key_;
+    Chunk chunks_[kChunks];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t filled_ = 0;    // chunks handed over by the reading thread, ever
+    size_t released_ = 0;  // chunks the caller is done with, ever
+    bool holding_ = false;
+    bool stop_ = false;
+    std::jthread reader_;  // last: starts once everything above is ready
+};
+
+}  // namespace qm::cleaning
