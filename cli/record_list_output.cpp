@@ -69,7 +69,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<
     }
 }
 
-void RecordJsonWriter::Write(const RecordRow& row, std::string_view label) {
+void RecordJsonWriter::Append(std::string& text, const RecordRow& row, std::string_view label) {
     line_.String("type", row.type())
         .Text("id", row.id, encoding_)
         .String("id_raw", row.id)
@@ -81,8 +81,7 @@ void RecordJsonWriter::Write(const RecordRow& row, std::string_view label) {
         .String("tag", row.tag());
     if (!label.empty())
         line_.Text("label", label, encoding_);
-    line_.AppendTo(out_.text());
-    out_.LineDone();
+    line_.AppendTo(text);
 }
 
 void TagCounts::Count(const RecordRow& row) {

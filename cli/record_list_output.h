@@ -26,11 +26,11 @@ void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<
 // as text for the rows that have one.
 class RecordJsonWriter {
 public:
-    RecordJsonWriter(StandardOutput& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
-    void Write(const RecordRow& row, std::string_view label = {});
+    explicit RecordJsonWriter(TextEncoding encoding) : encoding_(encoding) {}
+    // Appends the row's line to `text`.
+    void Append(std::string& text, const RecordRow& row, std::string_view label = {});
 
 private:
-    StandardOutput& out_;
     TextEncoding encoding_;
     JsonLine line_;
 };
