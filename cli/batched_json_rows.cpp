@@ -35,7 +35,7 @@ void BatchedJsonRows::Add(const RecordRow& row, std::string_view label) {
     Hand(batch);
     filling_ = (filling_ + 1) % kBatches;
     // The next batch is the oldest handed over: it is written before it is filled again.
-    if (batches_[filling_].state != State::Empty)
+    if (batches_[filling_].handed)
         Write(batches_[filling_]);
 }
 
@@ -44,7 +44,7 @@ void BatchedJsonRows::Finish() {
         Hand(batches_[filling_]);
     for (size_t k = 1; k <= kBatches; ++k) {
         Batch& batch = batches_[(filling_ + k) % kBatches];
-        if (batch.state != State::Empty)
+        if (batch.handed)
             Write(batch);
     }
     out_.Flush();
@@ -56,6 +56,7 @@ void BatchedJsonRows::Hand(Batch& batch) {
         batch.number = handed_++;
         batch.state = State::Filled;
     }
+    batch.handed = true;
     filled_.notify_one();
 }
 
@@ -70,8 +71,9 @@ void BatchedJsonRows::Write(Batch& batch) {
         formatted_.wait(lock, [&] { return batch.state == State::Formatted; });
     }
     batch.state = State::Empty;
-    batch.count = 0;
     lock.unlock();
+    batch.handed = false;
+    batch.count = 0;
     // The batch's text becomes the pending output, so it is not copied again.
     if (out_.text().empty())
         std::swap(out_.text(), batch.text);

@@ -40,7 +40,8 @@ private:
         size_t count = 0;
         uint64_t number = 0;  // the order of the batch
         std::string text;
-        State state = State::Empty;
+        State state = State::Empty;  // under the mutex
+        bool handed = false;         // the scanning thread's own note: state is not Empty
     };
 
     void Hand(Batch& batch);  // a filled batch goes to the second thread

@@ -26,8 +26,11 @@ constexpr int64_t kWindowBytes = int64_t{256} << 10;  // small enough to stay in
 // object; the destructor stops it after the read under way and joins it.
 class ReadAhead {
 public:
+    // 2 MB in all, a single large page where the system has them: on this
+    // kind of machine fresh memory costs a page fault per 4 KB page, and
+    // 500 of them take longer than the walk of 20 MB.
     static constexpr int64_t kBlockBytes = int64_t{128} << 10;
-    static constexpr int64_t kSlots = 16;
+    static constexpr int64_t kSlots = 14;
     static constexpr int64_t kCarryBytes = kWindowBytes;
     static constexpr int64_t kFailed = -1;
 
@@ -51,11 +54,11 @@ public:
     // itself, so the error is that of its own read).
     int64_t waitFor(int64_t j) {
         int64_t ready = ready_.load(std::memory_order_acquire);
-        while (ready != kFailed && ready <= j) {
+        while ((ready & ~kFailedBit) <= j && (ready & kFailedBit) == 0) {
             ready_.wait(ready, std::memory_order_acquire);
             ready = ready_.load(std::memory_order_acquire);
         }
-        return ready;
+        return (ready & ~kFailedBit) > j ? ready & ~kFailedBit : kFailed;
     }
     // Blocks before j may be read over. Slots are handed back half the ring
     // at a time (at once when `now`), so that a reader waiting for room
@@ -84,7 +87,7 @@ private:
             try {
                 file_.readExact(j * kBlockBytes, slot(j), static_cast<size_t>(blockEnd(j) - j * kBlockBytes));
             } catch (...) {
-                ready_.store(kFailed, std::memory_order_release);
+                ready_.fetch_or(kFailedBit, std::memory_order_release);
                 ready_.notify_one();
                 return;
             }
@@ -97,7 +100,8 @@ private:
     const int64_t fileSize_;
     const int64_t blocks_;
     LargeBlock memory_;
-    std::atomic<int64_t> ready_{0};       // blocks read, or kFailed
+    static constexpr int64_t kFailedBit = int64_t{1} << 62;
+    std::atomic<int64_t> ready_{0};       // blocks read, with kFailedBit once a read failed
     std::atomic<int64_t> released_{0};    // blocks the walk is done with
     std::atomic<bool> stop_{false};
     std::thread thread_;  // last: starts after the members it uses
@@ -120,6 +124,17 @@ public:
 
     // Requires offset + n <= fileSize(); the pointer stays valid until the next call.
     const unsigned char* bytes(int64_t offset, int64_t n) {
+        // The window a scan without read ahead would hold: what is read at
+        // once is read there, so a read that fails (a file shorter than its
+        // size, a bad disk) fails at the same record with the same message.
+        if (offset < plainStart_ || offset + n > plainEnd_) {
+            plainStart_ = offset;
+            plainEnd_ = offset + std::min(std::max(n, kWindowBytes), fileSize_ - offset);
+            if (ahead_ && !aheadReads(plainStart_, plainEnd_)) {
+                ahead_.reset();
+                length_ = 0;  // read at once from here on
+            }
+        }
         if (offset < start_ || offset + n > start_ + length_)
             refill(offset, n);
         return base_ + (offset - start_);
@@ -135,15 +150,24 @@ private:
     void refill(int64_t offset, int64_t n) {
         if (ahead_ && fromReadAhead(offset, n))
             return;
-        const int64_t want = std::min(std::max(n, kWindowBytes), fileSize_ - offset);
+        const int64_t want = plainEnd_ - plainStart_;
         if (static_cast<int64_t>(single_.size()) < want)
             single_.resize(static_cast<size_t>(want));
         if (beforeRead_)
-            beforeRead_(offset + want);
-        file_.readExact(offset, single_.data(), static_cast<size_t>(want));
+            beforeRead_(plainEnd_);
+        file_.readExact(plainStart_, single_.data(), static_cast<size_t>(want));
         base_ = single_.data();
-        start_ = offset;
+        start_ = plainStart_;
         length_ = want;
+    }
+
+    // False when the read ahead failed before `end`. Waits for its blocks
+    // where the ring can hold them from `start`; a longer range is read at once anyway.
+    bool aheadReads(int64_t start, int64_t end) {
+        const int64_t last = (end - 1) / ReadAhead::kBlockBytes;
+        if (last - ahead_->released() >= ReadAhead::kSlots)
+            ahead_->release(start / ReadAhead::kBlockBytes, true);
+        return last - ahead_->released() >= ReadAhead::kSlots || ahead_->waitFor(last) != ReadAhead::kFailed;
     }
 
     // False where the range is not (or no longer) in the ring: before the
@@ -189,6 +213,8 @@ private:
     int64_t fileSize_;
     const std::function<void(int64_t)>& beforeRead_;
     std::vector<unsigned char> single_;  // the window when it is not in the read ahead
+    int64_t plainStart_ = 0;
+    int64_t plainEnd_ = 0;
     const unsigned char* base_ = nullptr;
     int64_t start_ = 0;
     int64_t length_ = 0;
