@@ -1,6 +1,5 @@
 #include "cli/batched_json_rows.h"
 
-#include <utility>
 
 namespace qm::cli {
 namespace {
@@ -15,7 +14,11 @@ void Format(std::string& text, RecordJsonWriter& writer, const std::vector<Recor
 }  // namespace
 
 BatchedJsonRows::BatchedJsonRows(StandardOutput& out, TextEncoding encoding)
-    : out_(out), here_(encoding), there_(encoding), worker_([this] { Work(); }) {}
+    : out_(out), here_(encoding), there_(encoding), worker_([this] { Work(); }) {
+    // Room for the usual lines at once: a text grown step by step takes fresh memory at every step.
+    for (Batch& batch : batches_)
+        batch.text.reserve(kRows * kLineBytes);
+}
 
 BatchedJsonRows::~BatchedJsonRows() {
     {
@@ -74,12 +77,7 @@ void BatchedJsonRows::Write(Batch& batch) {
     lock.unlock();
     batch.handed = false;
     batch.count = 0;
-    // The batch's text becomes the pending output, so it is not copied again.
-    if (out_.text().empty())
-        std::swap(out_.text(), batch.text);
-    else
-        out_.text().append(batch.text);
-    out_.Flush();
+    out_.Write(batch.text);
 }
 
 void BatchedJsonRows::Work() {

@@ -33,6 +33,7 @@ public:
 private:
     static constexpr size_t kRows = 1024;
     static constexpr size_t kBatches = 4;
+    static constexpr size_t kLineBytes = 320;  // room for a line with short IDs and names
     enum class State { Empty, Filled, Formatting, Formatted };
     struct Batch {
         std::vector<RecordRow> rows = std::vector<RecordRow>(kRows);
