@@ -269,17 +269,6 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             const bool isScript = std::memcmp(&tag, "SCPT", 4) == 0;
             const uint32_t idTag = isScript ? kFoldedSchd : kFoldedName;
 
-            // The whole record at once where it fits the window, its
-            // subrecords then read in place; else (and for bytes past the
-            // record's end) each range from the window.
-            const unsigned char* record = end - o <= kWindowBytes ? window.bytes(o, end - o) : nullptr;
-            auto at = [&](int64_t q, int64_t n) {
-                if (record != nullptr && q + n <= end)
-                    return record + (q - o);
-                record = nullptr;  // the window may move
-                return window.bytes(q, n);
-            };
-
             // One walk serves both lookups: the ID lookup fails if a read fails
             // before its match, the name lookup likewise before its own.
             bool idFound = false, nameFound = false;
@@ -287,7 +276,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             while (p < end && !(idFound && nameFound)) {
                 if (size - p < 8)
                     throw PastEndError(file.path(), p + 8);
-                const unsigned char* sub = at(p, 8);
+                const unsigned char* sub = window.bytes(p, 8);
                 const uint32_t subTag = FoldedTag(reinterpret_cast<const char*>(sub));
                 const int64_t dataLength = ReadLittleEndian32(sub + 4);
                 if (dataLength > size - (p + 8))
@@ -298,7 +287,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
                     idFound |= isId;
                     nameFound |= isName;
                 } else if (isId || isName) {
-                    const auto* data = reinterpret_cast<const char*>(at(p + 8, dataLength));
+                    const auto* data = reinterpret_cast<const char*>(window.bytes(p + 8, dataLength));
                     if (isId) {
                         row.id.assign(data, static_cast<size_t>(dataLength));
                         idFound = true;
@@ -320,7 +309,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.typeIndex = lastTypeIndex;
             std::string label;
             if (options.keepText && MayHaveLabel(row.tag())) {
-                const auto* data = reinterpret_cast<const char*>(at(o + 16, recordSize));
+                const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
                 label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
             }
             ++result.rowsRead;
