@@ -114,11 +114,18 @@ int main(int argc, char** argv) {
     for (const int wanted : {30000, (rows + 9) / 10}) {
         SelectedRun run;
         const int step = std::max(1, rows / wanted);
-        QItemSelection selection;
-        for (int r = 0; r < rows && run.selected < wanted; r += step, ++run.selected)
-            selection.select(form.Records()->index(r, 0), form.Records()->index(r, 2));
-        form.list->selectionModel()->setCurrentIndex(form.Records()->index(step * 7, 0), QItemSelectionModel::NoUpdate);
-        form.list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        {
+            // Dropped once given: each of its ranges holds two persistent
+            // indexes, which the model then carries through every reset (at
+            // 115,711 rows about 40 ms a keystroke), where a selection made
+            // with the mouse and keys leaves none.
+            QItemSelection selection;
+            for (int r = 0; r < rows && run.selected < wanted; r += step, ++run.selected)
+                selection.select(form.Records()->index(r, 0), form.Records()->index(r, 2));
+            form.list->selectionModel()->setCurrentIndex(form.Records()->index(step * 7, 0),
+                                                         QItemSelectionModel::NoUpdate);
+            form.list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        }
         form.Records()->ChangeMarks([&] {
             for (int r = 1; r < rows; r += 50)
                 form.Records()->SetChecked(r, true);
@@ -159,16 +166,25 @@ int main(int argc, char** argv) {
         selectedRuns.push_back(std::move(run));
     }
 
-    // The core's share: matching every row, without the list.
+    // The core's share: matching every row, without the list, by reading
+    // the rows and by their letter sets, as the list does, and the letter
+    // sets' build after each change of the rows.
     size_t matched = 0;
     const qm::LabelIndex labels(form.Doc().LastScan().labels);
+    const qm::RecordMatcher firstLetter("n", qm::kDefaultEncoding);
     const double matchAll = BestSeconds(5, [&] {
-        matched = qm::MatchingRows(form.Doc().Rows(), qm::RecordMatcher("n", qm::kDefaultEncoding),
-                                   &labels)
-                      .size();
+        matched = qm::MatchingRows(form.Doc().Rows(), firstLetter, &labels).size();
     });
+    qm::RowLetterSets letters;
+    const double buildLetters = BestSeconds(5, [&] { letters.Build(form.Doc().Rows(), qm::kDefaultEncoding, &labels); });
+    size_t matchedByLetters = 0;
+    const double matchByLetters = BestSeconds(5, [&] {
+        matchedByLetters = qm::MatchingRows(form.Doc().Rows(), firstLetter, &labels, &letters).size();
+    });
+    // The list reset of a filter change and its paint, without a search:
+    // the filter, empty, set again.
     const double resetOnly = BestSeconds(5, [&] {
-        form.list->ChangeRows([] {}, /*keepSelection=*/false);
+        form.list->ChangeRows([&] { form.Records()->SetFilter(form.Records()->Filter()); }, /*keepSelection=*/true);
         form.list->viewport()->repaint();
         QApplication::processEvents();
     });
@@ -196,8 +212,10 @@ int main(int argc, char** argv) {
     std::printf("filter keystroke, erasing   median %6.1f ms  average %6.1f ms  worst %6.1f ms (to \"%s\")  (target <= 50 ms)  %s\n",
                 erasing.Median() * 1e3, erasing.total / erasing.count * 1e3, erasing.worst * 1e3, qPrintable(erasing.worstFilter),
                 erasing.worst <= 0.05 ? "ok" : "OVER");
-    std::printf("  of which matching every row (\"n\", %zu match)  %6.1f ms; list reset + paint %6.1f ms\n", matched,
-                matchAll * 1e3, resetOnly * 1e3);
+    std::printf("  of which matching every row (\"n\", %zu match): reading the rows %6.1f ms, by their letter sets "
+                "%6.1f ms (%zu match; the sets built in %6.1f ms after each change of the rows); list reset + paint "
+                "%6.1f ms\n",
+                matched, matchAll * 1e3, matchByLetters * 1e3, matchedByLetters, buildLetters * 1e3, resetOnly * 1e3);
     const auto report = [](const char* what, Keystrokes& keys) {
         std::printf("  %-34s median %6.1f ms  worst %6.1f ms (to \"%s\")  (target <= 50 ms)  %s\n", what,
                     keys.Median() * 1e3, keys.worst * 1e3, qPrintable(keys.worstFilter), keys.worst <= 0.05 ? "ok" : "OVER");

@@ -101,6 +101,10 @@ std::string_view TypeName(uint8_t typeIndex) {
     return typeIndex < kTypes.size() ? kTypes[typeIndex].name : std::string_view{};
 }
 
+std::string_view TypeTag(uint8_t typeIndex) {
+    return typeIndex < kTypes.size() ? kTypes[typeIndex].tag : std::string_view{};
+}
+
 std::string ToItem(std::string_view tag) {
     uint8_t index = TypeIndexOf(tag);
     return std::string(index == kUnknownType ? tag : TypeName(index));

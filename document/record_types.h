@@ -32,6 +32,8 @@ constexpr uint8_t kUnknownType = 0xFF;
 uint8_t TypeIndexOf(std::string_view tag);
 uint8_t TypeIndexOfFolded(uint32_t foldedTag);
 std::string_view TypeName(uint8_t typeIndex);
+// The tag of a type index in lower case, as the table lists it.
+std::string_view TypeTag(uint8_t typeIndex);
 
 // The display type of a tag: the table's name, else the tag exactly as read.
 std::string ToItem(std::string_view tag);

@@ -215,7 +215,7 @@ void RecordListModel::ChangeMarks(const std::function<void()>& change) {
 
 std::vector<uint32_t> RecordListModel::ShownRows() const {
     if (shown_)
-        return *shown_;
+        return std::vector<uint32_t>(shown_->begin(), shown_->end());
     std::vector<uint32_t> all(rows_.size());
     std::iota(all.begin(), all.end(), 0u);
     return all;
@@ -236,6 +236,7 @@ void RecordListModel::SetMarkedOnly(bool on) {
 void RecordListModel::SetEncoding(TextEncoding encoding) {
     encoding_ = encoding;
     recent_.clear();
+    letters_.Build(rows_, encoding_, &labels_);
     applyFilter();
     filterFresh_ = true;
 }
@@ -250,6 +251,7 @@ void RecordListModel::RowsChanged() {
         markedCount_.reset();
         sequencesFresh_ = false;
         recent_.clear();
+        letters_.Build(rows_, encoding_, &labels_);
         applyFilter();
     }
     filterFresh_ = false;
@@ -259,7 +261,7 @@ void RecordListModel::applyFilter() {
     applyTextFilter();
     if (!markedOnly_)
         return;
-    std::vector<uint32_t> marked;
+    RowNumbers marked;
     const auto keepMarked = [&](uint32_t i) {
         if (rows_[i].marked)
             marked.push_back(i);
@@ -269,7 +271,7 @@ void RecordListModel::applyFilter() {
     else
         for (uint32_t i = 0; i < rows_.size(); ++i)
             keepMarked(i);
-    shown_ = std::make_shared<const std::vector<uint32_t>>(std::move(marked));
+    shown_ = std::make_shared<const RowNumbers>(std::move(marked));
 }
 
 void RecordListModel::applyTextFilter() {
@@ -279,7 +281,7 @@ void RecordListModel::applyTextFilter() {
         return;
     }
     // The same text again, or the fewest rows among earlier texts that this one contains.
-    std::shared_ptr<const std::vector<uint32_t>> narrowest;
+    std::shared_ptr<const RowNumbers> narrowest;
     bool same = false;
     for (const auto& [text, rows] : recent_) {
         if (filter_.find(text) == std::string::npos)
@@ -295,8 +297,8 @@ void RecordListModel::applyTextFilter() {
     if (same)
         shown_ = narrowest;
     else
-        shown_ = std::make_shared<const std::vector<uint32_t>>(
-            narrowest ? MatchingRows(rows_, *narrowest, matcher, labels) : MatchingRows(rows_, matcher, labels));
+        shown_ = std::make_shared<const RowNumbers>(narrowest ? MatchingRows(rows_, *narrowest, matcher, labels, &letters_)
+                                                              : MatchingRows(rows_, matcher, labels, &letters_));
     constexpr size_t kRecentTexts = 8;
     std::erase_if(recent_, [&](const auto& entry) { return entry.first == filter_; });
     if (recent_.size() == kRecentTexts)

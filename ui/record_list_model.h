@@ -106,15 +106,18 @@ private:
     std::string filter_;
     bool markedOnly_ = false;
     // Shared with the recent texts below: going back to one of them copies nothing.
-    std::shared_ptr<const std::vector<uint32_t>> shown_;  // null: every row
+    std::shared_ptr<const RowNumbers> shown_;  // null: every row
     // The rows of the texts filtered since the rows last changed, newest last:
     // erasing back to one of them costs nothing, typing on narrows one of them.
-    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint32_t>>>> recent_;
+    std::vector<std::pair<std::string, std::shared_ptr<const RowNumbers>>> recent_;
     bool filterFresh_ = false;
     // The document's labels as the filter searches them, laid out again
     // after each scan of the document.
     LabelIndex labels_;
     std::optional<uint64_t> labelsScan_;
+    // Which characters each document row's texts hold, built again whenever
+    // the rows or the encoding change, so that a keystroke never waits for it.
+    RowLetterSets letters_;
     mutable std::optional<size_t> markedCount_;
     // Every document row's sequence number, its key, kept compact so that a
     // list of 300,000 rows reads its keys without walking the rows.

@@ -62,7 +62,7 @@ TEST(RecordFilterTest, MatchesTypeTagIdAndNameIgnoringCaseUpToTheFirstNul) {
 TEST(RecordFilterTest, NarrowingTheLastResultGivesTheSameRows) {
     const std::vector<RecordRow> rows = SampleRows();
     const RecordMatcher first("o", TextEncoding::Windows1252);
-    const std::vector<uint32_t> wide = MatchingRows(rows, first);
+    const RowNumbers wide = MatchingRows(rows, first);
     const RecordMatcher second("oo", TextEncoding::Windows1252);
     EXPECT_EQ(MatchingRows(rows, wide, second), MatchingRows(rows, second));
 }
@@ -78,7 +78,7 @@ TEST(RecordFilterTest, LabelsMatchWhetherAskedOnceOrRowByRow) {
     const RowLabels labels = {{10, "Bitter Coast Region (-3, -2)"}, {11, "(-3, -2)"},
                               {13, "Wilderness (7, 1)"},            {1, "(9, 9)"}};
     const LabelIndex index(labels);
-    const auto sequences = [&](const std::vector<uint32_t>& found) {
+    const auto sequences = [&](const RowNumbers& found) {
         std::vector<int64_t> out;
         for (uint32_t i : found)
             out.push_back(rows[i].sequence);
@@ -119,16 +119,77 @@ TEST(RecordFilterTest, ALargeListSearchedInSharesGivesEveryMatchInOrder) {
     for (const std::string text : {"fargoth", "seyda", "levc", "zzz"}) {
         const RecordMatcher matcher(text, TextEncoding::Windows1252);
         const RecordMatcher rowByRow(text, TextEncoding::Windows1252);
-        std::vector<uint32_t> expected;
+        RowNumbers expected;
         for (uint32_t i = 0; i < rows.size(); ++i)
             if (rowByRow.Matches(rows[i]) ||
                 ((i == 0 || i + 1 == rows.size()) && text == "seyda"))
                 expected.push_back(i);
         EXPECT_EQ(MatchingRows(rows, matcher, &index), expected) << text;
-        std::vector<uint32_t> all(rows.size());
+        RowNumbers all(rows.size());
         std::iota(all.begin(), all.end(), 0u);
         EXPECT_EQ(MatchingRows(rows, all, matcher, &index), expected) << text;
     }
+    // The same with letter sets, built in shares too, for a text they answer
+    // alone and for texts they only narrow.
+    RowLetterSets letters;
+    letters.Build(rows, TextEncoding::Windows1252, &index);
+    for (const std::string text : {"s", "y", "fargoth", "seyda", "zzz"}) {
+        const RecordMatcher matcher(text, TextEncoding::Windows1252);
+        EXPECT_EQ(MatchingRows(rows, matcher, &index, &letters), MatchingRows(rows, matcher, &index)) << text;
+    }
+}
+
+TEST(RecordFilterTest, LetterSetsGiveTheSameRowsAsReadingEveryRow) {
+    // Every kind of text: a letter, a digit, a sign with a bit of its own, a
+    // byte sharing its bit with others, a letter that only a type, a tag, a
+    // label or the bytes after a NUL hold, longer texts, and none.
+    std::vector<RecordRow> rows = SampleRows();
+    rows.push_back(Row("CELL", "", "", 10));
+    rows.push_back(Row("LAND", "", "", 11));
+    rows.push_back(Row("XYZW", "odd_tag", "", 12));    // a tag without a known type
+    rows.push_back(Row("MISC", "misc_qzé", "Q-Tip.", 13));
+    rows.push_back(Row("NPC_", "x", "Éclair", 1));  // any sequence number, even a repeated one
+    const RowLabels labels = {{10, "Seyda Neen (-2, -9)"}, {11, "(7, 1)"}, {12, "zzlabel"}};
+    const LabelIndex index(labels);
+    const std::string texts[] = {"n", "N", "q", "9", "-", "(", "é", "É", "y", "w", "k", "x", "j",
+                                 "z", "npc", "(-2", "qzé", "éc", "tip.", "o", "—", "lev c", ""};
+    for (const TextEncoding encoding : {TextEncoding::Windows1252, TextEncoding::Windows1251}) {
+        RowLetterSets letters;
+        letters.Build(rows, encoding, &index);
+        RowNumbers odd;  // every other row as candidates
+        for (uint32_t i = 0; i < rows.size(); i += 2)
+            odd.push_back(i);
+        for (const std::string& text : texts) {
+            const RecordMatcher matcher(text, encoding);
+            ASSERT_TRUE(letters.Fit(rows, matcher, &index));
+            EXPECT_EQ(MatchingRows(rows, matcher, &index, &letters), MatchingRows(rows, matcher, &index)) << text;
+            EXPECT_EQ(MatchingRows(rows, odd, matcher, &index, &letters), MatchingRows(rows, odd, matcher, &index))
+                << text;
+        }
+    }
+    // The labels the sets were built with decide whether a label's letter
+    // counts: sets built without them are not used with them.
+    RowLetterSets withoutLabels;
+    withoutLabels.Build(rows, TextEncoding::Windows1252, nullptr);
+    const RecordMatcher seyda("s", TextEncoding::Windows1252);
+    EXPECT_FALSE(withoutLabels.Fit(rows, seyda, &index));
+    EXPECT_EQ(MatchingRows(rows, seyda, &index, &withoutLabels), MatchingRows(rows, seyda, &index));
+}
+
+TEST(RecordFilterTest, LetterSetsOfOtherRowsOrAnotherEncodingAreNotUsed) {
+    std::vector<RecordRow> rows = SampleRows();
+    RowLetterSets letters;
+    letters.Build(rows, TextEncoding::Windows1252, nullptr);
+    // Rows added since: the sets no longer fit and the rows are read.
+    rows.push_back(Row("BOOK", "zebra", "", 20));
+    const RecordMatcher z("z", TextEncoding::Windows1252);
+    EXPECT_FALSE(letters.Fit(rows, z, nullptr));
+    EXPECT_EQ(MatchingRows(rows, z, nullptr, &letters), (RowNumbers{6}));
+    // Built for the Western page, asked in the Cyrillic one.
+    letters.Build(rows, TextEncoding::Windows1252, nullptr);
+    const RecordMatcher mir("\u043C", TextEncoding::Windows1251);
+    EXPECT_FALSE(letters.Fit(rows, mir, nullptr));
+    EXPECT_EQ(MatchingRows(rows, mir, nullptr, &letters), (RowNumbers{5}));
 }
 
 TEST(RowMarksTest, BulkMarksSkipPluginHeadersWhereverTheyStand) {
