@@ -1,47 +1,224 @@
 #include "document/record_scan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <thread>
 
 #include "document/record_label.h"
 #include "document/record_types.h"
 #include "document/working_stream.h"
+#include "platform/large_block.h"
 
 namespace qm {
 namespace {
 
 constexpr int64_t kWindowBytes = int64_t{256} << 10;  // small enough to stay in cache while the walk reads it
 
-// A read-ahead window over the file: bytes(offset, n) serves any range that
-// lies within the file, refilling the window from `offset` when needed.
+// The file read block by block on a second thread into a ring of blocks, so
+// that copying the next blocks out of the page cache overlaps the walk of
+// this one. Block j holds the file's bytes from j * kBlockBytes and lies in
+// slot j % kSlots; the slots follow each other in memory, after room for
+// bytes carried over from the last slot to the first. Each side sleeps only
+// when it waits for the other: the reader when every slot is full, the walk
+// when the block it wants is not read yet. The thread lives as long as the
+// object; the destructor stops it after the read under way and joins it.
+class ReadAhead {
+public:
+    // 2 MB in all, a single large page where the system has them: on this
+    // kind of machine fresh memory costs a page fault per 4 KB page, and
+    // 500 of them take longer than the walk of 20 MB.
+    static constexpr int64_t kBlockBytes = int64_t{128} << 10;
+    static constexpr int64_t kSlots = 14;
+    static constexpr int64_t kCarryBytes = kWindowBytes;
+    static constexpr int64_t kFailed = -1;
+
+    ReadAhead(const File& file, int64_t fileSize)
+        : file_(file),
+          fileSize_(fileSize),
+          blocks_((fileSize + kBlockBytes - 1) / kBlockBytes),
+          memory_(static_cast<size_t>(kCarryBytes + kSlots * kBlockBytes)),
+          thread_([this] { run(); }) {}
+    ~ReadAhead() {
+        stop_ = true;
+        released_.fetch_add(kSlots);  // wakes a reader waiting for a free slot
+        released_.notify_one();
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Waits until block j is read; returns the blocks read by then, or
+    // kFailed when the reader failed before it (the caller then reads
+    // itself, so the error is that of its own read).
+    int64_t waitFor(int64_t j) {
+        int64_t ready = ready_.load(std::memory_order_acquire);
+        while ((ready & ~kFailedBit) <= j && (ready & kFailedBit) == 0) {
+            ready_.wait(ready, std::memory_order_acquire);
+            ready = ready_.load(std::memory_order_acquire);
+        }
+        return (ready & ~kFailedBit) > j ? ready & ~kFailedBit : kFailed;
+    }
+    // Blocks before j may be read over. Slots are handed back half the ring
+    // at a time (at once when `now`), so that a reader waiting for room
+    // wakes once per half, not once per block.
+    void release(int64_t j, bool now = false) {
+        const int64_t released = released_.load(std::memory_order_relaxed);
+        if (j - released >= kSlots / 2 || (now && j > released)) {
+            released_.store(j, std::memory_order_release);
+            released_.notify_one();
+        }
+    }
+    int64_t released() const { return released_.load(std::memory_order_relaxed); }
+    unsigned char* slot(int64_t j) { return memory_.data() + kCarryBytes + (j % kSlots) * kBlockBytes; }
+    int64_t blockEnd(int64_t j) const { return std::min((j + 1) * kBlockBytes, fileSize_); }
+
+private:
+    void run() {
+        for (int64_t j = 0; j < blocks_; ++j) {
+            int64_t released = released_.load(std::memory_order_acquire);
+            while (j - released >= kSlots && !stop_) {
+                released_.wait(released, std::memory_order_acquire);
+                released = released_.load(std::memory_order_acquire);
+            }
+            if (stop_)
+                return;
+            try {
+                file_.readExact(j * kBlockBytes, slot(j), static_cast<size_t>(blockEnd(j) - j * kBlockBytes));
+            } catch (...) {
+                ready_.fetch_or(kFailedBit, std::memory_order_release);
+                ready_.notify_one();
+                return;
+            }
+            ready_.store(j + 1, std::memory_order_release);
+            ready_.notify_one();
+        }
+    }
+
+    const File& file_;
+    const int64_t fileSize_;
+    const int64_t blocks_;
+    LargeBlock memory_;
+    static constexpr int64_t kFailedBit = int64_t{1} << 62;
+    std::atomic<int64_t> ready_{0};       // blocks read, with kFailedBit once a read failed
+    std::atomic<int64_t> released_{0};    // blocks the walk is done with
+    std::atomic<bool> stop_{false};
+    std::thread thread_;  // last: starts after the members it uses
+};
+
+// A read window over the file: bytes(offset, n) serves any range that lies
+// within the file. Served from the read ahead where the range's blocks
+// follow each other in memory (a range that runs from the last slot into
+// the first is carried in front of it), otherwise read at once, as is the
+// whole of a small file and of a file still being written (beforeRead).
 class Window {
 public:
     Window(const File& file, const ScanOptions& options)
-        : file_(file), fileSize_(options.size >= 0 ? options.size : file.size()), beforeRead_(options.beforeRead) {}
+        : file_(file), fileSize_(options.size >= 0 ? options.size : file.size()), beforeRead_(options.beforeRead) {
+        if (!beforeRead_ && fileSize_ > 2 * kWindowBytes)
+            ahead_.emplace(file_, fileSize_);
+    }
 
     int64_t fileSize() const { return fileSize_; }
 
     // Requires offset + n <= fileSize(); the pointer stays valid until the next call.
     const unsigned char* bytes(int64_t offset, int64_t n) {
-        if (offset < start_ || offset + n > start_ + length_) {
-            int64_t want = std::min(std::max(n, kWindowBytes), fileSize_ - offset);
-            if (static_cast<int64_t>(buffer_.size()) < want)
-                buffer_.resize(static_cast<size_t>(want));
-            if (beforeRead_)
-                beforeRead_(offset + want);
-            file_.readExact(offset, buffer_.data(), static_cast<size_t>(want));
-            start_ = offset;
-            length_ = want;
+        // The window a scan without read ahead would hold: what is read at
+        // once is read there, so a read that fails (a file shorter than its
+        // size, a bad disk) fails at the same record with the same message.
+        if (offset < plainStart_ || offset + n > plainEnd_) {
+            plainStart_ = offset;
+            plainEnd_ = offset + std::min(std::max(n, kWindowBytes), fileSize_ - offset);
+            if (ahead_ && !aheadReads(plainStart_, plainEnd_)) {
+                ahead_.reset();
+                length_ = 0;  // read at once from here on
+            }
         }
-        return buffer_.data() + (offset - start_);
+        if (offset < start_ || offset + n > start_ + length_)
+            refill(offset, n);
+        return base_ + (offset - start_);
+    }
+
+    // No range before `offset` is asked for again (the walk starts a record there).
+    void keepFrom(int64_t offset) {
+        if (ahead_)
+            ahead_->release(std::min(offset, start_ + length_) / ReadAhead::kBlockBytes);
     }
 
 private:
+    void refill(int64_t offset, int64_t n) {
+        if (ahead_ && fromReadAhead(offset, n))
+            return;
+        const int64_t want = plainEnd_ - plainStart_;
+        if (static_cast<int64_t>(single_.size()) < want)
+            single_.resize(static_cast<size_t>(want));
+        if (beforeRead_)
+            beforeRead_(plainEnd_);
+        file_.readExact(plainStart_, single_.data(), static_cast<size_t>(want));
+        base_ = single_.data();
+        start_ = plainStart_;
+        length_ = want;
+    }
+
+    // False when the read ahead failed before `end`. Waits for its blocks
+    // where the ring can hold them from `start`; a longer range is read at once anyway.
+    bool aheadReads(int64_t start, int64_t end) {
+        const int64_t last = (end - 1) / ReadAhead::kBlockBytes;
+        if (last - ahead_->released() >= ReadAhead::kSlots)
+            ahead_->release(start / ReadAhead::kBlockBytes, true);
+        return last - ahead_->released() >= ReadAhead::kSlots || ahead_->waitFor(last) != ReadAhead::kFailed;
+    }
+
+    // False where the range is not (or no longer) in the ring: before the
+    // blocks kept, longer than the ring from them, or past a failed read.
+    bool fromReadAhead(int64_t offset, int64_t n) {
+        constexpr int64_t kBlock = ReadAhead::kBlockBytes;
+        constexpr int64_t kSlots = ReadAhead::kSlots;
+        const int64_t first = offset / kBlock;
+        const int64_t last = (offset + n - 1) / kBlock;
+        if (first < ahead_->released())
+            return false;
+        if (last - ahead_->released() >= kSlots)
+            ahead_->release(first, true);
+        if (last - ahead_->released() >= kSlots)
+            return false;
+        const int64_t ready = ahead_->waitFor(last);
+        if (ready == ReadAhead::kFailed) {
+            ahead_.reset();  // the read here gives the error, or the bytes if it passed
+            return false;
+        }
+        // The window reaches as far as the blocks read follow each other in memory.
+        const int64_t wrap = first - first % kSlots + kSlots - 1;  // the block in the last slot
+        const int64_t through = std::min(ready, ahead_->released() + kSlots) - 1;
+        if (last <= wrap) {
+            base_ = ahead_->slot(first);
+            start_ = first * kBlock;
+            length_ = ahead_->blockEnd(std::min(through, wrap)) - start_;
+            return true;
+        }
+        // The range runs from the last slot into the first: its start goes in front of the first.
+        const int64_t carried = (wrap + 1) * kBlock - offset;
+        if (carried > ReadAhead::kCarryBytes)
+            return false;
+        std::memcpy(ahead_->slot(wrap + 1) - carried, ahead_->slot(first) + (offset - first * kBlock),
+                    static_cast<size_t>(carried));
+        base_ = ahead_->slot(wrap + 1) - carried;
+        start_ = offset;
+        length_ = ahead_->blockEnd(std::min(through, wrap + kSlots)) - start_;
+        return true;
+    }
+
     const File& file_;
     int64_t fileSize_;
     const std::function<void(int64_t)>& beforeRead_;
-    std::vector<unsigned char> buffer_;
+    std::vector<unsigned char> single_;  // the window when it is not in the read ahead
+    int64_t plainStart_ = 0;
+    int64_t plainEnd_ = 0;
+    const unsigned char* base_ = nullptr;
     int64_t start_ = 0;
     int64_t length_ = 0;
+    std::optional<ReadAhead> ahead_;
 };
 
 const uint32_t kFoldedSchd = FoldedTag("schd");
@@ -65,25 +242,31 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     int64_t sequence = 0;
     // Rows handed to a callback reuse one row; without text it needs no reset.
     RecordRow reused;
+    // Records of one tag often come in runs: the type of the last tag is kept.
+    uint32_t lastTag = 0;
+    uint8_t lastTypeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&lastTag)));
     try {
         while (o < size) {
             result.stopOffset = o;
+            window.keepFrom(o);
             if (size - o < 8)
                 throw PastEndError(file.path(), o + 8);
             const unsigned char* header = window.bytes(o, 8);
+            uint32_t tag;  // the four bytes as they are, copied at once
+            std::memcpy(&tag, header, 4);
+            const int64_t recordSize = ReadLittleEndian32(header + 4);
+            // A record cut by the end of the file is damage, not a record.
+            const int64_t end = o + 16 + recordSize;
+            if (end > size)
+                throw PastEndError(file.path(), end);
             RecordRow fresh;
             RecordRow& row = options.onRow ? reused : fresh;
             if (options.onRow && options.keepText) {
                 row.id = std::string_view();
                 row.name = std::string_view();
             }
-            std::copy(header, header + 4, row.tagBytes.begin());
-            const int64_t recordSize = ReadLittleEndian32(header + 4);
-            // A record cut by the end of the file is damage, not a record.
-            const int64_t end = o + 16 + recordSize;
-            if (end > size)
-                throw PastEndError(file.path(), end);
-            const bool isScript = row.tag() == "SCPT";
+            std::memcpy(row.tagBytes.data(), &tag, 4);
+            const bool isScript = std::memcmp(&tag, "SCPT", 4) == 0;
             const uint32_t idTag = isScript ? kFoldedSchd : kFoldedName;
 
             // One walk serves both lookups: the ID lookup fails if a read fails
@@ -119,7 +302,11 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.offset = o;
             row.length = 16 + recordSize;
             row.sequence = sequence++;
-            row.typeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
+            if (tag != lastTag) {
+                lastTag = tag;
+                lastTypeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
+            }
+            row.typeIndex = lastTypeIndex;
             std::string label;
             if (options.keepText && MayHaveLabel(row.tag())) {
                 const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));

@@ -125,6 +125,40 @@ TEST_F(ListTest, DamagedPluginListsTheRowsReadThenFailsNamingTheOffset) {
     EXPECT_EQ(summary.substr(summary.rfind("Total")), "Total            2\n");
 }
 
+// Thousands of rows are formatted in batches on two threads: they still come
+// one per line in scan order, the last batch too, and a damaged plugin still
+// lists every row before the damage.
+TEST_F(ListTest, JsonOfThousandsOfRowsKeepsScanOrderAlsoWhenDamaged) {
+    std::string bytes = HeaderRecord("", "");
+    std::vector<int64_t> offsets{0};
+    const std::string grid = Le32(3) + Le32(static_cast<uint32_t>(-2));
+    for (int i = 1; i < 5'003; ++i) {
+        offsets.push_back(static_cast<int64_t>(bytes.size()));
+        if (i % 500 == 0)  // an exterior cell: a label
+            bytes += Record("CELL", {{"NAME", "\0"s}, {"DATA", Le32(2) + grid}});
+        else  // some IDs too long to be kept inline
+            bytes += Record("NPC_", {{"NAME", std::string(i % 7 == 0 ? 60 : 5, 'a') + std::to_string(i)},
+                                     {"NPDT", std::string(static_cast<size_t>(i % 300), 'd')}});
+    }
+    const std::string whole = Plugin(bytes);
+    const CliRun good = RunCli({"list", whole, "--json"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    const auto rows = ReadJsonLines(good.out);
+    ASSERT_EQ(rows.size(), offsets.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].numbers.at("seq"), static_cast<int64_t>(i));
+        ASSERT_EQ(rows[i].numbers.at("offset"), offsets[i]);
+    }
+    EXPECT_EQ(rows[500].texts.at("label"), "Wilderness (3, -2)");
+    EXPECT_EQ(rows[7].strings.at("id_raw"), std::string(60, 'a') + "7");
+
+    const std::string cut = Plugin(bytes.substr(0, bytes.size() - 1));
+    const CliRun damaged = RunCli({"list", cut, "--json"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("offset " + std::to_string(offsets.back())), std::string::npos) << damaged.err;
+    EXPECT_EQ(damaged.out, good.out.substr(0, good.out.rfind('{')));
+}
+
 TEST_F(ListTest, MissingFileFailsNamingIt) {
     const std::string missing = (folder_ / "nope.esp").string();
     const CliRun run = RunCli({"list", missing});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "document/record_scan.h"
 #include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
@@ -165,6 +166,86 @@ TEST_F(ScanTest, LargeRecordBeyondTheReadWindow) {
     ASSERT_EQ(doc.Rows().size(), 3u);
     EXPECT_EQ(doc.Rows()[1].id, "land");
     EXPECT_EQ(doc.Rows()[2].id, "b");
+}
+
+
+// Files of several megabytes are read ahead on a second thread in a ring of
+// blocks; a file still being written (beforeRead) is read at once. Both give
+// the same scan, for records that cross the ring's blocks and its wrap, a
+// record longer than the ring, labels read back over a record, damage at
+// the end, and a read that fails.
+TEST(ScanReadAheadTest, GivesTheScanOfReadingAtOnce) {
+    const std::string grid = Le32(static_cast<uint32_t>(-3)) + Le32(static_cast<uint32_t>(-2));
+    std::string good = test::HeaderRecord("me", "desc");
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int i = 0; good.size() < (size_t{6} << 20); ++i) {
+        const std::string id = "id" + std::to_string(i);
+        switch (next(16)) {
+        case 0: good += Record("STAT", {{"DATA", std::string(next(300'000), 's')}, {"NAME", id}}); break;
+        case 1: good += Record("LAND", {{"INTV", grid}, {"VHGT", std::string(next(200'000), 'h')}}); break;
+        case 2: good += Record("CELL", {{"NAME", std::string(1, '\0')}, {"DATA", Le32(2) + grid}}); break;
+        default: good += Record("NPC_", {{"NAME", id}, {"FNAM", "n" + id}, {"NPDT", std::string(next(2'000), 'n')}}); break;
+        }
+        if (i == 20)
+            good += Record("LAND", {{"INTV", grid}, {"VHGT", std::string(3u << 20, 'v')}, {"NAME", "longer than the ring"}});
+    }
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"good", good},
+        {"cut_by_one_byte", good.substr(0, good.size() - 1)},
+        {"subrecord_overruns_file", good + Record("NPC_", "NAME" + Le32(100) + "xy")},
+        {"subrecord_past_record_end_inside_file", good + Record("NPC_", "NAME" + Le32(6) + "ab") + Npc("c")},
+    };
+    test::TempFolder folder;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        test::WriteFile(folder / "f.esp", bytes);
+        const File file(folder / "f.esp", File::Mode::Read);
+        for (const bool keepText : {true, false}) {
+            std::vector<std::pair<RecordRow, std::string>> ahead, atOnce;
+            ScanOptions options;
+            options.keepText = keepText;
+            options.onRow = [&](const RecordRow& row, std::string_view label) { ahead.emplace_back(row, label); };
+            const ScanResult a = ScanRecords(file, options);
+            options.onRow = [&](const RecordRow& row, std::string_view label) { atOnce.emplace_back(row, label); };
+            options.beforeRead = [](int64_t) {};
+            const ScanResult b = ScanRecords(file, options);
+            EXPECT_GT(a.rowsRead, 100);
+            EXPECT_EQ(a.rowsRead, b.rowsRead);
+            EXPECT_EQ(a.failed, b.failed);
+            EXPECT_EQ(a.failed, std::string(name) != "good" && std::string(name) != "subrecord_past_record_end_inside_file");
+            EXPECT_EQ(a.stopOffset, b.stopOffset);
+            EXPECT_EQ(a.error, b.error);
+            ASSERT_EQ(ahead.size(), atOnce.size());
+            for (size_t i = 0; i < ahead.size(); ++i) {
+                const RecordRow& x = ahead[i].first;
+                const RecordRow& y = atOnce[i].first;
+                ASSERT_TRUE(x.id == y.id && x.name == y.name && x.offset == y.offset && x.length == y.length &&
+                            x.sequence == y.sequence && x.tag() == y.tag() && x.typeIndex == y.typeIndex &&
+                            ahead[i].second == atOnce[i].second)
+                    << "row " << i;
+            }
+        }
+        // A file shorter than the scan is told: the read ahead fails at its end.
+        std::string errors[2];
+        for (const bool readAhead : {true, false}) {
+            ScanOptions options;
+            options.size = static_cast<int64_t>(bytes.size()) + 300'000;
+            if (!readAhead)
+                options.beforeRead = [](int64_t) {};
+            const ScanResult shorter = ScanRecords(file, options);
+            EXPECT_TRUE(shorter.failed);
+            errors[readAhead] = std::to_string(shorter.stopOffset) + " " + std::to_string(shorter.rowsRead) + " " + shorter.error;
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        // Kept rows too, with their labels.
+        const ScanResult kept = ScanRecords(file);
+        EXPECT_EQ(static_cast<int64_t>(kept.rows.size()), kept.rowsRead);
+        EXPECT_FALSE(kept.labels.empty());
+    }
 }
 
 }  // namespace
