@@ -89,14 +89,19 @@ Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::p
 // The kept ranges without the dirty records that lie in them: a record that
 // goes whole leaves a gap, a cell that stays without some references gets
 // a range of its own that writes its new bytes. Both lists are in file
-// order; a dirty record outside every range was left out already.
+// order; a dirty record outside every range was left out already. The two
+// lists come from two walks over FILE: a dirty record that is not whole
+// within one range, or overlaps the one before, means FILE changed between
+// them, and nothing is cut at a place the walks disagree on.
 struct DirtLeftOut {
     std::vector<ByteRange> ranges;
     int64_t records = 0;  // the records the ranges hold
     bool headerKept = false;
 };
-DirtLeftOut LeaveOutDirt(const KeptRanges& kept, const std::vector<cleaning::DirtyRecord>& dirty) {
+DirtLeftOut LeaveOutDirt(const KeptRanges& kept, const std::vector<cleaning::DirtyRecord>& dirty,
+                         const std::filesystem::path& input) {
     DirtLeftOut left{{}, kept.records, kept.headerKept};
+    const auto changed = [&input] { return CommandFailure("\"" + PathText(input) + "\" changed while it was read"); };
     const auto add = [&left](ByteRange range) {
         if (range.length <= 0 && !range.bytes)
             return;
@@ -112,8 +117,10 @@ DirtLeftOut LeaveOutDirt(const KeptRanges& kept, const std::vector<cleaning::Dir
         const int64_t end = range.offset + range.length;
         for (; next < dirty.size() && dirty[next].offset < end; ++next) {
             const cleaning::DirtyRecord& record = dirty[next];
-            if (record.offset < range.offset)
+            if (record.offset + record.length <= range.offset)
                 continue;
+            if (record.offset < at || record.offset + record.length > end)
+                throw changed();
             add({at, record.offset - at});
             if (cleaning::GoesWhole(record)) {
                 --left.records;
@@ -143,7 +150,7 @@ Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& delete
         FindDirtInWhole(file, before, options.masters, options.loadOrder, /*keepTexts=*/false,
                         [&] { kept = CheckedKeptRanges(file, deleted, input); })
             .records;
-    const DirtLeftOut left = LeaveOutDirt(kept, dirty);
+    const DirtLeftOut left = LeaveOutDirt(kept, dirty, input);
     // Should another program change FILE while it is copied, the copy is
     // dropped before it replaces OUT.
     WriteOutput(
