@@ -8,6 +8,7 @@
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "cleaning/records_ahead.h"
+#include "document/plugin_header.h"
 #include "document/record_label.h"
 #include "document/working_stream.h"
 #include "platform/file_state.h"
@@ -39,7 +40,8 @@ struct PluginStart {
     int64_t records = 0;
 };
 PluginStart ReadPluginStart(const File& plugin, int64_t size) {
-    constexpr size_t kRecordCountAt = 296;  // in HEDR, after version, flags, author and description
+    // Within HEDR's data: past the record header and the subrecord header.
+    constexpr size_t kRecordCountAt = kRecordCountOffset - 16 - 8;
     PluginStart start;
     RecordCursor cursor(plugin, size);
     RecordView record;

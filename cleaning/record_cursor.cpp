@@ -26,14 +26,6 @@ const unsigned char* RecordCursor::bytes(int64_t offset, int64_t n) {
     return window_.data() + (offset - windowStart_);
 }
 
-bool RecordCursor::NextIsBuffered() const {
-    const int64_t windowEnd = windowStart_ + windowLength_;
-    if (next_ >= size_ || size_ - next_ < 16 || next_ < windowStart_ || next_ + 16 > windowEnd)
-        return false;
-    const int64_t length = 16 + int64_t{ReadLittleEndian32(window_.data() + (next_ - windowStart_) + 4)};
-    return length <= size_ - next_ && next_ + length <= windowEnd;
-}
-
 bool RecordCursor::Next(RecordView& record) {
     if (next_ >= size_)
         return false;

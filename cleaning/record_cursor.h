@@ -47,9 +47,6 @@ public:
     // The next record, or false at the end of the file. Throws ReadError
     // naming the file when a record runs past its end.
     bool Next(RecordView& record);
-    // True when Next would hand out a whole record from the bytes already
-    // read, so the records it handed out before stay in place.
-    bool NextIsBuffered() const;
     // The records handed out so far.
     int64_t Sequence() const { return sequence_; }
 
