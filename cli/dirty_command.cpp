@@ -76,11 +76,20 @@ private:
     std::unordered_map<uint32_t, Formatted> byTag_;
 };
 
-// Formatted once per master, then for -1 (no master) and each reason.
-std::vector<Formatted> FormatEach(const DirtFound& found, const auto& format) {
+// Each master's name formatted once, by the master's index.
+std::vector<Formatted> FormatMasters(const DirtFound& found, const auto& format) {
     std::vector<Formatted> each;
     for (const cleaning::MasterFile& master : found.masters)
         each.push_back(format(master.name));
+    return each;
+}
+
+// Each reason's name formatted once, by the reason's value.
+std::vector<Formatted> FormatReasons(const auto& format) {
+    std::vector<Formatted> each;
+    for (auto reason : {cleaning::DirtyReason::Identical, cleaning::DirtyReason::EvilGmst,
+                        cleaning::DirtyReason::JunkCell, cleaning::DirtyReason::References})
+        each.push_back(format(cleaning::ReasonName(reason)));
     return each;
 }
 
@@ -124,15 +133,12 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         return cell;
     };
     FormattedByTag types([&](std::string_view tag) { return terminal(ToItem(tag)); });
-    const std::vector<Formatted> masters = FormatEach(found, terminal);
+    const std::vector<Formatted> masters = FormatMasters(found, terminal);
     const Formatted noMaster;
     const auto master = [&](const cleaning::DirtyRecord& record) -> const Formatted& {
         return record.master < 0 ? noMaster : masters[static_cast<size_t>(record.master)];
     };
-    std::vector<Formatted> reasons;
-    for (auto reason : {cleaning::DirtyReason::Identical, cleaning::DirtyReason::EvilGmst,
-                        cleaning::DirtyReason::JunkCell, cleaning::DirtyReason::References})
-        reasons.push_back(terminal(cleaning::ReasonName(reason)));
+    const std::vector<Formatted> reasons = FormatReasons(terminal);
     const auto reason = [&](const cleaning::DirtyRecord& record) -> const Formatted& {
         return reasons[static_cast<size_t>(record.reason)];
     };
@@ -183,11 +189,8 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
         return fields;
     });
     const std::vector<Formatted> masters =
-        FormatEach(found, [&](std::string_view name) { return json("master", name); });
-    std::vector<Formatted> reasons;
-    for (auto reason : {cleaning::DirtyReason::Identical, cleaning::DirtyReason::EvilGmst,
-                        cleaning::DirtyReason::JunkCell, cleaning::DirtyReason::References})
-        reasons.push_back(json("reason", cleaning::ReasonName(reason)));
+        FormatMasters(found, [&](std::string_view name) { return json("master", name); });
+    const std::vector<Formatted> reasons = FormatReasons([&](std::string_view name) { return json("reason", name); });
     std::string fileField;
     if (file) {
         fileField = "\"file\":";

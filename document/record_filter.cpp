@@ -8,6 +8,16 @@
 #include "document/record_label.h"
 
 namespace qm {
+namespace {
+
+// A walk over the rows of a list this long, or longer, is split over two
+// threads where the machine has them.
+bool SplitOverTwoThreads(size_t rows) {
+    constexpr size_t kLeastShared = 200000;
+    return rows >= kLeastShared && std::thread::hardware_concurrency() >= 2;
+}
+
+}  // namespace
 
 RecordMatcher::RecordMatcher(std::string_view text, TextEncoding encoding) : fold_(&LowerCaseTable(encoding)) {
     typeAnswers_.fill(-1);
@@ -206,8 +216,7 @@ void RowLetterSets::Build(const std::vector<RecordRow>& rows, TextEncoding encod
         BuildLetterSets(rows, begin, end, bitOf, searched, sets_.data());
     };
     // Built after each change of a large list: split over two threads as its search is.
-    constexpr size_t kLeastShared = 200000;
-    if (rows.size() < kLeastShared || std::thread::hardware_concurrency() < 2) {
+    if (!SplitOverTwoThreads(rows.size())) {
         build(0, rows.size());
     } else {
         const size_t half = rows.size() / 2;
@@ -336,8 +345,7 @@ RowNumbers MatchInShares(const std::vector<RecordRow>& rows, size_t count, const
         }
         return n - begin;
     };
-    constexpr size_t kLeastShared = 200000;
-    if (count < kLeastShared || std::thread::hardware_concurrency() < 2)
+    if (!SplitOverTwoThreads(count))
         return Fitted(std::move(out), search(matcher, 0, count));
     const size_t half = count / 2;
     const RecordMatcher secondMatcher = matcher;
