@@ -91,12 +91,23 @@ StartedCli StartCli(const std::vector<std::string>& args, const CliLimits& limit
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const bool created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                          nullptr, &startup, &process);
+    // Under Wine a process start now and then fails when many start at once
+    // (the tests that run the tool side by side): a start is tried again a
+    // few times before the test fails for it.
+    bool created = false;
+    DWORD error = 0;
+    for (int attempt = 1; attempt <= 5 && !created; ++attempt) {
+        created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                   &startup, &process);
+        if (!created) {
+            error = ::GetLastError();
+            ::Sleep(100 * attempt);
+        }
+    }
     ::CloseHandle(out);
     ::CloseHandle(err);
     if (!created)
-        throw std::runtime_error("cannot start quillmarsh-cli.exe");
+        throw std::runtime_error("cannot start quillmarsh-cli.exe (error " + std::to_string(error) + ")");
     ::CloseHandle(process.hThread);
     started.process = process.hProcess;
     started.timeoutSeconds = limits.timeoutSeconds;
