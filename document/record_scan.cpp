@@ -10,6 +10,7 @@
 #include "document/record_types.h"
 #include "document/working_stream.h"
 #include "platform/large_block.h"
+#include "platform/mapped_view.h"
 
 namespace qm {
 namespace {
@@ -116,14 +117,87 @@ class Window {
 public:
     Window(const File& file, const ScanOptions& options)
         : file_(file), fileSize_(options.size >= 0 ? options.size : file.size()), beforeRead_(options.beforeRead) {
-        if (!beforeRead_ && fileSize_ > 2 * kWindowBytes)
+        if (beforeRead_ || fileSize_ <= 2 * kWindowBytes)
+            return;
+        // Viewed in place where the system can, which copies nothing; the
+        // last part page is read, as is a range the file no longer holds.
+        if (MappedView::Supported() && fileSize_ <= file.size()) {
+            view_.emplace();
+            viewLimit_ = fileSize_ / MappedView::Granularity() * MappedView::Granularity();
+        } else {
             ahead_.emplace(file_, fileSize_);
+        }
     }
 
     int64_t fileSize() const { return fileSize_; }
 
     // Requires offset + n <= fileSize(); the pointer stays valid until the next call.
-    const unsigned char* bytes(int64_t offset, int64_t n) {
+    [[gnu::always_inline]] const unsigned char* bytes(int64_t offset, int64_t n) {
+        if (holds(offset, n)) [[likely]]
+            return base_ + (offset - start_);
+        return moved(offset, n);
+    }
+    // Whether bytes(offset, n) would serve the range from what it holds now.
+    bool holds(int64_t offset, int64_t n) const {
+        return offset >= plainStart_ && offset + n <= plainEnd_ && offset >= start_ && offset + n <= start_ + length_;
+    }
+
+    // The cache lines of the next few records are asked for ahead of the
+    // walk: each record's place depends on the one before, and without this
+    // the walk waits for memory at every record.
+    // A few lines at a fixed distance, for records of a few hundred bytes.
+    void prefetchAfter(int64_t offset) {
+        if (offset + kPrefetchDistance + kPrefetchLines * 64 > start_ + length_)
+            return;
+        const unsigned char* ahead = base_ + (offset - start_) + kPrefetchDistance;
+        for (int line = 0; line < kPrefetchLines; ++line)
+            __builtin_prefetch(ahead + 64 * line);
+    }
+
+    // No range before `offset` is asked for again (the walk starts a record there).
+    void keepFrom(int64_t offset) {
+        if (ahead_)
+            ahead_->release(std::min(offset, start_ + length_) / ReadAhead::kBlockBytes);
+    }
+
+    // The view lost pages while the walk read it: the file was shortened or
+    // the device failed, and what the walk read there was zeros.
+    bool viewFaulted() const { return view_ && view_->faulted(); }
+    // Everything is read at once from here on, so the file itself tells what became of it.
+    void readFromNowOn() {
+        view_.reset();
+        length_ = 0;
+    }
+    // A record of zeros where the view holds it: the zeros a page shows
+    // past the end of a file shortened meanwhile, or damage. False, with
+    // everything read at once from here on, when the file is now shorter
+    // than the view.
+    bool viewStillHolds() {
+        // Asked once per view: a file padded with zeros has many such records.
+        if (!view_ || start_ + length_ <= confirmedEnd_)
+            return true;
+        if (file_.size() >= start_ + length_) {
+            confirmedEnd_ = start_ + length_;
+            return true;
+        }
+        readFromNowOn();
+        return false;
+    }
+    // Throws when the file is now shorter than the part viewed: its last
+    // page may have shown zeros past the new end without a fault.
+    void checkViewed() const {
+        if (view_ && file_.size() < viewedEnd_)
+            throw PastEndError(file_.path(), viewedEnd_);
+    }
+
+private:
+    // Views in place of reading 4 MB from `offset`'s page, or more for a longer range.
+    static constexpr int64_t kViewBytes = int64_t{4} << 20;
+    static constexpr int64_t kPrefetchDistance = 2048;
+    static constexpr int kPrefetchLines = 6;
+    static constexpr int64_t kViewAlign = int64_t{2} << 20;
+
+    [[gnu::noinline]] const unsigned char* moved(int64_t offset, int64_t n) {
         // The window a scan without read ahead would hold: what is read at
         // once is read there, so a read that fails (a file shorter than its
         // size, a bad disk) fails at the same record with the same message.
@@ -140,16 +214,21 @@ public:
         return base_ + (offset - start_);
     }
 
-    // No range before `offset` is asked for again (the walk starts a record there).
-    void keepFrom(int64_t offset) {
-        if (ahead_)
-            ahead_->release(std::min(offset, start_ + length_) / ReadAhead::kBlockBytes);
-    }
-
-private:
     void refill(int64_t offset, int64_t n) {
         if (ahead_ && fromReadAhead(offset, n))
             return;
+        if (view_ && offset + n <= viewLimit_ && !view_->faulted()) {
+            const int64_t from = offset / kViewAlign * kViewAlign;
+            const int64_t to = std::min(viewLimit_, std::max(offset + n, from + kViewBytes));
+            if (view_->view(file_, from, static_cast<size_t>(to - from))) {
+                base_ = view_->data();
+                start_ = from;
+                length_ = to - from;
+                viewedEnd_ = std::max(viewedEnd_, to);
+                return;
+            }
+            view_.reset();  // refused: read from here on
+        }
         const int64_t want = plainEnd_ - plainStart_;
         if (static_cast<int64_t>(single_.size()) < want)
             single_.resize(static_cast<size_t>(want));
@@ -219,11 +298,49 @@ private:
     int64_t start_ = 0;
     int64_t length_ = 0;
     std::optional<ReadAhead> ahead_;
+    std::optional<MappedView> view_;
+    int64_t viewLimit_ = 0;  // views end by here: the last whole page of the file
+    int64_t viewedEnd_ = 0;  // the end of everything viewed so far
+    int64_t confirmedEnd_ = 0;  // the file held everything up to here after it was viewed
 };
 
 const uint32_t kFoldedSchd = FoldedTag("schd");
 const uint32_t kFoldedName = FoldedTag("name");
 const uint32_t kFoldedFnam = FoldedTag("fnam");
+
+// The subrecord walk for a record's ID and name (with kKeepText, their
+// bytes copied into the row), straight over the record's bytes in memory:
+// `record` is its header, `length` its whole length. False when a subrecord
+// reaches past the record's end, which only a damaged record does: the walk
+// through the window then takes the record from the start and meets the
+// damage as it would anyway.
+template <bool kKeepText>
+bool FindIdAndNameInMemory(const unsigned char* record, int64_t length, uint32_t idTag, RecordRow& row) {
+    bool idFound = false, nameFound = false;
+    int64_t p = 16;
+    while (p < length && !(idFound && nameFound)) {
+        if (length - p < 8)
+            return false;
+        const unsigned char* sub = record + p;
+        const uint32_t subTag = FoldedTag(reinterpret_cast<const char*>(sub));
+        const int64_t dataLength = ReadLittleEndian32(sub + 4);
+        if (dataLength > length - (p + 8))
+            return false;
+        const bool isId = !idFound && subTag == idTag;
+        const bool isName = !nameFound && subTag == kFoldedFnam;
+        if constexpr (kKeepText) {
+            const auto* data = reinterpret_cast<const char*>(sub + 8);
+            if (isId)
+                row.id.assign(data, static_cast<size_t>(dataLength));
+            if (isName)
+                row.name.assign(data, static_cast<size_t>(dataLength));
+        }
+        idFound |= isId;
+        nameFound |= isName;
+        p += 8 + dataLength;
+    }
+    return true;
+}
 
 // A first guess at the row count, so the rows rarely move while they grow.
 size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int64_t>(fileSize / 256, 4'000'000)); }
@@ -245,16 +362,19 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     // Records of one tag often come in runs: the type of the last tag is kept.
     uint32_t lastTag = 0;
     uint8_t lastTypeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&lastTag)));
-    try {
+    const auto walk = [&] {
         while (o < size) {
             result.stopOffset = o;
             window.keepFrom(o);
             if (size - o < 8)
                 throw PastEndError(file.path(), o + 8);
             const unsigned char* header = window.bytes(o, 8);
+            window.prefetchAfter(o);
             uint32_t tag;  // the four bytes as they are, copied at once
             std::memcpy(&tag, header, 4);
             const int64_t recordSize = ReadLittleEndian32(header + 4);
+            if (tag == 0 && !window.viewStillHolds())
+                continue;  // the record again, read
             // A record cut by the end of the file is damage, not a record.
             const int64_t end = o + 16 + recordSize;
             if (end > size)
@@ -269,10 +389,19 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             const bool isScript = std::memcmp(&tag, "SCPT", 4) == 0;
             const uint32_t idTag = isScript ? kFoldedSchd : kFoldedName;
 
+            // Most records lie whole in what the window holds: their walk
+            // needs no window at every subrecord.
+            const bool inMemory = window.holds(o, end - o) &&
+                                  (options.keepText ? FindIdAndNameInMemory<true>(header, end - o, idTag, row)
+                                                    : FindIdAndNameInMemory<false>(header, end - o, idTag, row));
             // One walk serves both lookups: the ID lookup fails if a read fails
             // before its match, the name lookup likewise before its own.
-            bool idFound = false, nameFound = false;
+            bool idFound = inMemory, nameFound = inMemory;
             int64_t p = o + 16;
+            if (!inMemory && options.keepText) {
+                row.id = std::string_view();
+                row.name = std::string_view();
+            }
             while (p < end && !(idFound && nameFound)) {
                 if (size - p < 8)
                     throw PastEndError(file.path(), p + 8);
@@ -301,7 +430,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             }
             row.offset = o;
             row.length = 16 + recordSize;
-            row.sequence = sequence++;
+            row.sequence = sequence;
             if (tag != lastTag) {
                 lastTag = tag;
                 lastTypeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
@@ -312,6 +441,11 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
                 const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
                 label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
             }
+            if (window.viewFaulted()) {
+                window.readFromNowOn();  // the record again, read
+                continue;
+            }
+            ++sequence;
             ++result.rowsRead;
             if (options.onRow) {
                 options.onRow(row, label);
@@ -322,11 +456,22 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             }
             o += 16 + recordSize;
         }
-    } catch (const ReadError& e) {
-        result.failed = true;
-        result.error = e.what();
+        window.checkViewed();
+    };
+    for (;;) {
+        try {
+            walk();
+        } catch (const ReadError& e) {
+            if (window.viewFaulted()) {
+                // Damage made of the zeros a lost page showed: the record again, read.
+                window.readFromNowOn();
+                continue;
+            }
+            result.failed = true;
+            result.error = e.what();
+        }
+        return result;
     }
-    return result;
 }
 
 }  // namespace qm

@@ -250,3 +250,54 @@ TEST(ScanReadAheadTest, GivesTheScanOfReadingAtOnce) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// A large file is viewed in place rather than read; should another program
+// shorten it during the scan, the scan fails naming the file, as a read
+// would, and hands on no row the file no longer holds: cut at the end of a
+// record, inside one, and at a page boundary inside one.
+TEST(ScanViewTest, AFileShortenedDuringTheScanFailsNamingIt) {
+    std::string bytes = test::HeaderRecord("me", "desc");
+    std::vector<int64_t> ends;  // where each record ends
+    for (int i = 0; bytes.size() < (size_t{6} << 20); ++i) {
+        bytes += Record("NPC_", {{"NAME", "id" + std::to_string(i)}, {"FNAM", "n"}, {"NPDT", std::string(300 + i % 200, 'n')}});
+        ends.push_back(static_cast<int64_t>(bytes.size()));
+    }
+    const int64_t recordEnd = ends[3000];
+    const std::vector<std::pair<const char*, int64_t>> cuts = {
+        {"at_a_record_end", recordEnd}, {"inside_a_record", recordEnd + 20}, {"at_a_page", int64_t{1} << 20}};
+    test::TempFolder folder;
+    for (const auto& [name, cut] : cuts) {
+        for (const bool keepText : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (keepText ? " with text" : ""));
+            test::WriteFile(folder / "f.esp", bytes);
+            const File file(folder / "f.esp", File::Mode::Read);
+            std::vector<RecordRow> rows;
+            ScanOptions options;
+            options.keepText = keepText;
+            options.onRow = [&](const RecordRow& row, std::string_view) {
+                if (row.sequence == 10)
+                    std::filesystem::resize_file(folder / "f.esp", static_cast<uintmax_t>(cut));
+                rows.push_back(row);
+            };
+            const ScanResult scan = ScanRecords(file, options);
+            EXPECT_TRUE(scan.failed);
+            EXPECT_NE(scan.error.find("f.esp"), std::string::npos) << scan.error;
+            ASSERT_FALSE(rows.empty());
+            // The rows handed on lie in what the file still holds, the one cut through aside.
+            const RecordRow& last = rows.back();
+            EXPECT_LE(last.offset, cut);
+            for (size_t i = 0; i + 1 < rows.size(); ++i)
+                ASSERT_TRUE(rows[i].offset + rows[i].length <= cut && rows[i].tag() != std::string(4, '\0')) << i;
+            if (keepText)
+                EXPECT_EQ(last.id, "id" + std::to_string(last.sequence - 1));
+            if (std::string(name) == "at_a_record_end")
+                EXPECT_EQ(last.offset + last.length, cut);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
