@@ -140,6 +140,12 @@ void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encodin
     DecodedBytes(encoding).AppendQuoted(out, DisplayText(raw));
 }
 
+char* WriteJsonString(char* to, std::string_view raw) { return kRawBytes.WriteQuoted(to, raw); }
+
+char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding) {
+    return DecodedBytes(encoding).WriteQuoted(to, DisplayText(raw));
+}
+
 void JsonLine::Grow(size_t need) { buffer_.resize(std::max(need, 2 * buffer_.size())); }
 
 char* JsonLine::WriteString(char* to, std::string_view raw) { return kRawBytes.WriteQuoted(to, raw); }

@@ -21,6 +21,11 @@ void AppendJsonString(std::string& out, std::string_view raw);
 // and '\' escaped as above.
 void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encoding);
 
+// As AppendJsonString and AppendJsonText, written at `to`, which has room
+// for JsonLine::MostQuotedBytes(raw.size()); return the end of what was written.
+char* WriteJsonString(char* to, std::string_view raw);
+char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding);
+
 // Appends UTF-8 text (a path as the command line gave it) as a quoted JSON
 // string, '"', '\' and ASCII control characters escaped.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);

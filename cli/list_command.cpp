@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cli/batched_json_rows.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
@@ -39,14 +40,15 @@ void RunSummary(const ListOptions& options, const File& file) {
         throw CommandFailure(DamageMessage(PathFromText(options.file), scan));
 }
 
-// Writes each row as the scan finds it: memory stays flat however large the file.
+// Writes the rows in batches as the scan finds them, formatted on two
+// threads: memory stays flat however large the file.
 void RunJson(const ListOptions& options, const File& file) {
     StandardOutput out;
     ScanOptions scanOptions;
-    RecordJsonWriter writer(out, options.encoding);
-    scanOptions.onRow = [&writer](const RecordRow& row, std::string_view label) { writer.Write(row, label); };
+    BatchedJsonRows rows(out, options.encoding);
+    scanOptions.onRow = [&rows](const RecordRow& row, std::string_view label) { rows.Add(row, label); };
     const ScanResult scan = ScanRecords(file, scanOptions);
-    out.Flush();
+    rows.Finish();
     // The rows read before the damage are worth having; the status says the list is short.
     if (scan.failed)
         throw CommandFailure(DamageMessage(PathFromText(options.file), scan));

@@ -1,5 +1,6 @@
 #include "cli/record_list_output.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -69,20 +70,61 @@ void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<
     }
 }
 
-void RecordJsonWriter::Write(const RecordRow& row, std::string_view label) {
-    line_.String("type", row.type())
-        .Text("id", row.id, encoding_)
-        .String("id_raw", row.id)
-        .Text("name", row.name, encoding_)
-        .String("name_raw", row.name)
-        .Number("offset", row.offset)
-        .Number("length", row.length)
-        .Number("seq", row.sequence)
-        .String("tag", row.tag());
-    if (!label.empty())
-        line_.Text("label", label, encoding_);
-    line_.AppendTo(out_.text());
-    out_.LineDone();
+const RecordJsonWriter::TagParts& RecordJsonWriter::PartsOf(const JsonRowFields& row) {
+    uint32_t tag;
+    std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
+    TagParts& parts = parts_[(tag * 0x9E3779B1u) >> 26];
+    if (!parts.set || parts.tag != tag) {
+        RecordRow head;
+        head.tagBytes = row.tagBytes;
+        head.typeIndex = row.typeIndex;
+        parts.tag = tag;
+        parts.set = true;
+        parts.start.assign("{\"type\":");
+        AppendJsonString(parts.start, head.type());
+        parts.start.append(",\"id\":");
+        parts.tagField.assign(",\"tag\":");
+        AppendJsonString(parts.tagField, head.tag());
+    }
+    return parts;
+}
+
+size_t RecordJsonWriter::MostBytes(const JsonRowFields& row) {
+    const TagParts& parts = PartsOf(row);
+    constexpr size_t kKeysAndNumbers = 128;  // the keys below, 3 numbers of at most 20 digits, "}\n"
+    return parts.start.size() + parts.tagField.size() + kKeysAndNumbers +
+           2 * JsonLine::MostQuotedBytes(row.id.size()) + 2 * JsonLine::MostQuotedBytes(row.name.size()) +
+           JsonLine::MostQuotedBytes(row.label.size());
+}
+
+char* RecordJsonWriter::Write(char* to, const JsonRowFields& row) {
+    const TagParts& parts = PartsOf(row);
+    const auto put = [&to](std::string_view bytes) {
+        std::memcpy(to, bytes.data(), bytes.size());
+        to += bytes.size();
+    };
+    const auto number = [&to](int64_t value) { to = std::to_chars(to, to + 20, value).ptr; };
+    put(parts.start);
+    to = WriteJsonText(to, row.id, encoding_);
+    put(",\"id_raw\":");
+    to = WriteJsonString(to, row.id);
+    put(",\"name\":");
+    to = WriteJsonText(to, row.name, encoding_);
+    put(",\"name_raw\":");
+    to = WriteJsonString(to, row.name);
+    put(",\"offset\":");
+    number(row.offset);
+    put(",\"length\":");
+    number(row.length);
+    put(",\"seq\":");
+    number(row.sequence);
+    put(parts.tagField);
+    if (!row.label.empty()) {
+        put(",\"label\":");
+        to = WriteJsonText(to, row.label, encoding_);
+    }
+    put("}\n");
+    return to;
 }
 
 void TagCounts::Count(const RecordRow& row) {

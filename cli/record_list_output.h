@@ -1,6 +1,7 @@
 #pragma once
 // The three forms of the record list: the aligned table, one JSON object per
 // row, and the count per tag.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,19 +21,39 @@ namespace qm::cli {
 // sequence number, see RecordLabel) shows it in the ID column (see ShownId).
 void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<int64_t, std::string>& labels,
                       StandardOutput& out, TextEncoding encoding, size_t lineWidth);
-// One JSON object per row, one row at a time as the scan finds it, so no row
-// is kept: "id" and "name" as text decoded with `encoding`, "id_raw" and
-// "name_raw" (like "type" and "tag") as the whole raw bytes; then "label"
-// as text for the rows that have one.
+// The fields of a row that its JSON line shows, the texts raw.
+struct JsonRowFields {
+    std::string_view id, name, label;
+    int64_t offset = 0, length = 0, sequence = 0;
+    std::array<char, 4> tagBytes{};
+    uint8_t typeIndex = kUnknownType;
+};
+// One JSON object per row, on one line: "id" and "name" as text decoded
+// with `encoding`, "id_raw" and "name_raw" (like "type" and "tag") as the
+// whole raw bytes; then "label" as text for the rows that have one. The
+// line is written in place, the parts that only depend on the tag made once.
 class RecordJsonWriter {
 public:
-    RecordJsonWriter(StandardOutput& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
-    void Write(const RecordRow& row, std::string_view label = {});
+    explicit RecordJsonWriter(TextEncoding encoding) : encoding_(encoding) {}
+    // The most bytes the row's line can take.
+    size_t MostBytes(const JsonRowFields& row);
+    // Writes the row's line at `to`, which has room for MostBytes; returns its end.
+    char* Write(char* to, const JsonRowFields& row);
 
 private:
-    StandardOutput& out_;
+    // The start of a line up to the ID's value, and the tag's field, for one
+    // tag: rows of a few tags make most of a file, and these parts are the
+    // same for all rows of a tag.
+    struct TagParts {
+        uint32_t tag = 0;
+        bool set = false;
+        std::string start;  // {"type":"...","id":
+        std::string tagField;  // ,"tag":"..."
+    };
+    const TagParts& PartsOf(const JsonRowFields& row);
+
     TextEncoding encoding_;
-    JsonLine line_;
+    std::array<TagParts, 64> parts_{};
 };
 // Records per tag, in order of first appearance. Counts by the tag bytes
 // alone: no text is built for rows that are only counted.

@@ -20,6 +20,13 @@ void StandardOutput::Flush() {
         throw CommandFailure("cannot write to standard output");
 }
 
+void StandardOutput::Write(std::string_view block) {
+    if (!pending_.empty())
+        Flush();
+    if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size() || std::fflush(stdout) != 0)
+        throw CommandFailure("cannot write to standard output");
+}
+
 void PrintLine(const std::string& line) {
     StandardOutput out;
     out.text() = line;

@@ -2,6 +2,7 @@
 // Command output gathered in large blocks and written to standard output,
 // so that listing 300k rows costs a few hundred writes, not 300k.
 #include <string>
+#include <string_view>
 
 namespace qm::cli {
 
@@ -21,6 +22,8 @@ public:
     }
     // Throws CommandFailure when standard output refuses the bytes.
     void Flush();
+    // Writes what is pending, then `block`, at once.
+    void Write(std::string_view block);
 
 private:
     static constexpr size_t kBlockBytes = size_t{1} << 20;
