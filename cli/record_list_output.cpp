@@ -130,20 +130,22 @@ char* RecordJsonWriter::Write(char* to, const JsonRowFields& row) {
 void TagCounts::Count(const RecordRow& row) {
     ++total_;
     const uint32_t tag = TagNumber(row);
-    if (last_ < entries_.size() && entries_[last_].tag == tag) {
-        ++entries_[last_].count;
+    uint32_t& place = places_[(tag * 0x9E3779B1u) >> 24];
+    if (place != 0 && entries_[place - 1].tag == tag) {
+        ++entries_[place - 1].count;
         return;
     }
-    last_ = 0;
-    while (last_ < entries_.size() && entries_[last_].tag != tag)
-        ++last_;
-    if (last_ == entries_.size()) {
+    size_t index = 0;  // another tag of the same hash, or a new one
+    while (index < entries_.size() && entries_[index].tag != tag)
+        ++index;
+    if (index == entries_.size()) {
         RecordRow first;
         first.tagBytes = row.tagBytes;
         first.typeIndex = row.typeIndex;
         entries_.push_back({tag, first, 0});
     }
-    ++entries_[last_].count;
+    place = static_cast<uint32_t>(index + 1);
+    ++entries_[index].count;
 }
 
 void TagCounts::Write(StandardOutput& out, TextEncoding encoding) const {

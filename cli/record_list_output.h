@@ -70,7 +70,9 @@ private:
         int64_t count;
     };
     std::vector<Entry> entries_;
-    size_t last_ = 0;  // records of one tag often come in runs
+    // Where each tag's entry is, by the tag's hash: records of a few tags
+    // often alternate. 0 for none, else 1 + the entry's index.
+    std::array<uint32_t, 256> places_{};
     int64_t total_ = 0;
 };
 

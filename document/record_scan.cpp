@@ -1,6 +1,7 @@
 #include "document/record_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "document/record_label.h"
 #include "document/record_types.h"
+#include "document/views_ahead.h"
 #include "document/working_stream.h"
 #include "platform/large_block.h"
 #include "platform/mapped_view.h"
@@ -122,8 +124,9 @@ public:
         // Viewed in place where the system can, which copies nothing; the
         // last part page is read, as is a range the file no longer holds.
         if (MappedView::Supported() && fileSize_ <= file.size()) {
-            view_.emplace();
             viewLimit_ = fileSize_ / MappedView::Granularity() * MappedView::Granularity();
+            views_.emplace(file_, viewLimit_);
+            view_.emplace();
         } else {
             ahead_.emplace(file_, fileSize_);
         }
@@ -162,10 +165,12 @@ public:
 
     // The view lost pages while the walk read it: the file was shortened or
     // the device failed, and what the walk read there was zeros.
-    bool viewFaulted() const { return view_ && view_->faulted(); }
+    bool viewFaulted() const { return current_ && current_->faulted(); }
     // Everything is read at once from here on, so the file itself tells what became of it.
     void readFromNowOn() {
+        views_.reset();
         view_.reset();
+        current_ = nullptr;
         length_ = 0;
     }
     // A record of zeros where the view holds it: the zeros a page shows
@@ -174,7 +179,7 @@ public:
     // than the view.
     bool viewStillHolds() {
         // Asked once per view: a file padded with zeros has many such records.
-        if (!view_ || start_ + length_ <= confirmedEnd_)
+        if (!current_ || start_ + length_ <= confirmedEnd_)
             return true;
         if (file_.size() >= start_ + length_) {
             confirmedEnd_ = start_ + length_;
@@ -186,16 +191,13 @@ public:
     // Throws when the file is now shorter than the part viewed: its last
     // page may have shown zeros past the new end without a fault.
     void checkViewed() const {
-        if (view_ && file_.size() < viewedEnd_)
+        if (viewedEnd_ > 0 && file_.size() < viewedEnd_)
             throw PastEndError(file_.path(), viewedEnd_);
     }
 
 private:
-    // Views in place of reading 4 MB from `offset`'s page, or more for a longer range.
-    static constexpr int64_t kViewBytes = int64_t{4} << 20;
     static constexpr int64_t kPrefetchDistance = 2048;
     static constexpr int kPrefetchLines = 6;
-    static constexpr int64_t kViewAlign = int64_t{2} << 20;
 
     [[gnu::noinline]] const unsigned char* moved(int64_t offset, int64_t n) {
         // The window a scan without read ahead would hold: what is read at
@@ -217,18 +219,30 @@ private:
     void refill(int64_t offset, int64_t n) {
         if (ahead_ && fromReadAhead(offset, n))
             return;
-        if (view_ && offset + n <= viewLimit_ && !view_->faulted()) {
-            const int64_t from = offset / kViewAlign * kViewAlign;
-            const int64_t to = std::min(viewLimit_, std::max(offset + n, from + kViewBytes));
-            if (view_->view(file_, from, static_cast<size_t>(to - from))) {
-                base_ = view_->data();
-                start_ = from;
-                length_ = to - from;
-                viewedEnd_ = std::max(viewedEnd_, to);
+        if (views_ && offset + n <= viewLimit_) {
+            if (const ViewsAhead::Served served = views_->serve(offset, n); served.view) {
+                current_ = served.view;
+                base_ = served.view->data();
+                start_ = served.start;
+                length_ = served.length;
+                viewedEnd_ = std::max(viewedEnd_, start_ + length_);
                 return;
             }
-            view_.reset();  // refused: read from here on
         }
+        // A range no view ahead holds whole (a long record) gets a view of its own.
+        if (view_ && offset + n <= viewLimit_ && !view_->faulted()) {
+            const int64_t from = offset / MappedView::Granularity() * MappedView::Granularity();
+            if (view_->view(file_, from, static_cast<size_t>(offset + n - from))) {
+                current_ = &*view_;
+                base_ = view_->data();
+                start_ = from;
+                length_ = offset + n - from;
+                viewedEnd_ = std::max(viewedEnd_, start_ + length_);
+                return;
+            }
+            readFromNowOn();  // refused: read from here on
+        }
+        current_ = nullptr;
         const int64_t want = plainEnd_ - plainStart_;
         if (static_cast<int64_t>(single_.size()) < want)
             single_.resize(static_cast<size_t>(want));
@@ -298,7 +312,9 @@ private:
     int64_t start_ = 0;
     int64_t length_ = 0;
     std::optional<ReadAhead> ahead_;
+    std::optional<ViewsAhead> views_;
     std::optional<MappedView> view_;
+    const MappedView* current_ = nullptr;  // the view the window lies in, if any
     int64_t viewLimit_ = 0;  // views end by here: the last whole page of the file
     int64_t viewedEnd_ = 0;  // the end of everything viewed so far
     int64_t confirmedEnd_ = 0;  // the file held everything up to here after it was viewed
@@ -342,6 +358,29 @@ bool FindIdAndNameInMemory(const unsigned char* record, int64_t length, uint32_t
     return true;
 }
 
+// The type index of the tags met so far, by the four bytes as they are:
+// a file holds a few dozen tags, whose records often alternate.
+class TagTypes {
+public:
+    uint8_t of(uint32_t tag) {
+        Slot& slot = slots_[(tag * 0x9E3779B1u) >> 26];
+        if (!slot.set || slot.tag != tag) {
+            slot.tag = tag;
+            slot.set = true;
+            slot.typeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&tag)));
+        }
+        return slot.typeIndex;
+    }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;
+        bool set = false;
+        uint8_t typeIndex = kUnknownType;
+    };
+    std::array<Slot, 64> slots_{};
+};
+
 // A first guess at the row count, so the rows rarely move while they grow.
 size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int64_t>(fileSize / 256, 4'000'000)); }
 
@@ -360,8 +399,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     // Rows handed to a callback reuse one row; without text it needs no reset.
     RecordRow reused;
     // Records of one tag often come in runs: the type of the last tag is kept.
-    uint32_t lastTag = 0;
-    uint8_t lastTypeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&lastTag)));
+    TagTypes tagTypes;
     const auto walk = [&] {
         while (o < size) {
             result.stopOffset = o;
@@ -431,11 +469,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.offset = o;
             row.length = 16 + recordSize;
             row.sequence = sequence;
-            if (tag != lastTag) {
-                lastTag = tag;
-                lastTypeIndex = TypeIndexOfFolded(FoldedTag(row.tagBytes.data()));
-            }
-            row.typeIndex = lastTypeIndex;
+            row.typeIndex = tagTypes.of(tag);
             std::string label;
             if (options.keepText && MayHaveLabel(row.tag())) {
                 const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
