@@ -1,5 +1,5 @@
 #pragma once
-// A file viewed in place (see MappedView) in views of 4 MB, each reaching a
+// A file viewed in place (see MappedView) in views of 2 MB, each reaching a
 // little into the next, so that a record that starts in one view mostly
 // lies whole in it. A second thread makes the next views (the system sets
 // up each page of a view, a sixth of what the walk of a large file costs)
@@ -17,7 +17,7 @@ namespace qm {
 
 class ViewsAhead {
 public:
-    static constexpr int64_t kStride = int64_t{4} << 20;
+    static constexpr int64_t kStride = int64_t{2} << 20;
     static constexpr int64_t kReach = int64_t{256} << 10;  // how far a view reaches into the next
 
     // Views the first `limit` bytes of `file`; `limit` is a multiple of MappedView::Granularity().
