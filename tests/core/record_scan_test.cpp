@@ -3,6 +3,7 @@
 
 #include "document/document.h"
 #include "document/record_scan.h"
+#include "platform/mapped_view.h"
 #include "support/hostile_inputs.h"
 #include "support/plugin_builder.h"
 
@@ -291,10 +292,13 @@ TEST(ScanViewTest, AFileShortenedDuringTheScanFailsNamingIt) {
             EXPECT_LE(last.offset, cut);
             for (size_t i = 0; i + 1 < rows.size(); ++i)
                 ASSERT_TRUE(rows[i].offset + rows[i].length <= cut && rows[i].tag() != std::string(4, '\0')) << i;
-            if (keepText)
+            if (keepText) {
                 EXPECT_EQ(last.id, "id" + std::to_string(last.sequence - 1));
-            if (std::string(name) == "at_a_record_end")
+            }
+            // A view hands on every record before the cut; reads stop at the read that failed.
+            if (std::string(name) == "at_a_record_end" && MappedView::Supported()) {
                 EXPECT_EQ(last.offset + last.length, cut);
+            }
         }
     }
 }
