@@ -68,6 +68,11 @@ public:
     // returns the end of what was written.
     char* WriteQuoted(char* to, std::string_view raw) const {
         *to++ = '"';
+        return WriteClosed(to, raw);
+    }
+
+    // As WriteQuoted without the opening quote: `raw` and the closing quote.
+    char* WriteClosed(char* to, std::string_view raw) const {
         const auto* from = reinterpret_cast<const unsigned char*>(raw.data());
         const auto* end = from + raw.size();
         while (from < end) {
@@ -144,6 +149,39 @@ char* WriteJsonString(char* to, std::string_view raw) { return kRawBytes.WriteQu
 
 char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding) {
     return DecodedBytes(encoding).WriteQuoted(to, DisplayText(raw));
+}
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    uint64_t high = 0;
+    for (; end - at >= 8; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        high |= word;
+    }
+    for (; at < end; ++at)
+        high |= static_cast<unsigned char>(*at);
+    return (high & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
+char* WriteJsonTextAndString(char* to, std::string_view raw, TextEncoding encoding, std::string_view between) {
+    const std::string_view text = DisplayText(raw);
+    char* const start = to;
+    to = DecodedBytes(encoding).WriteQuoted(to, text);
+    const size_t written = static_cast<size_t>(to - start) - 1;  // without the closing quote
+    std::memcpy(to, between.data(), between.size());
+    to += between.size();
+    if (!IsAscii(text))
+        return kRawBytes.WriteQuoted(to, raw);
+    // Below 0x80 every code page reads a byte as its own code: the raw
+    // string starts as the text did, and only what follows the text is written anew.
+    std::memmove(to, start, written);
+    return kRawBytes.WriteClosed(to + written, raw.substr(text.size()));
 }
 
 void JsonLine::Grow(size_t need) { buffer_.resize(std::max(need, 2 * buffer_.size())); }

@@ -25,6 +25,9 @@ void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encodin
 // for JsonLine::MostQuotedBytes(raw.size()); return the end of what was written.
 char* WriteJsonString(char* to, std::string_view raw);
 char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding);
+// WriteJsonText, then `between`, then WriteJsonString of the same `raw`; room
+// for between.size() + 2 * JsonLine::MostQuotedBytes(raw.size()).
+char* WriteJsonTextAndString(char* to, std::string_view raw, TextEncoding encoding, std::string_view between);
 
 // Appends UTF-8 text (a path as the command line gave it) as a quoted JSON
 // string, '"', '\' and ASCII control characters escaped.

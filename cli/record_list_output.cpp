@@ -105,13 +105,9 @@ char* RecordJsonWriter::Write(char* to, const JsonRowFields& row) {
     };
     const auto number = [&to](int64_t value) { to = std::to_chars(to, to + 20, value).ptr; };
     put(parts.start);
-    to = WriteJsonText(to, row.id, encoding_);
-    put(",\"id_raw\":");
-    to = WriteJsonString(to, row.id);
+    to = WriteJsonTextAndString(to, row.id, encoding_, ",\"id_raw\":");
     put(",\"name\":");
-    to = WriteJsonText(to, row.name, encoding_);
-    put(",\"name_raw\":");
-    to = WriteJsonString(to, row.name);
+    to = WriteJsonTextAndString(to, row.name, encoding_, ",\"name_raw\":");
     put(",\"offset\":");
     number(row.offset);
     put(",\"length\":");
