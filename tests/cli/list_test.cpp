@@ -63,13 +63,16 @@ TEST_F(ListTest, JsonKeepsEveryByteOfLongTextsInEveryEncoding) {
             everyByte.push_back(static_cast<char>(b));
     const std::string id = everyByte + "\0after the NUL"s;
     const std::string name = "\xe9\\\"" + everyByte;
-    const std::string file = Plugin(Record("NPC_", {{"NAME", id}, {"FNAM", name}}) + Record("MISC", {{"NAME", "a\0"s}}));
+    // Plain text before the NUL, other bytes after it: the raw field still has them all.
+    const std::string plainThenOther = "plain \"q\"\x01\0\xe9\x80\0z"s;
+    const std::string file = Plugin(Record("NPC_", {{"NAME", id}, {"FNAM", name}}) + Record("MISC", {{"NAME", "a\0"s}}) +
+                                    Record("MISC", {{"NAME", plainThenOther}, {"FNAM", plainThenOther}}));
     for (const TextEncoding encoding : kAllEncodings) {
         const std::string key(EncodingKey(encoding));
         const CliRun run = RunCli({"list", file, "--json", "--encoding", key});
         EXPECT_EQ(run.status, 0) << run.err;
         const auto rows = ReadJsonLines(run.out);
-        ASSERT_EQ(rows.size(), 2u) << key;
+        ASSERT_EQ(rows.size(), 3u) << key;
         EXPECT_EQ(rows[0].strings.at("id_raw"), id) << key;
         EXPECT_EQ(rows[0].strings.at("name_raw"), name) << key;
         EXPECT_EQ(rows[0].texts.at("id"), DecodeToUtf8(everyByte, encoding)) << key;
@@ -78,6 +81,10 @@ TEST_F(ListTest, JsonKeepsEveryByteOfLongTextsInEveryEncoding) {
         EXPECT_EQ(rows[1].texts.at("id"), "a") << key;
         EXPECT_EQ(rows[1].strings.at("name_raw"), "") << key;
         EXPECT_EQ(rows[1].numbers.at("seq"), 1) << key;
+        for (const char* field : {"id", "name"}) {
+            EXPECT_EQ(rows[2].strings.at(std::string(field) + "_raw"), plainThenOther) << key;
+            EXPECT_EQ(rows[2].texts.at(field), "plain \"q\"\x01") << key;
+        }
     }
 }
 
