@@ -93,6 +93,21 @@ void BatchedJsonRows::Hand(Batch& batch) {
 
 void BatchedJsonRows::Write(Batch& batch) {
     std::unique_lock lock(mutex_);
+    // While the second thread formats this batch, this thread formats the
+    // newest filled one (the second takes the oldest) instead of waiting.
+    while (batch.state == State::Formatting) {
+        Batch* newest = nullptr;
+        for (Batch& other : batches_)
+            if (other.state == State::Filled && (newest == nullptr || other.number > newest->number))
+                newest = &other;
+        if (newest == nullptr)
+            break;
+        newest->state = State::Formatting;
+        lock.unlock();
+        newest->used = Format(*newest, here_);
+        lock.lock();
+        newest->state = State::Formatted;
+    }
     if (batch.state == State::Filled) {
         batch.state = State::Formatting;
         lock.unlock();
