@@ -1,9 +1,11 @@
 #include "fileops/merge.h"
 
 #include <cstring>
+#include <exception>
+#include <thread>
 
+#include "document/plugin_header.h"
 #include "document/working_copy.h"
-#include "fileops/plugin_output.h"
 #include "fileops/whole_records.h"
 #include "platform/file_system.h"
 
@@ -31,23 +33,43 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
     // whole into the temporary file before it replaces the destination.
     File first(primary, File::Mode::Read);
     File second(secondary, File::Mode::Read);
-    const int64_t firstRecords = RequireWholeRecords(first);
-    const int64_t secondRecords = RequireWholeRecords(second);
-    // A whole file that begins with "TES3" begins with that one record.
-    const int64_t skip = HeaderRecordLength(second);
-    const int64_t records = firstRecords + secondRecords - (skip > 0 ? 1 : 0);
-    WriteOutputFile(
-        destination, writeOptions,
-        [&](File& out) {
+    // Both are checked for whole records on a second thread while they are
+    // copied: a copy of a file that is not whole records never replaces the
+    // destination, and that failure is told before any of the write's.
+    int64_t firstRecords = 0, secondRecords = 0;
+    std::exception_ptr checkFailure;
+    std::jthread check([&] {
+        try {
+            firstRecords = RequireWholeRecords(first);
+            secondRecords = RequireWholeRecords(second);
+        } catch (...) {
+            checkFailure = std::current_exception();
+        }
+    });
+    const auto checked = [&] {
+        if (check.joinable())
+            check.join();
+        if (checkFailure)
+            std::rethrow_exception(checkFailure);
+    };
+    try {
+        WriteAtomically(destination, writeOptions, [&](File& out) {
             const int64_t firstSize = first.size();
+            // A whole file that begins with "TES3" begins with that one record.
+            const int64_t skip = HeaderRecordLength(second);
             CopyBytesInKernel(first, 0, out, 0, firstSize);
             CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip);
+            checked();
             // The destination may be either source, and an open file cannot be
             // replaced everywhere.
             first.close();
             second.close();
-        },
-        records);
+            WriteRecordCount(out, firstRecords + secondRecords - (skip > 0 ? 1 : 0));
+        });
+    } catch (...) {
+        checked();
+        throw;
+    }
 }
 
 void MergeIntoDocument(Document& doc, const std::filesystem::path& primary, const std::filesystem::path& secondary,
