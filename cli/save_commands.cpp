@@ -13,7 +13,9 @@
 #include "cli/standard_output.h"
 #include "cleaning/cleaning_messages.h"
 #include "document/document.h"
+#include "document/plugin_header.h"
 #include "fileops/kept_ranges.h"
+#include "fileops/kept_records_copy.h"
 #include "fileops/proposals.h"
 #include "fileops/record_writer.h"
 #include "fileops/save.h"
@@ -66,23 +68,41 @@ KeptRanges CheckedKeptRanges(const File& file, const SequenceList& deleted, cons
 }
 
 // Without --dirty no row is needed: one walk over FILE gives the byte ranges
-// to copy and the number of records they hold.
+// to copy and the number of records they hold, and the copy follows the walk
+// through the file. The walk's damage, then numbers of --delete that FILE
+// does not hold, fail the run, before any failure of the write.
 Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::path& input,
                            const std::filesystem::path& out, bool force) {
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
-    const KeptRanges kept = CheckedKeptRanges(file, deleted, input);
-    // Should another program change FILE while it is copied, the copy is
-    // dropped before it replaces OUT.
-    WriteOutput(
-        force,
-        [&](const AtomicWriteOptions& writeOptions) {
-            WriteRangesToFile(file, kept.ranges, out, writeOptions, kept.records);
-        },
-        [&file, &before] {
-            RequireUnchanged(file, before);
-            file.close();
-        });
+    KeptRecordsCopy copy(file, deleted.Ranges());
+    const auto checked = [&]() -> const KeptRanges& {
+        const KeptRanges& kept = copy.Walked();
+        if (kept.scan.failed)
+            throw CommandFailure(DamageMessage(input, kept.scan));
+        RequireListedRecords(deleted, kept.scan.rowsRead, input);
+        return kept;
+    };
+    try {
+        // Should another program change FILE while it is copied, the copy is
+        // dropped before it replaces OUT.
+        WriteOutput(
+            force,
+            [&](const AtomicWriteOptions& writeOptions) {
+                WriteAtomically(out, writeOptions, [&](File& temp) {
+                    copy.CopyInto(temp);
+                    WriteRecordCount(temp, checked().records);
+                });
+            },
+            [&file, &before] {
+                RequireUnchanged(file, before);
+                file.close();
+            });
+    } catch (...) {
+        checked();
+        throw;
+    }
+    const KeptRanges& kept = checked();
     return {kept.records - (kept.headerKept ? 1 : 0), kept.scan.rowsRead - kept.records, {}};
 }
 

@@ -3,6 +3,7 @@
 // byte ranges to copy come straight from the walk, with no row kept per
 // record, so memory stays flat however large the file.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,7 +26,10 @@ struct KeptRanges {
 
 // Walks `file` to its end as ScanToEnd does, keeping the byte ranges of every
 // record whose sequence number `leftOut` does not list. The ranges are those
-// RangesOfRows gives for the rows that stay.
-KeptRanges ScanKeptRanges(const File& file, SequenceRanges leftOut);
+// RangesOfRows gives for the rows that stay. With `passed`, each range goes
+// there instead, once the walk has left it behind, a long one in parts of at
+// most 8 MB that follow each other.
+KeptRanges ScanKeptRanges(const File& file, SequenceRanges leftOut,
+                          const std::function<void(const ByteRange&)>& passed = {});
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fileops/kept_ranges.h"
+#include "fileops/kept_records_copy.h"
 #include "fileops/whole_records.h"
 #include "support/plugin_builder.h"
 
@@ -53,6 +54,33 @@ TEST(KeptRangesTest, TheRangesAreThoseOfTheRowsThatStay) {
         EXPECT_EQ(kept.records, c.kept) << c.leftOut.size();
         EXPECT_EQ(kept.headerKept, c.leftOut.empty() || c.leftOut.front().first > 0);
         EXPECT_EQ(kept.ranges, RangesOfRowsWithout(file, c.leftOut)) << c.leftOut.size();
+    }
+}
+
+// The copy that follows the walk writes what the rows that stay give, also
+// where a run of kept records is longer than the parts the walk hands over.
+TEST(KeptRangesTest, TheCopyBesideTheWalkWritesTheRowsThatStay) {
+    TempFolder folder;
+    std::string bytes = HeaderRecord("a", "d");
+    for (int i = 0; bytes.size() < (size_t{20} << 20); ++i)
+        bytes += Record("STAT", {{"NAME", "r" + std::to_string(i)}, {"DATA", std::string(static_cast<size_t>(i % 900), 'x')}});
+    WriteFile(folder / "p.esp", bytes);
+    const File file(folder / "p.esp", File::Mode::Read);
+    const Listed cases[] = {{}, {{0, 0}}, {{5, 7}, {20'000, 20'002}}, {{1, 1'000'000}}};
+    for (const Listed& leftOut : cases) {
+        File copied(folder / "copied.esp", File::Mode::CreateRW);
+        KeptRecordsCopy copy(file, leftOut);
+        copy.CopyInto(copied);
+        File expected(folder / "expected.esp", File::Mode::CreateRW);
+        const std::vector<ByteRange> ranges = RangesOfRowsWithout(file, leftOut);
+        WriteRanges(file, ranges, expected);
+        ASSERT_EQ(copied.size(), expected.size()) << leftOut.size();
+        std::string a(static_cast<size_t>(copied.size()), '\0'), b = a;
+        copied.readExact(0, a.data(), a.size());
+        expected.readExact(0, b.data(), b.size());
+        EXPECT_TRUE(a == b) << leftOut.size();
+        EXPECT_FALSE(copy.Walked().scan.failed);
+        EXPECT_TRUE(copy.Walked().ranges.empty());
     }
 }
 
