@@ -1,5 +1,8 @@
 #include "cleaning/record_key.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "cleaning/record_cursor.h"
 #include "document/record_types.h"
 
@@ -20,11 +23,27 @@ bool CellData(std::string_view data, std::string_view& cellData) {
 }  // namespace
 
 void AppendTextKey(std::string& key, std::string_view text) {
-    for (char c : text) {
-        if (c == '\0')
-            break;
-        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    text = text.substr(0, text.find('\0'));
+    const size_t start = key.size();
+    key.resize(start + text.size());
+    char* to = key.data() + start;
+    const char* from = text.data();
+    size_t n = text.size();
+    // Eight bytes at once: 0x20 added to each byte from 'A' to 'Z', tested
+    // within its own seven low bits so that no sum carries into the next.
+    constexpr uint64_t kEach = 0x0101010101010101;
+    for (; n >= 8; n -= 8, from += 8, to += 8) {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        const uint64_t low = word & (0x7F * kEach);
+        const uint64_t fromA = low + (0x80 - 'A') * kEach;
+        const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEach;
+        const uint64_t upper = fromA & ~pastZ & ~word & (0x80 * kEach);
+        word |= upper >> 2;  // 0x80 >> 2 is 0x20, the case bit
+        std::memcpy(to, &word, 8);
     }
+    for (; n > 0; --n)
+        *to++ = *from >= 'A' && *from <= 'Z' ? static_cast<char>(*from++ + ('a' - 'A')) : *from++;
 }
 
 bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found) {

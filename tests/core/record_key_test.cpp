@@ -113,5 +113,19 @@ TEST(RecordKeyTest, InfoBelongsToTheLastTopicBeforeIt) {
     EXPECT_FALSE(BuildRecordKey("INFO", info, topics, b));
 }
 
+// Every byte in every place of a word: only A to Z change, and the key ends at the first NUL.
+TEST(RecordKeyTest, TextKeysFoldOnlyAsciiLettersAndEndAtTheNul) {
+    std::string text, expected;
+    for (int round = 0; round < 9; ++round)  // the bytes shifted through each place of an 8-byte word
+        for (int b = 1; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            text.push_back(c);
+            expected.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : c);
+        }
+    std::string key = "tag_";
+    AppendTextKey(key, text + std::string(1, '\0') + "AFTER");
+    EXPECT_EQ(key, "tag_" + expected);
+}
+
 }  // namespace
 }  // namespace qm::cleaning
