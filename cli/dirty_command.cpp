@@ -120,8 +120,7 @@ void WriteInBlocks(StandardOutput& out, size_t rows, const Table& table, const F
         }
         if (failure)
             std::rethrow_exception(failure);
-        out.text().append(second);
-        out.LineDone();
+        out.Write(second);  // after what is pending, without a copy into it
     }
 }
 
@@ -156,20 +155,58 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     constexpr size_t kShortestCut = 12;
     table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kId}, kShortestCut);
     table.AppendTitles(out.text());
+    // Every cell but the ID's is one of a few: each is padded for its column
+    // once, with the two spaces after it (see TextTable::AppendCell). The
+    // last column's empty cell (an evil GMST has no master) ends the line
+    // after the reason, without the reason's padding.
+    const auto padded = [&](size_t column, const Formatted& cell) {
+        std::string text = cell.text;
+        text.append(table.Width(column) > cell.width ? table.Width(column) - cell.width : 0, ' ');
+        return text.append(2, ' ');
+    };
+    std::unordered_map<uint32_t, std::string> typeCells;
+    for (const auto& record : found.records) {
+        uint32_t key;
+        std::memcpy(&key, record.tagBytes.data(), sizeof key);
+        if (!typeCells.contains(key))
+            typeCells.emplace(key, padded(kType, types.at(record.tag())));
+    }
+    std::vector<std::string> reasonCells, reasonLast;
+    for (const Formatted& cell : reasons) {
+        reasonCells.push_back(padded(kReason, cell));
+        std::string last = cell.text;
+        while (!last.empty() && last.back() == ' ')
+            last.pop_back();
+        reasonLast.push_back(last + "\n");
+    }
+    std::vector<std::string> masterCells;  // empty for a name without text, which ends the line as no master does
+    for (const Formatted& cell : masters)
+        masterCells.push_back(cell.text.empty() ? std::string() : cell.text + "\n");
+    const size_t seqWidth = table.Width(kSeq);
+    const size_t idWidth = table.Width(kId);
     WriteInBlocks(out, found.records.size(), table, [&](std::string& text, size_t begin, size_t end, TextTable& rows) {
-        // Only the ID column is ever cut: the other cells go as formatted.
-        const auto appendCell = [&](size_t column, const Formatted& cell) {
-            rows.AppendCell(text, column, cell.text, cell.width);
-        };
         char seqDigits[24];
         for (size_t i = begin; i < end; ++i) {
             const cleaning::DirtyRecord& record = found.records[i];
             const std::string_view seq = DecimalText(record.sequence, seqDigits);
-            rows.AppendCell(text, kSeq, seq, seq.size());
-            appendCell(kType, types.at(record.tag()));
-            rows.AppendRawCell(text, kId, ShownId(found, record), options.encoding);
-            appendCell(kReason, reason(record));
-            appendCell(kMaster, master(record));
+            text.append(seqWidth > seq.size() ? seqWidth - seq.size() : 0, ' ').append(seq).append(2, ' ');
+            uint32_t key;
+            std::memcpy(&key, record.tagBytes.data(), sizeof key);
+            text.append(typeCells.find(key)->second);
+            // Only the ID column is ever cut; printable ASCII that fits goes as it is.
+            const std::string_view id = ShownId(found, record);
+            const std::string_view shown = DisplayText(id);
+            if (shown.size() <= idWidth && IsPrintableAscii(shown))
+                text.append(shown).append(idWidth - shown.size() + 2, ' ');
+            else
+                rows.AppendRawCell(text, kId, id, options.encoding);
+            const auto reasonIndex = static_cast<size_t>(record.reason);
+            const std::string* masterCell =
+                record.master >= 0 ? &masterCells[static_cast<size_t>(record.master)] : nullptr;
+            if (masterCell && !masterCell->empty())
+                text.append(reasonCells[reasonIndex]).append(*masterCell);
+            else
+                text.append(reasonLast[reasonIndex]);
         }
     });
 }

@@ -36,6 +36,13 @@ size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding e
 
 size_t TerminalWidth(std::string_view raw) { return DisplayText(raw).size(); }
 
+bool IsPrintableAscii(std::string_view text) {
+    for (const char c : text)
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+    return true;
+}
+
 size_t CutToWidth(std::string& text, size_t width, size_t maxWidth) {
     if (width <= maxWidth || maxWidth == 0)
         return width;

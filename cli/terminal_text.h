@@ -16,6 +16,10 @@ enum class LineBreaks { Replace, Keep };
 size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding encoding,
                           LineBreaks breaks = LineBreaks::Replace);
 
+// True when every byte is printable ASCII (0x20 to 0x7E): text that
+// AppendTerminalText writes as it stands, one character a byte.
+bool IsPrintableAscii(std::string_view text);
+
 // The width AppendTerminalText gives, without building the text: one
 // character per byte in every code page.
 size_t TerminalWidth(std::string_view raw);

@@ -37,6 +37,7 @@ public:
     // characters. A line that cannot fit stays wider.
     void FitLine(size_t lineWidth, std::initializer_list<size_t> cuttable, size_t minimum);
     size_t LineWidth() const;
+    size_t Width(size_t index) const { return columns_[index].width; }
 
 private:
     std::vector<TableColumn> columns_;
