@@ -47,7 +47,8 @@ void AppendTextKey(std::string& key, std::string_view text) {
 }
 
 bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found) {
-    const uint32_t wanted = FoldedTag(name);
+    // Tags are four bytes: folded inline, as each subrecord's tag is.
+    const uint32_t wanted = name.size() == 4 ? FoldedTag(name.data()) : FoldedTag(name);
     bool hit = false;
     ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
         if (FoldedTag(tag.data()) != wanted)
