@@ -91,6 +91,14 @@ void BatchedJsonRows::Hand(Batch& batch) {
     filled_.notify_one();
 }
 
+void BatchedJsonRows::FormatUnlocked(Batch& batch, RecordJsonWriter& writer, std::unique_lock<std::mutex>& lock) {
+    batch.state = State::Formatting;
+    lock.unlock();
+    batch.used = Format(batch, writer);
+    lock.lock();
+    batch.state = State::Formatted;
+}
+
 void BatchedJsonRows::Write(Batch& batch) {
     std::unique_lock lock(mutex_);
     // While the second thread formats this batch, this thread formats the
@@ -102,20 +110,12 @@ void BatchedJsonRows::Write(Batch& batch) {
                 newest = &other;
         if (newest == nullptr)
             break;
-        newest->state = State::Formatting;
-        lock.unlock();
-        newest->used = Format(*newest, here_);
-        lock.lock();
-        newest->state = State::Formatted;
+        FormatUnlocked(*newest, here_, lock);
     }
-    if (batch.state == State::Filled) {
-        batch.state = State::Formatting;
-        lock.unlock();
-        batch.used = Format(batch, here_);
-        lock.lock();
-    } else {
+    if (batch.state == State::Filled)
+        FormatUnlocked(batch, here_, lock);
+    else
         formatted_.wait(lock, [&] { return batch.state == State::Formatted; });
-    }
     batch.state = State::Empty;
     lock.unlock();
     batch.handed = false;
@@ -135,11 +135,7 @@ void BatchedJsonRows::Work() {
         });
         if (stop_)
             return;
-        oldest->state = State::Formatting;
-        lock.unlock();
-        oldest->used = Format(*oldest, there_);
-        lock.lock();
-        oldest->state = State::Formatted;
+        FormatUnlocked(*oldest, there_, lock);
         formatted_.notify_one();
     }
 }

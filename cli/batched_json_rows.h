@@ -55,6 +55,8 @@ private:
     void Hand(Batch& batch);  // a filled batch goes to the second thread
     void Write(Batch& batch);  // formats the batch here unless it was, then writes it
     void Work();
+    // Takes a filled batch under `lock` and formats it with the lock let go.
+    void FormatUnlocked(Batch& batch, RecordJsonWriter& writer, std::unique_lock<std::mutex>& lock);
 
     StandardOutput& out_;
     RecordJsonWriter here_, there_;  // one formatter per thread

@@ -9,6 +9,7 @@
 
 #include "document/record_label.h"
 #include "document/record_types.h"
+#include "document/ring_handoff.h"
 #include "document/views_ahead.h"
 #include "document/working_stream.h"
 #include "platform/large_block.h"
@@ -56,12 +57,8 @@ public:
     // kFailed when the reader failed before it (the caller then reads
     // itself, so the error is that of its own read).
     int64_t waitFor(int64_t j) {
-        int64_t ready = ready_.load(std::memory_order_acquire);
-        while ((ready & ~kFailedBit) <= j && (ready & kFailedBit) == 0) {
-            ready_.wait(ready, std::memory_order_acquire);
-            ready = ready_.load(std::memory_order_acquire);
-        }
-        return (ready & ~kFailedBit) > j ? ready & ~kFailedBit : kFailed;
+        const int64_t ready = WaitForItem(ready_, j) & ~kFailedBit;
+        return ready > j ? ready : kFailed;
     }
     // Blocks before j may be read over. Slots are handed back half the ring
     // at a time (at once when `now`), so that a reader waiting for room
@@ -80,12 +77,7 @@ public:
 private:
     void run() {
         for (int64_t j = 0; j < blocks_; ++j) {
-            int64_t released = released_.load(std::memory_order_acquire);
-            while (j - released >= kSlots && !stop_) {
-                released_.wait(released, std::memory_order_acquire);
-                released = released_.load(std::memory_order_acquire);
-            }
-            if (stop_)
+            if (!WaitForFreeSlot(released_, j, kSlots, stop_))
                 return;
             try {
                 file_.readExact(j * kBlockBytes, slot(j), static_cast<size_t>(blockEnd(j) - j * kBlockBytes));
@@ -103,7 +95,7 @@ private:
     const int64_t fileSize_;
     const int64_t blocks_;
     LargeBlock memory_;
-    static constexpr int64_t kFailedBit = int64_t{1} << 62;
+    static constexpr int64_t kFailedBit = kRingFailedBit;
     std::atomic<int64_t> ready_{0};       // blocks read, with kFailedBit once a read failed
     std::atomic<int64_t> released_{0};    // blocks the walk is done with
     std::atomic<bool> stop_{false};

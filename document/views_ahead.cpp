@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "document/ring_handoff.h"
+
 namespace qm {
 
 ViewsAhead::ViewsAhead(const File& file, int64_t limit)
@@ -24,30 +26,20 @@ ViewsAhead::Served ViewsAhead::serve(int64_t offset, int64_t n) {
         released_.store(k, std::memory_order_release);
         released_.notify_one();
     }
-    int64_t ready = ready_.load(std::memory_order_acquire);
-    while ((ready & ~kFailedBit) <= k && (ready & kFailedBit) == 0) {
-        ready_.wait(ready, std::memory_order_acquire);
-        ready = ready_.load(std::memory_order_acquire);
-    }
-    if ((ready & ~kFailedBit) <= k)
+    if ((WaitForItem(ready_, k) & ~kRingFailedBit) <= k)
         return {};
     return {&views_[k % kSlots], k * kStride, viewEnd(k) - k * kStride};
 }
 
 void ViewsAhead::run() {
     for (int64_t k = 0; k < count_; ++k) {
-        int64_t released = released_.load(std::memory_order_acquire);
-        while (k - released >= kSlots && !stop_) {
-            released_.wait(released, std::memory_order_acquire);
-            released = released_.load(std::memory_order_acquire);
-        }
-        if (stop_)
+        if (!WaitForFreeSlot(released_, k, kSlots, stop_))
             return;
         MappedView& view = views_[k % kSlots];
         const int64_t start = k * kStride;
         const int64_t length = viewEnd(k) - start;
         if (!view.view(file_, start, static_cast<size_t>(length))) {
-            ready_.fetch_or(kFailedBit, std::memory_order_release);
+            ready_.fetch_or(kRingFailedBit, std::memory_order_release);
             ready_.notify_one();
             return;
         }

@@ -39,7 +39,6 @@ public:
 
 private:
     static constexpr int64_t kSlots = 3;  // one walked, two made ahead
-    static constexpr int64_t kFailedBit = int64_t{1} << 62;
 
     int64_t viewEnd(int64_t k) const;
     void run();
@@ -48,7 +47,7 @@ private:
     const int64_t limit_;
     const int64_t count_;  // views in all
     MappedView views_[kSlots];
-    std::atomic<int64_t> ready_{0};     // views made, with kFailedBit once one was refused
+    std::atomic<int64_t> ready_{0};     // views made, with kRingFailedBit once one was refused
     std::atomic<int64_t> released_{0};  // the views before this one may go
     std::atomic<bool> stop_{false};
     std::thread thread_;  // last: starts after the members it uses
