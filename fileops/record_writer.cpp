@@ -98,6 +98,7 @@ private:
         if (outUsed_ == 0)
             return;
         destination_.writeExact(outPos_, out_.get(), static_cast<size_t>(outUsed_));
+        destination_.startWriteback(outPos_, outUsed_);  // on to the device while the next block gathers
         outPos_ += outUsed_;
         outUsed_ = 0;
     }

@@ -124,6 +124,16 @@ void File::sync() {
         throw WriteError(describe("Cannot write", path_, errno));
 }
 
+void File::startWriteback(int64_t offset, int64_t n) noexcept {
+#ifdef __linux__
+    if (n > 0)
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)n;
+#endif
+}
+
 void File::close() {
     if (fd_ < 0)
         return;
@@ -141,11 +151,13 @@ void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t t
     if (fromOffset < 0 || n > from.size() - fromOffset)
         throw PastEndError(from.path(), fromOffset + n);
 #ifdef __linux__
-    // copy_file_range keeps the data in the kernel; fall back to blocks when refused.
+    // copy_file_range keeps the data in the kernel; fall back to blocks when
+    // refused. In steps of 16 MB, each sent on to the device as the next is copied.
+    constexpr int64_t kStep = int64_t{16} << 20;
     while (n > 0) {
         loff_t inOff = fromOffset, outOff = toOffset;
         ssize_t done = ::copy_file_range(from.nativeHandle(), &inOff, to.nativeHandle(), &outOff,
-                                         static_cast<size_t>(std::min<int64_t>(n, 1 << 30)), 0);
+                                         static_cast<size_t>(std::min<int64_t>(n, kStep)), 0);
         if (done <= 0) {
             if (done < 0 && errno == EINTR)
                 continue;
@@ -153,6 +165,7 @@ void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t t
                 throw WriteError(describe("Cannot write", to.path(), errno));
             break;
         }
+        to.startWriteback(toOffset, done);
         fromOffset += done;
         toOffset += done;
         n -= done;

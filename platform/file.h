@@ -47,6 +47,10 @@ public:
     void truncate(int64_t size);
     // Pushes written data to the device; throws WriteError.
     void sync();
+    // Starts writing the bytes written in [offset, offset + n) to the device
+    // without waiting for them, so that a sync at the end has less to wait
+    // for. A hint: nothing happens where the system offers no such call.
+    void startWriteback(int64_t offset, int64_t n) noexcept;
     // Throws WriteError when the close reports a failure.
     void close();
 #ifdef _WIN32

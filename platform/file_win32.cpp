@@ -143,6 +143,8 @@ void File::sync() {
         throw WriteError(win32::Describe("Cannot write", path_, ::GetLastError()));
 }
 
+void File::startWriteback(int64_t, int64_t) noexcept {}  // the system writes behind on its own
+
 void File::close() {
     if (!handle_)
         return;
