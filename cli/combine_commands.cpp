@@ -47,9 +47,9 @@ void RunInsert(const CombineOptions& options) {
     inserted.headerSkipped = HeaderRecordLength(module);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteOutputFile(PathFromText(options.output.path), writeOptions, [&](File& out) {
-            CopyBytesInKernel(plugin, 0, out, 0, pluginSize);
+            CopyBytesInKernel(plugin, 0, out, 0, pluginSize, Writeback::AsWritten);
             CopyBytesInKernel(module, inserted.headerSkipped, out, pluginSize,
-                              inserted.fileSize - inserted.headerSkipped);
+                              inserted.fileSize - inserted.headerSkipped, Writeback::AsWritten);
         });
     }, [&] {
         plugin.close();

@@ -117,7 +117,7 @@ void SyncHeader(const HeaderOptions& options) {
     cleaning::HeaderSync sync;
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         WriteOutputFile(PathFromText(options.output.path), writeOptions, [&](File& out) {
-            CopyWholeFile(in, out);
+            CopyWholeFile(in, out, Writeback::AsWritten);
             sync = cleaning::SynchronizeHeader(out, masters);
         });
     }, [&in, &before] {

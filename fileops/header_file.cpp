@@ -26,7 +26,7 @@ void WriteHeaderFieldsOfFile(const std::filesystem::path& source, const std::fil
                              const AtomicWriteOptions& writeOptions) {
     WorkingStream in = OpenWithHeader(source);
     WriteOutputFile(destination, writeOptions, [&](File& out) {
-        CopyWholeFile(in.file(), out);
+        CopyWholeFile(in.file(), out, Writeback::AsWritten);
         // The destination may be the source, and an open file cannot be
         // replaced everywhere.
         in.file().close();

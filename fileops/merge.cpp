@@ -57,8 +57,8 @@ void MergeFiles(const std::filesystem::path& primary, const std::filesystem::pat
             const int64_t firstSize = first.size();
             // A whole file that begins with "TES3" begins with that one record.
             const int64_t skip = HeaderRecordLength(second);
-            CopyBytesInKernel(first, 0, out, 0, firstSize);
-            CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip);
+            CopyBytesInKernel(first, 0, out, 0, firstSize, Writeback::AsWritten);
+            CopyBytesInKernel(second, skip, out, firstSize, second.size() - skip, Writeback::AsWritten);
             checked();
             // The destination may be either source, and an open file cannot be
             // replaced everywhere.

@@ -44,7 +44,7 @@ public:
                 ThrowPastEnd(source_, r);
             if (r.length >= kDirectCopy) {
                 Flush();
-                CopyBytesInKernel(source_, r.offset, destination_, outPos_, r.length);
+                CopyBytesInKernel(source_, r.offset, destination_, outPos_, r.length, Writeback::AsWritten);
                 outPos_ += r.length;
                 continue;
             }

@@ -145,14 +145,16 @@ void File::close() {
 
 int File::nativeHandle() const { return fd_; }
 
-void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
+void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n,
+                       Writeback writeback) {
     if (n <= 0)
         return;
     if (fromOffset < 0 || n > from.size() - fromOffset)
         throw PastEndError(from.path(), fromOffset + n);
 #ifdef __linux__
     // copy_file_range keeps the data in the kernel; fall back to blocks when
-    // refused. In steps of 16 MB, each sent on to the device as the next is copied.
+    // refused. In steps of 16 MB, each sent on to the device as the next is
+    // copied when the copy is a save's.
     constexpr int64_t kStep = int64_t{16} << 20;
     while (n > 0) {
         loff_t inOff = fromOffset, outOff = toOffset;
@@ -165,7 +167,8 @@ void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t t
                 throw WriteError(describe("Cannot write", to.path(), errno));
             break;
         }
-        to.startWriteback(toOffset, done);
+        if (writeback == Writeback::AsWritten)
+            to.startWriteback(toOffset, done);
         fromOffset += done;
         toOffset += done;
         n -= done;
@@ -174,6 +177,8 @@ void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t t
     CopyBytes(from, fromOffset, to, toOffset, n);
 }
 
-void CopyWholeFile(const File& from, File& to) { CopyBytesInKernel(from, 0, to, 0, from.size()); }
+void CopyWholeFile(const File& from, File& to, Writeback writeback) {
+    CopyBytesInKernel(from, 0, to, 0, from.size(), writeback);
+}
 
 }  // namespace qm

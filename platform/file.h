@@ -78,9 +78,13 @@ void CopyBytes(const File& from, int64_t fromOffset, File& to, int64_t toOffset,
 }  // namespace qm
 
 namespace qm {
+// How a copy treats what it writes: left to the system, or sent on to the
+// device as it goes (see File::startWriteback), for a save that is synced at its end.
+enum class Writeback { Later, AsWritten };
 // Copies the whole of `from` to the start of `to` (already empty), in-kernel where the
 // system offers it. Throws ReadError or WriteError.
-void CopyWholeFile(const File& from, File& to);
+void CopyWholeFile(const File& from, File& to, Writeback writeback = Writeback::Later);
 // CopyBytes kept in the kernel where the system offers it; falls back to blocks.
-void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n);
+void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n,
+                       Writeback writeback = Writeback::Later);
 }  // namespace qm

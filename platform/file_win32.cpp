@@ -157,10 +157,11 @@ void File::close() {
 void* File::nativeHandle() const { return handle_; }
 
 // No in-kernel copy between two handles here: block copies are as fast.
-void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n) {
+// The system writes behind on its own: Writeback changes nothing here.
+void CopyBytesInKernel(const File& from, int64_t fromOffset, File& to, int64_t toOffset, int64_t n, Writeback) {
     CopyBytes(from, fromOffset, to, toOffset, n);
 }
 
-void CopyWholeFile(const File& from, File& to) { CopyBytes(from, 0, to, 0, from.size()); }
+void CopyWholeFile(const File& from, File& to, Writeback) { CopyBytes(from, 0, to, 0, from.size()); }
 
 }  // namespace qm
