@@ -139,8 +139,8 @@ public:
 
     // The cache lines of the next few records are asked for ahead of the
     // walk: each record's place depends on the one before, and without this
-    // the walk waits for memory at every record.
-    // A few lines at a fixed distance, for records of a few hundred bytes.
+    // the walk waits for memory at every record. A few lines at a fixed
+    // distance suit records of a few hundred bytes.
     void prefetchAfter(int64_t offset) {
         if (offset + kPrefetchDistance + kPrefetchLines * 64 > start_ + length_)
             return;
