@@ -1,7 +1,6 @@
 #include "document/record_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -350,29 +349,6 @@ bool FindIdAndNameInMemory(const unsigned char* record, int64_t length, uint32_t
     return true;
 }
 
-// The type index of the tags met so far, by the four bytes as they are:
-// a file holds a few dozen tags, whose records often alternate.
-class TagTypes {
-public:
-    uint8_t of(uint32_t tag) {
-        Slot& slot = slots_[(tag * 0x9E3779B1u) >> 26];
-        if (!slot.set || slot.tag != tag) {
-            slot.tag = tag;
-            slot.set = true;
-            slot.typeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&tag)));
-        }
-        return slot.typeIndex;
-    }
-
-private:
-    struct Slot {
-        uint32_t tag = 0;
-        bool set = false;
-        uint8_t typeIndex = kUnknownType;
-    };
-    std::array<Slot, 64> slots_{};
-};
-
 // A first guess at the row count, so the rows rarely move while they grow.
 size_t ExpectedRows(int64_t fileSize) { return static_cast<size_t>(std::min<int64_t>(fileSize / 256, 4'000'000)); }
 
@@ -390,8 +366,6 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     int64_t sequence = 0;
     // Rows handed to a callback reuse one row; without text it needs no reset.
     RecordRow reused;
-    // Records of one tag often come in runs: the type of the last tag is kept.
-    TagTypes tagTypes;
     const auto walk = [&] {
         while (o < size) {
             result.stopOffset = o;
@@ -421,17 +395,18 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
 
             // Most records lie whole in what the window holds: their walk
             // needs no window at every subrecord.
-            const bool inMemory = window.holds(o, end - o) &&
-                                  (options.keepText ? FindIdAndNameInMemory<true>(header, end - o, idTag, row)
-                                                    : FindIdAndNameInMemory<false>(header, end - o, idTag, row));
+            const bool whole = window.holds(o, end - o);
+            const bool inMemory =
+                whole && (options.keepText ? FindIdAndNameInMemory<true>(header, end - o, idTag, row)
+                                           : FindIdAndNameInMemory<false>(header, end - o, idTag, row));
+            if (whole && !inMemory && options.keepText) {  // what it took before it met the damage goes
+                row.id = std::string_view();
+                row.name = std::string_view();
+            }
             // One walk serves both lookups: the ID lookup fails if a read fails
             // before its match, the name lookup likewise before its own.
             bool idFound = inMemory, nameFound = inMemory;
             int64_t p = o + 16;
-            if (!inMemory && options.keepText) {
-                row.id = std::string_view();
-                row.name = std::string_view();
-            }
             while (p < end && !(idFound && nameFound)) {
                 if (size - p < 8)
                     throw PastEndError(file.path(), p + 8);
@@ -461,7 +436,7 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.offset = o;
             row.length = 16 + recordSize;
             row.sequence = sequence;
-            row.typeIndex = tagTypes.of(tag);
+            row.typeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&tag)));
             std::string label;
             if (options.keepText && MayHaveLabel(row.tag())) {
                 const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
