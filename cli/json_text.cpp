@@ -145,8 +145,6 @@ void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encodin
     DecodedBytes(encoding).AppendQuoted(out, DisplayText(raw));
 }
 
-char* WriteJsonString(char* to, std::string_view raw) { return kRawBytes.WriteQuoted(to, raw); }
-
 char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding) {
     return DecodedBytes(encoding).WriteQuoted(to, DisplayText(raw));
 }

@@ -21,12 +21,11 @@ void AppendJsonString(std::string& out, std::string_view raw);
 // and '\' escaped as above.
 void AppendJsonText(std::string& out, std::string_view raw, TextEncoding encoding);
 
-// As AppendJsonString and AppendJsonText, written at `to`, which has room
-// for JsonLine::MostQuotedBytes(raw.size()); return the end of what was written.
-char* WriteJsonString(char* to, std::string_view raw);
+// As AppendJsonText, written at `to`, which has room for
+// JsonLine::MostQuotedBytes(raw.size()); returns the end of what was written.
 char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding);
-// WriteJsonText, then `between`, then WriteJsonString of the same `raw`; room
-// for between.size() + 2 * JsonLine::MostQuotedBytes(raw.size()).
+// WriteJsonText, then `between`, then `raw` as AppendJsonString writes it;
+// room for between.size() + 2 * JsonLine::MostQuotedBytes(raw.size()).
 char* WriteJsonTextAndString(char* to, std::string_view raw, TextEncoding encoding, std::string_view between);
 
 // Appends UTF-8 text (a path as the command line gave it) as a quoted JSON

@@ -73,7 +73,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<
 const RecordJsonWriter::TagParts& RecordJsonWriter::PartsOf(const JsonRowFields& row) {
     uint32_t tag;
     std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
-    TagParts& parts = parts_[(tag * 0x9E3779B1u) >> 26];
+    TagParts& parts = parts_[TagSlot(tag, kPartBits)];
     if (!parts.set || parts.tag != tag) {
         RecordRow head;
         head.tagBytes = row.tagBytes;
@@ -126,7 +126,7 @@ char* RecordJsonWriter::Write(char* to, const JsonRowFields& row) {
 void TagCounts::Count(const RecordRow& row) {
     ++total_;
     const uint32_t tag = TagNumber(row);
-    uint32_t& place = places_[(tag * 0x9E3779B1u) >> 24];
+    uint32_t& place = places_[TagSlot(tag, kPlaceBits)];
     if (place != 0 && entries_[place - 1].tag == tag) {
         ++entries_[place - 1].count;
         return;

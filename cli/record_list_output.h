@@ -53,7 +53,8 @@ private:
     const TagParts& PartsOf(const JsonRowFields& row);
 
     TextEncoding encoding_;
-    std::array<TagParts, 64> parts_{};
+    static constexpr int kPartBits = 6;
+    std::array<TagParts, size_t{1} << kPartBits> parts_{};
 };
 // Records per tag, in order of first appearance. Counts by the tag bytes
 // alone: no text is built for rows that are only counted.
@@ -72,7 +73,8 @@ private:
     std::vector<Entry> entries_;
     // Where each tag's entry is, by the tag's hash: records of a few tags
     // often alternate. 0 for none, else 1 + the entry's index.
-    std::array<uint32_t, 256> places_{};
+    static constexpr int kPlaceBits = 8;
+    std::array<uint32_t, size_t{1} << kPlaceBits> places_{};
     int64_t total_ = 0;
 };
 

@@ -77,8 +77,7 @@ private:
     static constexpr int kSlotBits = 7;
     static constexpr size_t kSlots = size_t{1} << kSlotBits;
     static_assert(kTypes.size() < kSlots / 2, "keep the table sparse");
-    // Fibonacci hashing: the top bits of the product mix all four tag bytes.
-    static size_t SlotOf(uint32_t tag) { return (tag * uint32_t{0x9E3779B1}) >> (32 - kSlotBits); }
+    static size_t SlotOf(uint32_t tag) { return TagSlot(tag, kSlotBits); }
     struct Slot {
         uint32_t tag = 0;
         uint8_t index = kUnknownType;

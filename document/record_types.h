@@ -27,6 +27,10 @@ inline uint32_t FoldedTag(const char* bytes) {
 }
 uint32_t FoldedTag(std::string_view fourBytes);
 
+// The slot of a tag (its four bytes as one number) in a table of 2^bits
+// slots: Fibonacci hashing, whose top bits mix all four bytes.
+constexpr size_t TagSlot(uint32_t tag, int bits) { return (tag * uint32_t{0x9E3779B1}) >> (32 - bits); }
+
 // Index into the type table, or kUnknownType when the tag is not listed.
 constexpr uint8_t kUnknownType = 0xFF;
 uint8_t TypeIndexOf(std::string_view tag);
