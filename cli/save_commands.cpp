@@ -57,13 +57,19 @@ struct Cleaned {
     cleaning::DirtCounts counts;
 };
 
-// One walk over FILE for the byte ranges to keep; its damage, then numbers
-// of --delete that it does not hold, fail the run.
-KeptRanges CheckedKeptRanges(const File& file, const SequenceList& deleted, const std::filesystem::path& input) {
-    KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
+// The walk's damage, then numbers of --delete that FILE does not hold, fail the run.
+const KeptRanges& RequireWalkedWhole(const KeptRanges& kept, const SequenceList& deleted,
+                                     const std::filesystem::path& input) {
     if (kept.scan.failed)
         throw CommandFailure(DamageMessage(input, kept.scan));
     RequireListedRecords(deleted, kept.scan.rowsRead, input);
+    return kept;
+}
+
+// One walk over FILE for the byte ranges to keep, checked as above.
+KeptRanges CheckedKeptRanges(const File& file, const SequenceList& deleted, const std::filesystem::path& input) {
+    KeptRanges kept = ScanKeptRanges(file, deleted.Ranges());
+    RequireWalkedWhole(kept, deleted, input);
     return kept;
 }
 
@@ -76,13 +82,7 @@ Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::p
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
     KeptRecordsCopy copy(file, deleted.Ranges());
-    const auto checked = [&]() -> const KeptRanges& {
-        const KeptRanges& kept = copy.Walked();
-        if (kept.scan.failed)
-            throw CommandFailure(DamageMessage(input, kept.scan));
-        RequireListedRecords(deleted, kept.scan.rowsRead, input);
-        return kept;
-    };
+    const auto checked = [&]() -> const KeptRanges& { return RequireWalkedWhole(copy.Walked(), deleted, input); };
     try {
         // Should another program change FILE while it is copied, the copy is
         // dropped before it replaces OUT.
