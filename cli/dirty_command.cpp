@@ -64,6 +64,12 @@ public:
             found = byTag_.emplace(key, format_(tag)).first;
         return found->second;
     }
+    // Calls visit(key, cell) for each tag formatted so far, `key` its four bytes as one number.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (const auto& [key, cell] : byTag_)
+            visit(key, cell);
+    }
     // A tag already formatted; safe beside other readers.
     const Formatted& at(std::string_view tag) const {
         uint32_t key = 0;
@@ -165,12 +171,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         return text.append(2, ' ');
     };
     std::unordered_map<uint32_t, std::string> typeCells;
-    for (const auto& record : found.records) {
-        uint32_t key;
-        std::memcpy(&key, record.tagBytes.data(), sizeof key);
-        if (!typeCells.contains(key))
-            typeCells.emplace(key, padded(kType, types.at(record.tag())));
-    }
+    types.ForEach([&](uint32_t key, const Formatted& cell) { typeCells.emplace(key, padded(kType, cell)); });
     std::vector<std::string> reasonCells, reasonLast;
     for (const Formatted& cell : reasons) {
         reasonCells.push_back(padded(kReason, cell));
