@@ -23,7 +23,7 @@ struct Guard {
 };
 constexpr int kGuards = 64;
 Guard g_guards[kGuards];
-uintptr_t g_pageSize = 4096;
+const uintptr_t g_pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
 struct sigaction g_previous {};
 
 // A bus error inside a view: its pages from the one touched on are
@@ -66,7 +66,6 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 void InstallHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
-        g_pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
         struct sigaction action {};
         action.sa_sigaction = OnBusError;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -90,10 +89,7 @@ int TakeGuard() {
 
 bool MappedView::Supported() { return true; }
 
-int64_t MappedView::Granularity() {
-    static const int64_t page = sysconf(_SC_PAGESIZE);
-    return page;
-}
+int64_t MappedView::Granularity() { return static_cast<int64_t>(g_pageSize); }
 
 MappedView::~MappedView() {
     release();
