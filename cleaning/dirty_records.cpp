@@ -288,6 +288,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();)
         for (const RecordAhead& ahead : chunk)
             judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);
+    if (records.LostPages())
+        throw ChangedWhileRead(plugin);
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
     topicGuard.Finish();

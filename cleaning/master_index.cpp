@@ -141,6 +141,8 @@ bool MasterIndex::index(uint32_t master) {
                 see(ahead);
             batch.Drain(put);  // before the chunk that holds the keys goes
         }
+        if (records.LostPages())
+            throw ChangedWhileRead(file);
         qm::RequireUnchanged(file, before);
         states_[master] = before;
     } catch (const FileError& e) {
@@ -175,9 +177,13 @@ void MasterIndex::forgetAllFrom(uint32_t master) {
 }
 
 void MasterIndex::RequireUnchanged() const {
-    for (size_t i = 0; i < files_.size(); ++i)
-        if (files_[i])
-            qm::RequireUnchanged(*files_[i], states_[i]);
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (!files_[i])
+            continue;
+        if (fetchers_[i] && fetchers_[i]->LostPages())
+            throw ChangedWhileRead(*files_[i]);
+        qm::RequireUnchanged(*files_[i], states_[i]);
+    }
 }
 
 std::vector<MasterRecord> MasterIndex::CellVersions(std::string_view key, uint64_t hash) const {

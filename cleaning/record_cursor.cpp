@@ -10,6 +10,8 @@ namespace {
 constexpr int64_t kWindowBytes = int64_t{1} << 20;
 // A request this far past the window's end still counts as moving forward.
 constexpr int64_t kForwardReach = int64_t{1} << 20;
+// Views are made larger: each costs the system a call to set up and one to take down.
+constexpr int64_t kViewBytes = int64_t{4} << 20;
 
 }  // namespace
 
@@ -44,7 +46,7 @@ bool RecordCursor::Next(RecordView& record) {
 
 const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
     if (offset >= windowStart_ && offset + length <= windowStart_ + windowLength_)
-        return window_.data() + (offset - windowStart_);
+        return windowBytes_ + (offset - windowStart_);
     if (length > size_ - offset)
         throw PastEndError(file_.path(), offset + length);
     const bool forward = offset >= windowStart_ && offset <= windowStart_ + windowLength_ + kForwardReach;
@@ -60,11 +62,22 @@ const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
         singleLength_ = length;
         return single_.data();
     }
+    // A view starts on the system's boundary before the record.
+    const int64_t viewStart = offset / MappedView::Granularity() * MappedView::Granularity();
+    const int64_t viewEnd = std::min(std::max(offset + length, viewStart + kViewBytes), size_);
+    if (size_ >= kViewedFrom && MappedView::Supported() && size_ <= file_.size() &&
+        view_.view(file_, viewStart, static_cast<size_t>(viewEnd - viewStart))) {
+        windowBytes_ = view_.data();
+        windowStart_ = viewStart;
+        windowLength_ = viewEnd - viewStart;
+        return windowBytes_ + (offset - viewStart);
+    }
     const int64_t want = std::min(std::max(length, kWindowBytes), size_ - offset);
     file_.readExact(offset, window_.Room(static_cast<size_t>(want)), static_cast<size_t>(want));
+    windowBytes_ = window_.data();
     windowStart_ = offset;
     windowLength_ = want;
-    return window_.data();
+    return windowBytes_;
 }
 
 }  // namespace qm::cleaning

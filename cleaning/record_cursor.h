@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/large_block.h"
+#include "platform/mapped_view.h"
 
 namespace qm::cleaning {
 
@@ -64,24 +65,35 @@ private:
 
 // Reads records of a file by offset, in whatever order they are asked for.
 // Requests that move forward through the file are served from a large
-// window; a jump elsewhere reads only the record asked for, into a buffer of
-// its own, so the window keeps its place for the requests that follow.
+// window, viewed in place where the system offers views (see MappedView);
+// a jump elsewhere reads only the record asked for, into a buffer of its
+// own, so the window keeps its place for the requests that follow.
 class RecordFetcher {
 public:
     explicit RecordFetcher(const File& file) : file_(file), size_(file.size()) {}
     // The `length` bytes at `offset`; valid until the next call.
     const unsigned char* Fetch(int64_t offset, int64_t length);
+    // A page of a view was lost while it was viewed (another program
+    // shortened the file, or the device failed): bytes handed out may have
+    // been zeros instead of the file's.
+    bool LostPages() const { return view_.faulted(); }
 
 private:
     const File& file_;
     int64_t size_;
+    MappedView view_;
     ReadBuffer window_;
+    const unsigned char* windowBytes_ = nullptr;  // the view's or window_'s
     int64_t windowStart_ = 0;
     int64_t windowLength_ = 0;
     std::vector<unsigned char> single_;
     int64_t singleOffset_ = -1;  // what single_ holds
     int64_t singleLength_ = -1;
 };
+
+// Files up to this size are read rather than viewed: setting up a view
+// costs more than reading so few bytes.
+constexpr int64_t kViewedFrom = int64_t{1} << 20;
 
 // Calls visit(tag, data) for each subrecord of a record's data, in order,
 // until visit returns false. A subrecord cut short by the record's end is

@@ -12,11 +12,24 @@ namespace {
 // Large enough that handing a chunk over costs nothing next to reading it,
 // small enough that the chunks read ahead take little memory.
 constexpr int64_t kChunkBytes = int64_t{2} << 20;
+// How far a view reaches past its chunk, so that a record that starts in it
+// mostly lies whole in it.
+constexpr int64_t kViewReach = int64_t{256} << 10;
+// How far ahead of a record the walk of a view asks for the file's lines:
+// where each record lies depends on the one before, so the waits for
+// memory would follow one another.
+constexpr int64_t kPrefetchAhead = int64_t{4} << 10;
+constexpr int64_t kLine = 64;
 
 }  // namespace
 
 RecordsAhead::RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table)
-    : file_(file), size_(size), keys_(keys), table_(table), reader_([this] { Read(); }) {}
+    : file_(file),
+      size_(size),
+      keys_(keys),
+      table_(table),
+      viewing_(size >= kViewedFrom && MappedView::Supported() && size <= file.size()),
+      reader_([this] { Read(); }) {}
 
 RecordsAhead::~RecordsAhead() {
     {
@@ -62,19 +75,51 @@ void RecordsAhead::Read() {
     }
 }
 
+bool RecordsAhead::LostPages() const {
+    return std::any_of(std::begin(chunks_), std::end(chunks_), [](const Chunk& chunk) { return chunk.view.faulted(); });
+}
+
 void RecordsAhead::Fill(Chunk& chunk) {
-    chunk.records.clear();
-    chunk.keys.clear();
-    chunk.failure = nullptr;
-    chunk.end = false;
-    try {
-        Walk(chunk);
-        if (keys_ && !chunk.end)
-            Key(chunk);
-    } catch (...) {
+    const int64_t next = next_;
+    const int64_t sequence = sequence_;
+    const TopicContext topics = topics_;
+    for (;;) {
         chunk.records.clear();
-        chunk.failure = std::current_exception();
+        chunk.keys.clear();
+        chunk.failure = nullptr;
+        chunk.end = false;
+        chunk.viewed = false;
+        try {
+            Walk(chunk);
+            if (keys_ && !chunk.end)
+                Key(chunk);
+        } catch (...) {
+            chunk.records.clear();
+            chunk.failure = std::current_exception();
+        }
+        if (!chunk.viewed || !chunk.view.faulted())
+            return;
+        // What the view showed there was zeros: the chunk again, read,
+        // which tells what happened to the file.
+        viewing_ = false;
+        next_ = next;
+        sequence_ = sequence;
+        topics_ = topics;
     }
+}
+
+const unsigned char* RecordsAhead::View(Chunk& chunk, int64_t& length) {
+    if (!viewing_)
+        return nullptr;
+    const int64_t start = next_ / MappedView::Granularity() * MappedView::Granularity();
+    const int64_t end = std::min(size_, next_ + kChunkBytes + kViewReach);
+    if (!chunk.view.view(file_, start, static_cast<size_t>(end - start))) {
+        viewing_ = false;
+        return nullptr;
+    }
+    chunk.viewed = true;
+    length = end - next_;
+    return chunk.view.data() + (next_ - start);
 }
 
 void RecordsAhead::Walk(Chunk& chunk) {
@@ -86,19 +131,31 @@ void RecordsAhead::Walk(Chunk& chunk) {
     // records after it that are not whole in the chunk start the next.
     if (size_ - next_ < 16)
         throw PastEndError(file_.path(), next_ + 16);
-    int64_t length = std::min(kChunkBytes, size_ - next_);
-    unsigned char* bytes = chunk.bytes.Room(static_cast<size_t>(length));
-    file_.readExact(next_, bytes, static_cast<size_t>(length));
+    const auto read = [&](int64_t length) {
+        chunk.viewed = false;
+        unsigned char* bytes = chunk.bytes.Room(static_cast<size_t>(length));
+        file_.readExact(next_, bytes, static_cast<size_t>(length));
+        return bytes;
+    };
+    int64_t length = 0;
+    const unsigned char* bytes = View(chunk, length);
+    if (!bytes) {
+        length = std::min(kChunkBytes, size_ - next_);
+        bytes = read(length);
+    }
     const int64_t first = 16 + int64_t{ReadLittleEndian32(bytes + 4)};
     if (first > size_ - next_)
         throw PastEndError(file_.path(), next_ + first);
     if (first > length) {
         length = first;
-        bytes = chunk.bytes.Room(static_cast<size_t>(length));
-        file_.readExact(next_, bytes, static_cast<size_t>(length));
+        bytes = read(length);
     }
     int64_t at = 0;
+    int64_t asked = 0;  // the lines of a view asked for so far
     while (length - at >= 16) {
+        if (chunk.viewed)
+            for (const int64_t until = std::min(length, at + kPrefetchAhead); asked < until; asked += kLine)
+                __builtin_prefetch(bytes + asked);
         const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(bytes + at + 4)};
         if (recordLength > length - at)
             break;

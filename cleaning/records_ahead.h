@@ -1,8 +1,9 @@
 #pragma once
 // A file's records in file order, each with its key, and for a plugin its
-// counterpart in the masters looked up: a second thread reads the file ahead
-// in chunks of whole records, builds each record's key (and finds it in the
-// masters' table), while the caller works on the chunk before. The reading
+// counterpart in the masters looked up: a second thread views (see
+// MappedView) or reads the file ahead in chunks of whole records, builds
+// each record's key (and finds it in the masters' table), while the caller
+// works on the chunk before. The reading
 // thread only reads the table; everything the caller does with the masters
 // stays on the caller's thread.
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include "cleaning/record_cursor.h"
 #include "cleaning/record_key.h"
 #include "platform/file.h"
+#include "platform/mapped_view.h"
 
 namespace qm::cleaning {
 
@@ -45,9 +47,15 @@ public:
     // plugin for a record that runs past its end) once the records before
     // the failure have all been handed out.
     std::span<const RecordAhead> Next();
+    // A page of a view was lost after its chunk was walked (another program
+    // shortened the file, or the device failed): bytes the caller read may
+    // have been zeros instead of the file's. Ask once done with the records.
+    bool LostPages() const;
 
 private:
     struct Chunk {
+        MappedView view;
+        bool viewed = false;  // the records lie in `view`, else in `bytes`
         ReadBuffer bytes;
         std::vector<RecordAhead> records;
         std::string keys;
@@ -61,6 +69,9 @@ private:
     // reading them threw.
     void Fill(Chunk& chunk);
     void Walk(Chunk& chunk);
+    // The bytes from next_ on in place, at least `length` of them when the
+    // file holds them; nullptr when they are to be read.
+    const unsigned char* View(Chunk& chunk, int64_t& length);
     // Builds the keys of the chunk's records, and looks them up.
     void Key(Chunk& chunk);
 
@@ -69,6 +80,7 @@ private:
     const bool keys_;
     const KeyTable* table_;
     // The reading thread's own.
+    bool viewing_ = false;  // until a view loses a page: then the rest is read
     int64_t next_ = 0;
     int64_t sequence_ = 0;
     TopicContext topics_;

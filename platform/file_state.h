@@ -42,6 +42,9 @@ public:
     using ReadError::ReadError;
 };
 
+// The error for `file` having changed while it was read, naming it.
+ChangedWhileReadError ChangedWhileRead(const File& file);
+
 // Throws ChangedWhileReadError naming the file when it no longer stands as
 // `before` recorded.
 void RequireUnchanged(const File& file, const FileState& before);

@@ -4,9 +4,13 @@
 
 namespace qm {
 
+ChangedWhileReadError ChangedWhileRead(const File& file) {
+    return ChangedWhileReadError("\"" + PathText(file.path()) + "\" changed while it was read");
+}
+
 void RequireUnchanged(const File& file, const FileState& before) {
     if (!StateOf(file).SameContentsAs(before))
-        throw ChangedWhileReadError("\"" + PathText(file.path()) + "\" changed while it was read");
+        throw ChangedWhileRead(file);
 }
 
 }  // namespace qm
