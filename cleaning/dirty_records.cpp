@@ -72,21 +72,52 @@ std::shared_ptr<const CellCleaning> Cleaning(const RecordView& record, const Cel
     return cleaning;
 }
 
-// Withdraws the verdict on records that must stay for the sake of others.
-void KeepWhatOthersNeed(std::vector<DirtyRecord>& dirty, const LandTextureGuard& textures, MasterIndex& masters) {
-    std::erase_if(dirty, [&](const DirtyRecord& record) {
-        return record.tag() == "LAND" && record.master >= 0 &&
-               !textures.SameTextures(record.sequence, masters.TexturesOf(static_cast<uint32_t>(record.master)));
-    });
+// Removes the rows at `rows` (indices, ascending) in one pass.
+void RemoveRows(std::vector<DirtyRecord>& dirty, const std::vector<size_t>& rows) {
+    if (rows.empty())
+        return;
+    size_t next = 0, out = 0;
+    for (size_t i = 0; i < dirty.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        if (out != i)
+            dirty[out] = std::move(dirty[i]);
+        ++out;
+    }
+    dirty.resize(out);
+}
+
+// The rows of landscapes and landscape textures that must stay for the sake
+// of others, added to `stay` (indices; sorted on return). `lands` and
+// `textureRows` are the dirty rows of each, ascending; `stay` already holds
+// the rows other rules keep.
+void KeepWhatOthersNeed(const std::vector<DirtyRecord>& dirty, const std::vector<size_t>& lands,
+                        const std::vector<size_t>& textureRows, const LandTextureGuard& textures,
+                        MasterIndex& masters, std::vector<size_t>& stay) {
+    for (const size_t row : lands) {
+        const DirtyRecord& record = dirty[row];
+        if (record.master >= 0 &&
+            !textures.SameTextures(record.sequence, masters.TexturesOf(static_cast<uint32_t>(record.master))))
+            stay.push_back(row);
+    }
+    std::sort(stay.begin(), stay.end());
+    if (textureRows.empty())
+        return;
     const auto goes = [&](int64_t sequence) {
         const auto at = std::lower_bound(dirty.begin(), dirty.end(), sequence,
                                          [](const DirtyRecord& r, int64_t s) { return r.sequence < s; });
-        return at != dirty.end() && at->sequence == sequence;
+        return at != dirty.end() && at->sequence == sequence &&
+               !std::binary_search(stay.begin(), stay.end(), static_cast<size_t>(at - dirty.begin()));
     };
     const std::vector<int64_t> inUse = textures.TexturesInUse(goes);
-    std::erase_if(dirty, [&](const DirtyRecord& record) {
-        return record.tag() == "LTEX" && std::binary_search(inUse.begin(), inUse.end(), record.sequence);
-    });
+    const size_t before = stay.size();
+    for (const size_t row : textureRows)
+        if (std::binary_search(inUse.begin(), inUse.end(), dirty[row].sequence))
+            stay.push_back(row);
+    if (stay.size() > before)
+        std::sort(stay.begin(), stay.end());
 }
 
 // What the record list shows as the ID.
@@ -120,20 +151,10 @@ public:
             kept_.push_back(topic_);
         topic_ = kNone;
     }
-    // Drops the kept topics from the list; call once at the end.
-    void Finish() {
+    // The rows of the topics that stay, ascending; call once at the end.
+    std::vector<size_t> Finish() {
         End();
-        size_t next = 0, out = 0;
-        for (size_t i = 0; i < dirty_.size(); ++i) {
-            if (next < kept_.size() && kept_[next] == i) {
-                ++next;
-                continue;
-            }
-            if (out != i)
-                dirty_[out] = std::move(dirty_[i]);
-            ++out;
-        }
-        dirty_.resize(out);
+        return std::move(kept_);
     }
 
 private:
@@ -228,6 +249,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         texts->Reserve(dirty.capacity() * kTextGuess);
     CellJudge cells(masters, compare ? start.masters : std::vector<std::string>());
     LandTextureGuard textures;
+    std::vector<size_t> lands, textureRows;  // the dirty rows of each, for the rules that keep some
 
     // The verdict on one record, given its counterpart in the masters (or nullptr).
     const auto judge = [&](const RecordView& record, const MasterRecord* inMaster) {
@@ -276,6 +298,10 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             entry.master = master;
             entry.cell = std::move(cellCleaning);
             dirty.push_back(std::move(entry));
+            if (tag == "LAND")
+                lands.push_back(dirty.size() - 1);
+            else if (tag == "LTEX")
+                textureRows.push_back(dirty.size() - 1);
         }
         if (tag == "INFO")
             topicGuard.AfterInfo(found);
@@ -292,8 +318,9 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         throw ChangedWhileRead(plugin);
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
-    topicGuard.Finish();
-    KeepWhatOthersNeed(dirty, textures, masters);
+    std::vector<size_t> stay = topicGuard.Finish();
+    KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
+    RemoveRows(dirty, stay);
     return dirty;
 }
 

@@ -18,6 +18,7 @@
 #include "cli/encoding_option.h"
 #include "cli/input_plugin.h"
 #include "cli/json_text.h"
+#include "cli/ordered_blocks.h"
 #include "cli/plugin_masters.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
@@ -44,6 +45,14 @@ enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
 std::string_view ShownId(const DirtFound& found, const cleaning::DirtyRecord& record) {
     const std::string_view label = found.texts.Label(record);
     return label.empty() ? found.texts.Id(record) : label;
+}
+
+// The widest ID shown among rows [begin, end).
+size_t WidestShownId(const DirtFound& found, size_t begin, size_t end) {
+    size_t widest = 0;
+    for (size_t i = begin; i < end; ++i)
+        widest = std::max(widest, TerminalWidth(ShownId(found, found.records[i])));
+    return widest;
 }
 
 // Text that repeats from row to row (a type, a reason, a master), formatted
@@ -99,37 +108,6 @@ std::vector<Formatted> FormatReasons(const auto& format) {
     return each;
 }
 
-// Rows go out in blocks formatted two at a time, the second on another
-// thread, and written in order: format(text, begin, end, table) appends rows
-// [begin, end) to text, each thread with its own copy of `table`.
-template <typename Table, typename Format>
-void WriteInBlocks(StandardOutput& out, size_t rows, const Table& table, const Format& format) {
-    constexpr size_t kBlockRows = 4096;
-    Table tables[2] = {table, table};
-    std::string second;
-    for (size_t begin = 0; begin < rows; begin += 2 * kBlockRows) {
-        const size_t middle = std::min(rows, begin + kBlockRows);
-        const size_t end = std::min(rows, middle + kBlockRows);
-        second.clear();
-        std::exception_ptr failure;
-        {
-            std::jthread helper;
-            if (middle < end)
-                helper = std::jthread([&] {
-                    try {
-                        format(second, middle, end, tables[1]);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                });
-            format(out.text(), begin, middle, tables[0]);
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-        out.Write(second);  // after what is pending, without a copy into it
-    }
-}
-
 void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions& options) {
     TextTable table{{"Seq", Align::Right}, {"Type"}, {"ID"}, {"Reason"}, {"Master"}};
     const auto terminal = [&](std::string_view raw) {
@@ -139,76 +117,132 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     };
     FormattedByTag types([&](std::string_view tag) { return terminal(ToItem(tag)); });
     const std::vector<Formatted> masters = FormatMasters(found, terminal);
-    const Formatted noMaster;
-    const auto master = [&](const cleaning::DirtyRecord& record) -> const Formatted& {
-        return record.master < 0 ? noMaster : masters[static_cast<size_t>(record.master)];
-    };
     const std::vector<Formatted> reasons = FormatReasons(terminal);
-    const auto reason = [&](const cleaning::DirtyRecord& record) -> const Formatted& {
-        return reasons[static_cast<size_t>(record.reason)];
-    };
-    char digits[24];
-    for (const auto& record : found.records) {
-        table.Fit(kSeq, DecimalText(record.sequence, digits).size());
-        table.Fit(kType, types(record.tag()).width);
-        table.Fit(kId, TerminalWidth(ShownId(found, record)));
-        table.Fit(kReason, reason(record).width);
-        table.Fit(kMaster, master(record).width);
-    }
-    if (found.records.empty())
+    const std::vector<cleaning::DirtyRecord>& rows = found.records;
+    if (rows.empty())
         return;
+    // The widest cell of each column. Sequence numbers ascend, and types,
+    // reasons and masters are few and mostly repeat from row to row, so only
+    // the IDs are measured row by row, on two threads.
+    char digits[24];
+    table.Fit(kSeq, DecimalText(rows.back().sequence, digits).size());
+    std::vector<bool> reasonSeen(reasons.size()), masterSeen(masters.size());
+    size_t widestId = 0, widestIdAfter = 0;
+    {
+        constexpr size_t kRowsForTwoThreads = 16384;
+        const size_t half = rows.size() >= kRowsForTwoThreads ? rows.size() / 2 : rows.size();
+        std::jthread helper;
+        if (half < rows.size())
+            helper = std::jthread([&] { widestIdAfter = WidestShownId(found, half, rows.size()); });
+        widestId = WidestShownId(found, 0, half);
+        uint32_t lastTag = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const cleaning::DirtyRecord& record = rows[i];
+            uint32_t tag;
+            std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
+            if (i == 0 || tag != lastTag)
+                table.Fit(kType, types(record.tag()).width);
+            lastTag = tag;
+            reasonSeen[static_cast<size_t>(record.reason)] = true;
+            if (record.master >= 0)
+                masterSeen[static_cast<size_t>(record.master)] = true;
+        }
+    }
+    table.Fit(kId, std::max(widestId, widestIdAfter));
+    for (size_t i = 0; i < reasons.size(); ++i)
+        if (reasonSeen[i])
+            table.Fit(kReason, reasons[i].width);
+    for (size_t i = 0; i < masters.size(); ++i)
+        if (masterSeen[i])
+            table.Fit(kMaster, masters[i].width);
     // Long IDs give way so that a line fits the terminal.
     constexpr size_t kShortestCut = 12;
     table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kId}, kShortestCut);
     table.AppendTitles(out.text());
-    // Every cell but the ID's is one of a few: each is padded for its column
-    // once, with the two spaces after it (see TextTable::AppendCell). The
-    // last column's empty cell (an evil GMST has no master) ends the line
-    // after the reason, without the reason's padding.
+    // Every cell but the sequence number's and the ID's is one of a few: each
+    // is padded for its column once, with the two spaces after it (see
+    // TextTable::AppendCell), and the reason and master, which end the line,
+    // once per pair. The last column's empty cell (an evil GMST has no
+    // master) ends the line after the reason, without the reason's padding.
     const auto padded = [&](size_t column, const Formatted& cell) {
         std::string text = cell.text;
         text.append(table.Width(column) > cell.width ? table.Width(column) - cell.width : 0, ' ');
         return text.append(2, ' ');
     };
     std::unordered_map<uint32_t, std::string> typeCells;
-    types.ForEach([&](uint32_t key, const Formatted& cell) { typeCells.emplace(key, padded(kType, cell)); });
-    std::vector<std::string> reasonCells, reasonLast;
-    for (const Formatted& cell : reasons) {
-        reasonCells.push_back(padded(kReason, cell));
-        std::string last = cell.text;
-        while (!last.empty() && last.back() == ' ')
-            last.pop_back();
-        reasonLast.push_back(last + "\n");
+    size_t longestType = 0;
+    types.ForEach([&](uint32_t key, const Formatted& cell) {
+        longestType = std::max(longestType, typeCells.emplace(key, padded(kType, cell)).first->second.size());
+    });
+    // lineEnds[reason * (masters + 1) + master + 1], master -1 for none.
+    std::vector<std::string> lineEnds;
+    size_t longestEnd = 0;
+    for (const Formatted& reasonCell : reasons) {
+        std::string alone = reasonCell.text;
+        while (!alone.empty() && alone.back() == ' ')
+            alone.pop_back();
+        lineEnds.push_back(alone + "\n");
+        for (const Formatted& masterCell : masters)  // a name without text ends the line as no master does
+            lineEnds.push_back(masterCell.text.empty() ? alone + "\n" : padded(kReason, reasonCell) + masterCell.text + "\n");
     }
-    std::vector<std::string> masterCells;  // empty for a name without text, which ends the line as no master does
-    for (const Formatted& cell : masters)
-        masterCells.push_back(cell.text.empty() ? std::string() : cell.text + "\n");
+    for (const std::string& end : lineEnds)
+        longestEnd = std::max(longestEnd, end.size());
     const size_t seqWidth = table.Width(kSeq);
     const size_t idWidth = table.Width(kId);
-    WriteInBlocks(out, found.records.size(), table, [&](std::string& text, size_t begin, size_t end, TextTable& rows) {
+    // A line of printable ASCII is put together in place, then appended at once.
+    const size_t longestLine = seqWidth + 2 + longestType + idWidth + 2 + longestEnd;
+    WriteInBlocks(out, rows.size(), table, [&](std::string& scratch, size_t begin, size_t end, TextTable& cells) {
+        // Lines are written straight into `scratch`, which keeps its size:
+        // resizing it for each line would clear what is then written over.
+        size_t used = 0;
+        const auto room = [&](size_t bytes) {
+            if (scratch.size() - used < bytes)
+                scratch.resize(std::max(used + bytes, (end - begin) * longestLine));
+            return scratch.data() + used;
+        };
+        std::string rawLine;
         char seqDigits[24];
+        uint32_t lastTag = 0;
+        const std::string* typeCell = nullptr;
         for (size_t i = begin; i < end; ++i) {
-            const cleaning::DirtyRecord& record = found.records[i];
+            const cleaning::DirtyRecord& record = rows[i];
             const std::string_view seq = DecimalText(record.sequence, seqDigits);
-            text.append(seqWidth > seq.size() ? seqWidth - seq.size() : 0, ' ').append(seq).append(2, ' ');
-            uint32_t key;
-            std::memcpy(&key, record.tagBytes.data(), sizeof key);
-            text.append(typeCells.find(key)->second);
+            uint32_t tag;
+            std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
+            if (!typeCell || tag != lastTag)
+                typeCell = &typeCells.find(tag)->second;
+            lastTag = tag;
+            const std::string& lineEnd =
+                lineEnds[static_cast<size_t>(record.reason) * (masters.size() + 1) + static_cast<size_t>(record.master + 1)];
             // Only the ID column is ever cut; printable ASCII that fits goes as it is.
             const std::string_view id = ShownId(found, record);
             const std::string_view shown = DisplayText(id);
-            if (shown.size() <= idWidth && IsPrintableAscii(shown))
-                text.append(shown).append(idWidth - shown.size() + 2, ' ');
-            else
-                rows.AppendRawCell(text, kId, id, options.encoding);
-            const auto reasonIndex = static_cast<size_t>(record.reason);
-            const std::string* masterCell =
-                record.master >= 0 ? &masterCells[static_cast<size_t>(record.master)] : nullptr;
-            if (masterCell && !masterCell->empty())
-                text.append(reasonCells[reasonIndex]).append(*masterCell);
-            else
-                text.append(reasonLast[reasonIndex]);
+            if (shown.size() <= idWidth && IsPrintableAscii(shown)) {
+                char* const start = room(longestLine);
+                char* at = start;
+                const size_t seqPad = seqWidth - seq.size();
+                std::memset(at, ' ', seqPad);
+                std::memcpy(at + seqPad, seq.data(), seq.size());
+                at += seqWidth;
+                at[0] = at[1] = ' ';
+                at += 2;
+                std::memcpy(at, typeCell->data(), typeCell->size());
+                at += typeCell->size();
+                std::memcpy(at, shown.data(), shown.size());
+                std::memset(at + shown.size(), ' ', idWidth - shown.size() + 2);
+                at += idWidth + 2;
+                std::memcpy(at, lineEnd.data(), lineEnd.size());
+                used += static_cast<size_t>(at + lineEnd.size() - start);
+                continue;
+            }
+            rawLine.clear();
+            rawLine.append(seqWidth - seq.size(), ' ').append(seq).append(2, ' ').append(*typeCell);
+            cells.AppendRawCell(rawLine, kId, id, options.encoding);
+            rawLine.append(lineEnd);
+            std::memcpy(room(rawLine.size()), rawLine.data(), rawLine.size());
+            used += rawLine.size();
         }
+        return std::string_view(scratch.data(), used);
     });
 }
 
@@ -272,8 +306,10 @@ void WriteJson(const DirtFound& found, StandardOutput& out, TextEncoding encodin
     };
     struct NoTable {};
     WriteInBlocks(out, found.records.size(), NoTable{}, [&](std::string& line, size_t begin, size_t end, NoTable&) {
+        line.clear();
         for (size_t i = begin; i < end; ++i)
             appendRow(line, found.records[i]);
+        return std::string_view(line);
     });
 }
 

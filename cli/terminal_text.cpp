@@ -1,5 +1,8 @@
 #include "cli/terminal_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "cli/cli_errors.h"
 #include "document/record_row.h"
 
@@ -37,8 +40,21 @@ size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding e
 size_t TerminalWidth(std::string_view raw) { return DisplayText(raw).size(); }
 
 bool IsPrintableAscii(std::string_view text) {
-    for (const char c : text)
-        if (c < 0x20 || c >= 0x7F)
+    // Eight bytes at once: a byte below 0x20, or above 0x7E (0x80 and up
+    // included), sets its high bit in `below` or `above`.
+    constexpr uint64_t kEach = 0x0101010101010101;
+    constexpr uint64_t kHigh = 0x80 * kEach;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const uint64_t below = (word - 0x20 * kEach) & ~word;
+        const uint64_t above = (word + (0x7F - 0x7E) * kEach) | word;
+        if ((below | above) & kHigh)
+            return false;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] < 0x20 || text[i] >= 0x7F)
             return false;
     return true;
 }

@@ -80,6 +80,50 @@ TEST_F(DirtyCommandTest, GivenMastersReplaceTheListInLoadOrder) {
     EXPECT_NE(run.err.find("nowhere.esm"), std::string::npos) << run.err;
 }
 
+// A listing of thousands of rows goes out in blocks formatted on two
+// threads: every row comes in order, in the columns the title sets, also
+// across the ends of blocks, and the rows whose ID is not plain text (or
+// that have no master) keep their own forms.
+TEST_F(DirtyCommandTest, ALongListingKeepsItsRowsInOrderAndInColumns) {
+    std::vector<std::string> records;
+    for (int i = 0; i < 10'000; ++i) {
+        std::string id = "npc_" + std::to_string(i);
+        if (i == 5000)
+            id = "caf\xe9";
+        if (i == 7000)
+            id = std::string(40, 'w');
+        records.push_back(Record("NPC_", {{"NAME", Z(id)}, {"FNAM", Z("x")}}));
+        if (i == 4500)
+            records.push_back(kGmst);
+    }
+    WriteFile(In("Big.esm"), PluginFile(records));
+    WriteFile(In("Big.esp"), PluginFile(records, {"Big.esm"}));
+    const CliRun run = RunCli({"dirty", In("Big.esp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 10'002u);
+    const std::string idColumn = std::string(40, ' ');
+    EXPECT_EQ(lines[0], "  Seq  Type  ID" + idColumn.substr(2) + "  Reason     Master");
+    const auto row = [&](int seq, const std::string& id) {
+        std::string digits = std::to_string(seq);
+        return std::string(5 - digits.size(), ' ') + digits + "  NPC   " + id + idColumn.substr(id.size()) +
+               "  identical  Big.esm";
+    };
+    for (int i = 0; i < 10'000; ++i) {
+        const int seq = i + 1 + (i > 4500 ? 1 : 0);
+        const size_t line = static_cast<size_t>(seq);
+        if (i == 5000) {  // shown in the code page, as UTF-8, padded by its characters
+            EXPECT_EQ(lines[line], " " + std::to_string(seq) + "  NPC   caf\xc3\xa9" + idColumn.substr(4) + "  identical  Big.esm");
+            continue;
+        }
+        const std::string id = i == 7000 ? std::string(40, 'w') : "npc_" + std::to_string(i);
+        ASSERT_EQ(lines[line], row(seq, id)) << "row " << seq;
+    }
+    EXPECT_EQ(lines[4502], " 4502  GMST  sCompanionShare" + idColumn.substr(15) + "  evil-gmst");
+}
+
 TEST_F(DirtyCommandTest, FailuresNameTheFile) {
     WriteFile(In("Broken.esm"), PluginFile({kNpc}).substr(0, 350));
     struct Case {
