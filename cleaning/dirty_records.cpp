@@ -228,9 +228,11 @@ DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {
 }
 
 std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice,
-                                          DirtyTexts* texts) {
+                                          DirtyTexts* texts, bool* subrecordsWhole) {
     std::vector<DirtyRecord> dirty;
     TopicGuard topicGuard(dirty);
+    if (subrecordsWhole)
+        *subrecordsWhole = true;
     const bool compare = choice.identical || choice.junkCells || choice.references;
     // The walk covers the bytes there were at the start, and the file must
     // stand as it did then when the work is done.
@@ -312,8 +314,12 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     // One walk, read and looked up ahead on a second thread.
     RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr);
     for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();)
-        for (const RecordAhead& ahead : chunk)
+        for (const RecordAhead& ahead : chunk) {
             judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);
+            // Here rather than on the reading thread: the comparison has just read the record.
+            if (subrecordsWhole && !ForEachSubrecord(ahead.record.data(), [](std::string_view, std::string_view) { return true; }))
+                *subrecordsWhole = false;
+        }
     if (records.LostPages())
         throw ChangedWhileRead(plugin);
     RequireUnchanged(plugin, before);

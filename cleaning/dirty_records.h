@@ -96,11 +96,13 @@ struct DirtCounts {
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty);
 
 // The dirty records of `plugin`, in file order; with `texts`, their IDs and
-// labels kept there. Throws ReadError naming the plugin when it is damaged,
-// and ChangedWhileReadError naming the plugin or a master that another
-// program changed while the search read it: verdicts from two different
-// versions of a file are never mixed.
+// labels kept there. Throws ReadError naming the plugin when a record runs
+// past its end, and ChangedWhileReadError naming the plugin or a master that
+// another program changed while the search read it: verdicts from two
+// different versions of a file are never mixed. With `subrecordsWhole`, tells
+// whether every record's subrecords fill it exactly: a plugin that passes
+// this and the search has no damage that a scan of its records would find.
 std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& masters, const DirtChoice& choice = {},
-                                          DirtyTexts* texts = nullptr);
+                                          DirtyTexts* texts = nullptr, bool* subrecordsWhole = nullptr);
 
 }  // namespace qm::cleaning

@@ -1,5 +1,6 @@
 #include "cli/plugin_masters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -72,6 +73,11 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
 
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder) {
     const FileState before = StateOfInput(plugin);
+    // Damage is told before anything else, as `list` tells it. The search
+    // walks the plugin's records anyway and notes whether each one's
+    // subrecords fill it exactly; the plugin is scanned as `list` scans it
+    // only when that or the walk fails, and before any other failure or
+    // warning is told.
     const auto refuseDamage = [&] {
         try {
             const ScanResult scan = ScanToEnd(plugin, before.size);
@@ -81,11 +87,40 @@ DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMast
             throw CommandFailure(e.what());
         }
     };
-    return FindDirtInWhole(plugin, before, givenMasters, loadOrder, /*keepTexts=*/true, refuseDamage);
+    DirtFound found;
+    std::unique_ptr<cleaning::MasterIndex> index;
+    try {
+        index = std::make_unique<cleaning::MasterIndex>(ResolveMasters(plugin, givenMasters, loadOrder), before.identity);
+    } catch (...) {
+        refuseDamage();
+        throw;
+    }
+    found.masters = index->Masters();
+    // Given masters that fail fail the command; listed ones only warn, once the plugin is known whole.
+    const auto tellMasterProblems = [&] { ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder); };
+    if (!givenMasters.empty() && std::any_of(found.masters.begin(), found.masters.end(), [](const auto& master) {
+            return master.problem != cleaning::MasterProblem::None;
+        })) {
+        refuseDamage();
+        tellMasterProblems();
+    }
+    bool subrecordsWhole = true;
+    try {
+        found.records = cleaning::FindDirtyRecords(plugin, *index, {}, &found.texts, &subrecordsWhole);
+        RequireUnchanged(plugin, before);
+    } catch (const FileError& e) {
+        refuseDamage();
+        tellMasterProblems();
+        throw CommandFailure(e.what());
+    }
+    if (!subrecordsWhole)
+        refuseDamage();
+    tellMasterProblems();
+    return found;
 }
 
 DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
-                          const std::string& loadOrder, bool keepTexts, const std::function<void()>& alongside) {
+                          const std::string& loadOrder, const std::function<void()>& alongside) {
     DirtFound found;
     // The masters are indexed while `alongside` reads the plugin on a second
     // core; whatever fails first in the order of the steps is what is told.
@@ -115,7 +150,7 @@ DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std
             std::rethrow_exception(indexFailure);
         found.masters = index->Masters();
         ReportMasterProblems(plugin, found.masters, givenMasters, loadOrder);
-        found.records = cleaning::FindDirtyRecords(plugin, *index, {}, keepTexts ? &found.texts : nullptr);
+        found.records = cleaning::FindDirtyRecords(plugin, *index);
         RequireUnchanged(plugin, before);
     } catch (const FileError& e) {
         throw CommandFailure(e.what());

@@ -47,12 +47,12 @@ struct DirtFound {
     cleaning::DirtyTexts texts;
 };
 DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {});
-// The same for a plugin found whole as it stood at `before`: walked to its
-// end as ScanToEnd does, by the caller first or by `alongside`, which then
-// runs on a thread of its own while the masters are indexed. What
-// `alongside` throws is thrown as it is, before any warning on the masters.
+// The same, without the texts, for a plugin found whole as it stood at
+// `before`: walked to its end as ScanToEnd does, by the caller first or by
+// `alongside`, which then runs on a thread of its own while the masters are
+// indexed. What `alongside` throws is thrown as it is, before any warning on
+// the masters.
 DirtFound FindDirtInWhole(const File& plugin, const FileState& before, const std::vector<std::string>& givenMasters,
-                          const std::string& loadOrder = {}, bool keepTexts = false,
-                          const std::function<void()>& alongside = {});
+                          const std::string& loadOrder = {}, const std::function<void()>& alongside = {});
 
 }  // namespace qm::cli

@@ -167,7 +167,7 @@ Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& delete
     // walk for the kept ranges runs while the masters are indexed.
     KeptRanges kept;
     const std::vector<cleaning::DirtyRecord> dirty =
-        FindDirtInWhole(file, before, options.masters, options.loadOrder, /*keepTexts=*/false,
+        FindDirtInWhole(file, before, options.masters, options.loadOrder,
                         [&] { kept = CheckedKeptRanges(file, deleted, input); })
             .records;
     const DirtLeftOut left = LeaveOutDirt(kept, dirty, input);

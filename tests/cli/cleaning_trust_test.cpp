@@ -127,6 +127,16 @@ TEST_F(CleaningTrustTest, DirtyRefusesADamagedPluginAsListDoes) {
     EXPECT_NE(dirty.err.find("damaged.esp\" is damaged or not a TES3 plugin"), std::string::npos) << dirty.err;
     EXPECT_EQ(dirty.err, list.err);
     EXPECT_EQ(dirty.out, "");
+    // The damage is told alone, before any word on the masters: a listed
+    // master that is missing, or a given one that fails the run.
+    WriteFile(In("damaged2.esp"), PluginFile({kNpc, Record("CELL", pastTheFile)}, {"Base.esm", "Gone.esm"}));
+    const CliRun listed = RunCli({"list", In("damaged2.esp")});
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"dirty", In("damaged2.esp")}, {"dirty", In("damaged2.esp"), "--master", In("Gone.esm")}}) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << args.size();
+        EXPECT_EQ(run.err, listed.err) << args.size();
+    }
 
     // One that runs past its record but not past the file is listed, and the
     // cell is no junk: what it holds cannot be read.
