@@ -56,8 +56,8 @@ PluginStart ReadPluginStart(const File& plugin, int64_t size) {
     return start;
 }
 
-std::shared_ptr<const CellCleaning> Cleaning(const RecordView& record, const CellVerdict& verdict) {
-    auto cleaning = std::make_shared<CellCleaning>();
+std::unique_ptr<const CellCleaning> Cleaning(const RecordView& record, const CellVerdict& verdict) {
+    auto cleaning = std::make_unique<CellCleaning>();
     cleaning->references = verdict.dirty;
     cleaning->totalReferences = verdict.references;
     cleaning->repeatedSubrecords = verdict.repeated.size();
@@ -259,7 +259,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         const std::string_view data = record.data();
         topicGuard.Before(tag);
         textures.See(record.sequence, tag, data);
-        std::shared_ptr<const CellCleaning> cellCleaning;
+        std::unique_ptr<const CellCleaning> cellCleaning;
 
         bool found = false;
         DirtyReason reason = DirtyReason::Identical;
@@ -292,7 +292,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             DirtyRecord entry;
             entry.sequence = record.sequence;
             entry.offset = record.offset;
-            entry.length = record.length;
+            entry.size = static_cast<uint32_t>(record.length - 16);
             std::copy(tag.begin(), tag.end(), entry.tagBytes.begin());
             if (texts)
                 texts->Keep(entry, ListId(tag, data), RecordLabel(tag, data));

@@ -45,19 +45,21 @@ struct DirtChoice {
     bool references = true;  // references inside cells, and AMBI/WHGT repeating the master's
 };
 
-// Rows stay small: a plugin may hold hundreds of thousands of dirty records.
-// Their texts, wanted by listings only, are kept apart (see DirtyTexts).
+// Rows stay small: a plugin may hold hundreds of thousands of dirty records,
+// and on a fresh machine every page of them costs a fault. Their texts,
+// wanted by listings only, are kept apart (see DirtyTexts).
 struct DirtyRecord {
     int64_t sequence = 0;
     int64_t offset = 0;
-    int64_t length = 0;
-    std::array<char, 4> tagBytes{};
-    DirtyReason reason = DirtyReason::Identical;
-    int master = -1;       // the master compared with; -1 for an evil GMST
     int64_t textAt = -1;   // where DirtyTexts keeps its ID and label, if asked for
     // A cell that stays without some of its parts (reason References).
-    std::shared_ptr<const CellCleaning> cell;
+    std::unique_ptr<const CellCleaning> cell;
+    uint32_t size = 0;     // after the 16 bytes of the record's header
+    std::array<char, 4> tagBytes{};
+    int32_t master = -1;   // the master compared with; -1 for an evil GMST
+    DirtyReason reason = DirtyReason::Identical;
 
+    int64_t length() const { return 16 + int64_t{size}; }
     std::string_view tag() const { return {tagBytes.data(), tagBytes.size()}; }
 };
 

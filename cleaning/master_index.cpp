@@ -121,7 +121,8 @@ bool MasterIndex::index(uint32_t master) {
                 textures[index] = std::move(id);
         }
         if (ahead.keyed) {
-            const Entry entry{ahead.key, ahead.hash, {record.offset, record.length, master}, record.tag() == "CELL"};
+            const Entry entry{ahead.key, KeyTable::Hash(ahead.key), {record.offset, record.length, master},
+                              record.tag() == "CELL"};
             if (batch.Add(records_, entry.hash, entry))
                 batch.Drain(put);
         }

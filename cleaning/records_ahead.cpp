@@ -174,9 +174,10 @@ void RecordsAhead::Key(Chunk& chunk) {
         keyAt.push_back(chunk.keys.size());
         if (BuildRecordKey(record.tag(), record.data(), topics_, key_)) {
             ahead.keyed = true;
-            ahead.hash = KeyTable::Hash(key_);
-            if (table_)
+            if (table_) {
+                ahead.hash = KeyTable::Hash(key_);
                 table_->Prefetch(ahead.hash);
+            }
             chunk.keys.append(key_);
         }
         topics_.Passed(record.tag(), record.data());

@@ -29,7 +29,7 @@ struct RecordAhead {
     RecordView record;
     bool keyed = false;     // the record has an identity (and keys were asked for)
     std::string_view key;   // see BuildRecordKey
-    uint64_t hash = 0;      // KeyTable::Hash(key)
+    uint64_t hash = 0;      // KeyTable::Hash(key), when looked up (else the caller hashes, on its own thread)
     std::optional<MasterRecord> inMaster;  // the table's record of the key, when looked up
 };
 

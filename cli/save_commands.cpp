@@ -137,9 +137,9 @@ DirtLeftOut LeaveOutDirt(const KeptRanges& kept, const std::vector<cleaning::Dir
         const int64_t end = range.offset + range.length;
         for (; next < dirty.size() && dirty[next].offset < end; ++next) {
             const cleaning::DirtyRecord& record = dirty[next];
-            if (record.offset + record.length <= range.offset)
+            if (record.offset + record.length() <= range.offset)
                 continue;
-            if (record.offset < at || record.offset + record.length > end)
+            if (record.offset < at || record.offset + record.length() > end)
                 throw changed();
             add({at, record.offset - at});
             if (cleaning::GoesWhole(record)) {
@@ -147,9 +147,9 @@ DirtLeftOut LeaveOutDirt(const KeptRanges& kept, const std::vector<cleaning::Dir
                 if (record.sequence == 0)
                     left.headerKept = false;
             } else {
-                add({record.offset, record.length, &record.cell->bytes});
+                add({record.offset, record.length(), &record.cell->bytes});
             }
-            at = record.offset + record.length;
+            at = record.offset + record.length();
         }
         add({at, end - at});
     }

@@ -126,7 +126,7 @@ void CheckFound(const std::vector<DirtyRecord>& dirty, const std::string& plugin
         Check(record.sequence >= 0 && record.sequence < static_cast<int64_t>(starts.size()),
               "a found record is one of the plugin's");
         Check(starts[static_cast<size_t>(record.sequence)] == record.offset, "a record's offset fits its sequence number");
-        Check(record.length >= 16 && record.length <= static_cast<int64_t>(plugin.size()) - record.offset,
+        Check(record.length() >= 16 && record.length() <= static_cast<int64_t>(plugin.size()) - record.offset,
               "a found record lies within the plugin");
         Check(plugin.compare(static_cast<size_t>(record.offset), 4, record.tag()) == 0, "the tag is the record's own");
         Check(record.master >= -1 && record.master < static_cast<int>(masterCount), "the master is one there is");

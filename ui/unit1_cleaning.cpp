@@ -82,7 +82,7 @@ void TForm1::Markdirty1Click() {
                 if (it == bySequence.end() || row.isHeader())
                     continue;
                 const cleaning::DirtyRecord& record = *it->second;
-                if (record.offset != row.offset || record.length != row.length)
+                if (record.offset != row.offset || record.length() != row.length)
                     continue;  // not the record this row stands for
                 const bool whole = cleaning::GoesWhole(record);
                 if (!whole && doc_.Rewrites().Taken(row.sequence))

@@ -85,7 +85,7 @@ TEST_P(CleaningCorpusTest, AnIdenticalMasterMakesAlmostEveryRecordDirty) {
         EXPECT_EQ(d.tag(), records[static_cast<size_t>(d.sequence)].tag());
         EXPECT_EQ(texts.Id(d), records[static_cast<size_t>(d.sequence)].id.view());
         const std::string_view data = std::string_view(plugin).substr(static_cast<size_t>(d.offset) + 16,
-                                                                      static_cast<size_t>(d.length) - 16);
+                                                                      static_cast<size_t>(d.length()) - 16);
         EXPECT_EQ(texts.Label(d), RecordLabel(d.tag(), data));
         if (d.reason == DirtyReason::Identical) {
             EXPECT_EQ(d.master, 0);
