@@ -18,6 +18,15 @@
 # machine's load average is printed first and last: other work on the same
 # cores makes the figures worse, rarely better.
 #
+# The project's machines have two cores: on a machine with more, every
+# command (reference and ours) runs on two of them, the CPUs of
+# QUILLMARSH_BENCH_CPUS (a taskset list, default 0,1; "all" runs them
+# anywhere).
+#
+# clean --dirty also runs against a scan of both files followed by a durable
+# copy of what it writes (dd conv=fsync of its output): the sync of hundreds
+# of megabytes alone takes several times a scan.
+#
 # The tools are found in build/ or build-cli/, or given by QUILLMARSH_CLI and
 # QUILLMARSH_GENPLUGIN.
 set -euo pipefail
@@ -35,6 +44,12 @@ gen="${QUILLMARSH_GENPLUGIN:-$(find_tool "$root/build/bench/quillmarsh-genplugin
 [[ -n "$gen" ]] || { echo "quillmarsh-genplugin not built (set QUILLMARSH_GENPLUGIN)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed for the peak memory" >&2; exit 2; }
 
+cpus="${QUILLMARSH_BENCH_CPUS:-0,1}"
+pin=()
+if [[ "$cpus" != all ]] && command -v taskset > /dev/null && (( $(nproc) > 2 )); then
+  pin=(taskset -c "$cpus")
+fi
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillmarsh-cli-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 out="$work/out.esp"
@@ -46,7 +61,7 @@ run_once() {
   rm -f "$out"
   local start end
   start=$EPOCHREALTIME
-  /usr/bin/time -o "$work/rss" -f %M "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; return 1; }
+  /usr/bin/time -o "$work/rss" -f %M "${pin[@]}" "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; return 1; }
   end=$EPOCHREALTIME
   took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
   rss=$(tail -n 1 "$work/rss")
@@ -88,8 +103,8 @@ open(sys.argv[2], 'wb').write(data)
 EOF
 }
 
-printf 'quillmarsh-cli %s; %s cores; load average at start: %s\n\n' "$("$cli" --version | head -n 1)" "$(nproc)" \
-  "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'quillmarsh-cli %s; %s cores, commands run on %s; load average at start: %s\n\n' \
+  "$("$cli" --version | head -n 1)" "$(nproc)" "${pin[*]:-all of them}" "$(cut -d' ' -f1-3 /proc/loadavg)"
 echo '| plugin | command | against | command | reference | ratio | peak memory |'
 echo '|---|---|---|---|---|---|---|'
 for size in "${sizes[@]}"; do
@@ -128,6 +143,13 @@ for size in "${sizes[@]}"; do
   pair "clean --dirty" "scan of both" "$runs" \
     -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
     -- "$cli" clean "$dirty" --dirty --master "$plugin" -o "$out"
+  cleaned="$work/cleaned$size.esp"
+  "$cli" clean "$dirty" --dirty --master "$plugin" -o "$cleaned" > /dev/null
+  pair "clean --dirty" "scan of both + dd conv=fsync of OUT" "$runs" \
+    -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary && dd if="$4" of="$5" bs=1M conv=fsync status=none' \
+       _ "$cli" "$plugin" "$dirty" "$cleaned" "$out" \
+    -- "$cli" clean "$dirty" --dirty --master "$plugin" -o "$out"
+  rm -f "$cleaned"
   rm -f "$plugin" "$second" "$dirty"
 done
 printf '\nload average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
