@@ -13,6 +13,7 @@
 #include "document/working_stream.h"
 #include "platform/file_state.h"
 #include "platform/large_memory.h"
+#include "platform/pages_ahead.h"
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
@@ -311,9 +312,20 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             topicGuard.TopicAdded();
     };
 
-    // One walk, read and looked up ahead on a second thread.
-    RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr);
-    for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();)
+    // One walk, read and looked up ahead on a second thread, which also
+    // sets up the fresh pages of the rows and texts while it waits for this one.
+    PagesAhead rowPages, textPages;
+    const auto publish = [&] {
+        rowPages.Publish(dirty.data(), dirty.size() * sizeof(DirtyRecord), dirty.capacity() * sizeof(DirtyRecord));
+        if (texts)
+            textPages.Publish(texts->data(), texts->size(), texts->capacity());
+    };
+    publish();
+    constexpr size_t kAhead = size_t{1} << 20;
+    constexpr size_t kPagesAtOnce = size_t{512} << 10;
+    RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr,
+                         [&] { return rowPages.Prepare(kAhead, kPagesAtOnce) || textPages.Prepare(kAhead, kPagesAtOnce); });
+    for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty(); publish())
         for (const RecordAhead& ahead : chunk) {
             judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);
             // Here rather than on the reading thread: the comparison has just read the record.

@@ -75,6 +75,10 @@ public:
     void Keep(DirtyRecord& record, std::string_view id, std::string_view label);
     // Room for `bytes` of texts, taken from the system only as it fills.
     void Reserve(size_t bytes);
+    // The texts' memory: where it starts, how much of it holds texts, how much there is.
+    const char* data() const { return bytes_.data(); }
+    size_t size() const { return bytes_.size(); }
+    size_t capacity() const { return bytes_.capacity(); }
 
 private:
     // At textAt: the ID's length and the label's (4 bytes each), then both.

@@ -34,6 +34,19 @@ public:
     // when the key was already there.
     bool Put(std::string_view key, uint64_t hash, const MasterRecord& record);
     size_t Size() const { return size_; }
+    // Where the table's memory lies, for having its pages set up ahead (see
+    // PagesAhead): the slots, which fill at random, and the entries, which
+    // fill front to back.
+    struct Memory {
+        const void* slotMemory = nullptr;  // not "slots": a word Qt takes for itself
+        size_t slotBytes = 0;
+        const void* entryMemory = nullptr;
+        size_t entriesUsed = 0;
+        size_t entryBytes = 0;
+    };
+    Memory memory() const {
+        return {slots_.data(), capacity_ * sizeof(Slot), entries_.data(), entriesUsed_, entries_.size()};
+    }
 
 private:
     // An entry: the record's offset (8 bytes), its size after the header

@@ -8,6 +8,7 @@
 #include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
 #include "platform/large_memory.h"
+#include "platform/pages_ahead.h"
 #include "platform/path_text.h"
 
 namespace qm::cleaning {
@@ -135,12 +136,25 @@ bool MasterIndex::index(uint32_t master) {
         if (keepKeys_)
             records_.Reserve(records_.Size() +
                              static_cast<size_t>(std::min(claimedRecords_[master] + 1, before.size / kSmallRecord)));
-        // Read, and keys built, ahead on a second thread.
-        RecordsAhead records(file, before.size, keepKeys_);
+        // Read, and keys built, ahead on a second thread, which also sets up
+        // the table's fresh pages while it waits for this one.
+        PagesAhead slotPages, entryPages;
+        const auto publish = [&] {
+            const KeyTable::Memory memory = records_.memory();
+            slotPages.Publish(memory.slotMemory, 0, memory.slotBytes);
+            entryPages.Publish(memory.entryMemory, memory.entriesUsed, memory.entryBytes);
+        };
+        publish();
+        constexpr size_t kEntriesAhead = size_t{8} << 20;
+        constexpr size_t kPagesAtOnce = size_t{2} << 20;
+        RecordsAhead records(file, before.size, keepKeys_, nullptr, [&] {
+            return slotPages.Prepare(SIZE_MAX, kPagesAtOnce) || entryPages.Prepare(kEntriesAhead, kPagesAtOnce);
+        });
         for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();) {
             for (const RecordAhead& ahead : chunk)
                 see(ahead);
             batch.Drain(put);  // before the chunk that holds the keys goes
+            publish();
         }
         if (records.LostPages())
             throw ChangedWhileRead(file);

@@ -23,11 +23,13 @@ constexpr int64_t kLine = 64;
 
 }  // namespace
 
-RecordsAhead::RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table)
+RecordsAhead::RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table,
+                           std::function<bool()> spare)
     : file_(file),
       size_(size),
       keys_(keys),
       table_(table),
+      spare_(std::move(spare)),
       viewing_(size >= kViewedFrom && MappedView::Supported() && size <= file.size()),
       reader_([this] { Read(); }) {}
 
@@ -52,19 +54,36 @@ std::span<const RecordAhead> RecordsAhead::Next() {
     lock.unlock();
     if (chunk.failure)
         std::rethrow_exception(chunk.failure);
+    if (chunk.keysLeft)
+        Key(chunk, chunk.topics, callerKey_);
     return chunk.records;
 }
 
 void RecordsAhead::Read() {
     for (;;) {
+        bool keyHere = true;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || filled_ - released_ < kChunks; });
+            const auto free = [this] { return stop_ || filled_ - released_ < kChunks; };
+            while (!free()) {
+                if (spare_) {
+                    lock.unlock();
+                    const bool more = spare_();
+                    lock.lock();
+                    if (more)
+                        continue;
+                }
+                changed_.wait(lock, free);
+            }
             if (stop_)
                 return;
+            // A caller with no chunk waiting for it would wait for this one:
+            // it builds the keys itself, so the work goes to whichever
+            // thread has time for it.
+            keyHere = filled_ - released_ > (holding_ ? 1u : 0u);
         }
         Chunk& chunk = chunks_[filled_ % kChunks];  // only this thread moves filled_
-        Fill(chunk);
+        Fill(chunk, keyHere);
         {
             const std::lock_guard lock(mutex_);
             ++filled_;
@@ -79,20 +98,28 @@ bool RecordsAhead::LostPages() const {
     return std::any_of(std::begin(chunks_), std::end(chunks_), [](const Chunk& chunk) { return chunk.view.faulted(); });
 }
 
-void RecordsAhead::Fill(Chunk& chunk) {
+void RecordsAhead::Fill(Chunk& chunk, bool keyHere) {
     const int64_t next = next_;
     const int64_t sequence = sequence_;
     const TopicContext topics = topics_;
     for (;;) {
         chunk.records.clear();
         chunk.keys.clear();
+        chunk.keysLeft = false;
         chunk.failure = nullptr;
         chunk.end = false;
         chunk.viewed = false;
         try {
             Walk(chunk);
-            if (keys_ && !chunk.end)
-                Key(chunk);
+            if (keys_ && !chunk.end && keyHere) {
+                Key(chunk, topics_, key_);
+            } else if (keys_ && !chunk.end) {
+                // Only the topics are followed here, for the chunks after this one.
+                chunk.keysLeft = true;
+                chunk.topics = topics_;
+                for (const RecordAhead& ahead : chunk.records)
+                    topics_.Passed(ahead.record.tag(), ahead.record.data());
+            }
         } catch (...) {
             chunk.records.clear();
             chunk.failure = std::current_exception();
@@ -165,22 +192,22 @@ void RecordsAhead::Walk(Chunk& chunk) {
     next_ += at;
 }
 
-void RecordsAhead::Key(Chunk& chunk) {
+void RecordsAhead::Key(Chunk& chunk, TopicContext& topics, std::string& key) const {
     // The keys go into one buffer, viewed once it stops moving.
     std::vector<size_t> keyAt;
     keyAt.reserve(chunk.records.size() + 1);
     for (RecordAhead& ahead : chunk.records) {
         const RecordView& record = ahead.record;
         keyAt.push_back(chunk.keys.size());
-        if (BuildRecordKey(record.tag(), record.data(), topics_, key_)) {
+        if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
             ahead.keyed = true;
             if (table_) {
-                ahead.hash = KeyTable::Hash(key_);
+                ahead.hash = KeyTable::Hash(key);
                 table_->Prefetch(ahead.hash);
             }
-            chunk.keys.append(key_);
+            chunk.keys.append(key);
         }
-        topics_.Passed(record.tag(), record.data());
+        topics.Passed(record.tag(), record.data());
     }
     keyAt.push_back(chunk.keys.size());
     for (size_t i = 0; i < chunk.records.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -36,8 +37,12 @@ struct RecordAhead {
 class RecordsAhead {
 public:
     // Walks the first `size` bytes of `file`, building keys with `keys`
-    // and looking them up in `table` when one is given. The reading starts at once.
-    RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table = nullptr);
+    // and looking them up in `table` when one is given. While the reading
+    // thread waits for the caller, it calls `spare` for as long as that
+    // returns true: work that would otherwise fall to the caller. The
+    // reading starts at once.
+    RecordsAhead(const File& file, int64_t size, bool keys, const KeyTable* table = nullptr,
+                 std::function<bool()> spare = {});
     RecordsAhead(const RecordsAhead&) = delete;
     RecordsAhead& operator=(const RecordsAhead&) = delete;
     ~RecordsAhead();
@@ -59,6 +64,9 @@ private:
         ReadBuffer bytes;
         std::vector<RecordAhead> records;
         std::string keys;
+        // Keys left for the caller to build, from `topics` as they stood before the chunk.
+        bool keysLeft = false;
+        TopicContext topics;
         std::exception_ptr failure;
         bool end = false;
     };
@@ -66,25 +74,28 @@ private:
 
     void Read();
     // Fills `chunk` with the whole records from next_ on, or with what
-    // reading them threw.
-    void Fill(Chunk& chunk);
+    // reading them threw; with `keyHere`, builds their keys too.
+    void Fill(Chunk& chunk, bool keyHere);
     void Walk(Chunk& chunk);
     // The bytes from next_ on in place, at least `length` of them when the
     // file holds them; nullptr when they are to be read.
     const unsigned char* View(Chunk& chunk, int64_t& length);
-    // Builds the keys of the chunk's records, and looks them up.
-    void Key(Chunk& chunk);
+    // Builds the keys of the chunk's records from `topics` on, and looks
+    // them up; `key` is room to build each in.
+    void Key(Chunk& chunk, TopicContext& topics, std::string& key) const;
 
     const File& file_;
     const int64_t size_;
     const bool keys_;
     const KeyTable* table_;
+    const std::function<bool()> spare_;
     // The reading thread's own.
     bool viewing_ = false;  // until a view loses a page: then the rest is read
     int64_t next_ = 0;
     int64_t sequence_ = 0;
     TopicContext topics_;
     std::string key_;
+    std::string callerKey_;  // the caller's, for the keys left to it
     Chunk chunks_[kChunks];
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -70,6 +70,18 @@ void AdviseLargePages(const void* memory, size_t bytes) noexcept {
 #endif
 }
 
+void PrefaultForWriting(const void* memory, size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    const auto start = reinterpret_cast<uintptr_t>(memory) & ~(uintptr_t{kSmallPage} - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(memory) + bytes;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 void FreeLarge(void* memory, size_t bytes) noexcept {
     if (bytes < kLeastLarge)
         std::free(memory);

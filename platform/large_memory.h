@@ -28,6 +28,13 @@ void UnmapPages(void* memory, size_t mapped) noexcept;
 // where it is not taken.
 void AdviseLargePages(const void* memory, size_t bytes) noexcept;
 
+// Has the system set up the pages of `bytes` at `memory` for writing, as a
+// write would, without changing what they hold: another thread can take the
+// faults of memory that one is about to fill. Only a hint: nothing happens
+// where the system offers no such call, or where the range is not writable
+// memory of this process.
+void PrefaultForWriting(const void* memory, size_t bytes) noexcept;
+
 // For containers: std::vector<Slot, LargeAllocator<Slot>>.
 template <typename T>
 struct LargeAllocator {

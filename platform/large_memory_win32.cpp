@@ -39,6 +39,8 @@ void* AllocateLarge(size_t bytes) {
 
 void AdviseLargePages(const void*, size_t) noexcept {}
 
+void PrefaultForWriting(const void*, size_t) noexcept {}
+
 void FreeLarge(void* memory, size_t bytes) noexcept {
     if (bytes < kLargeBlock)
         std::free(memory);
