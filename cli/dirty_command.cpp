@@ -1,6 +1,7 @@
 // dirty FILE: the records that the construction kit left behind, found
 // against FILE's masters, in file order with their reasons.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,7 @@ std::string_view ShownId(const DirtFound& found, const cleaning::DirtyRecord& re
 size_t WidestShownId(const DirtFound& found, size_t begin, size_t end) {
     size_t widest = 0;
     for (size_t i = begin; i < end; ++i)
-        widest = std::max(widest, TerminalWidth(ShownId(found, found.records[i])));
+        widest = std::max(widest, MeasureText(ShownId(found, found.records[i])).shown.size());
     return widest;
 }
 
@@ -68,9 +69,13 @@ public:
     const Formatted& operator()(std::string_view tag) {
         uint32_t key = 0;
         std::memcpy(&key, tag.data(), sizeof key);
+        Recent& recent = recent_[TagSlot(key, kRecentBits)];
+        if (recent.cell && recent.key == key)
+            return *recent.cell;
         auto found = byTag_.find(key);
         if (found == byTag_.end())
             found = byTag_.emplace(key, format_(tag)).first;
+        recent = {key, &found->second};  // the map's elements stay where they are
         return found->second;
     }
     // Calls visit(key, cell) for each tag formatted so far, `key` its four bytes as one number.
@@ -87,8 +92,15 @@ public:
     }
 
 private:
+    // The tags met most recently, by their hash: rows mostly share a few dozen.
+    static constexpr int kRecentBits = 6;
+    struct Recent {
+        uint32_t key = 0;
+        const Formatted* cell = nullptr;
+    };
     Format format_;
     std::unordered_map<uint32_t, Formatted> byTag_;
+    std::array<Recent, size_t{1} << kRecentBits> recent_{};
 };
 
 // Each master's name formatted once, by the master's index.
@@ -202,22 +214,24 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         };
         std::string rawLine;
         char seqDigits[24];
-        uint32_t lastTag = 0;
-        const std::string* typeCell = nullptr;
+        // Each tag's cell, found mostly in a small table by the tag's hash.
+        constexpr int kRecentBits = 6;
+        std::array<std::pair<uint32_t, const std::string*>, size_t{1} << kRecentBits> recentTypes{};
         for (size_t i = begin; i < end; ++i) {
             const cleaning::DirtyRecord& record = rows[i];
             const std::string_view seq = DecimalText(record.sequence, seqDigits);
             uint32_t tag;
             std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
-            if (!typeCell || tag != lastTag)
-                typeCell = &typeCells.find(tag)->second;
-            lastTag = tag;
+            auto& recent = recentTypes[TagSlot(tag, kRecentBits)];
+            if (!recent.second || recent.first != tag)
+                recent = {tag, &typeCells.find(tag)->second};
+            const std::string* typeCell = recent.second;
             const std::string& lineEnd =
                 lineEnds[static_cast<size_t>(record.reason) * (masters.size() + 1) + static_cast<size_t>(record.master + 1)];
             // Only the ID column is ever cut; printable ASCII that fits goes as it is.
             const std::string_view id = ShownId(found, record);
-            const std::string_view shown = DisplayText(id);
-            if (shown.size() <= idWidth && IsPrintableAscii(shown)) {
+            const auto [shown, plain] = MeasureText(id);
+            if (plain && shown.size() <= idWidth) {
                 char* const start = room(longestLine);
                 char* at = start;
                 const size_t seqPad = seqWidth - seq.size();

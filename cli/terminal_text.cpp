@@ -1,5 +1,6 @@
 #include "cli/terminal_text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,9 +40,13 @@ size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding e
 
 size_t TerminalWidth(std::string_view raw) { return DisplayText(raw).size(); }
 
-bool IsPrintableAscii(std::string_view text) {
-    // Eight bytes at once: a byte below 0x20, or above 0x7E (0x80 and up
-    // included), sets its high bit in `below` or `above`.
+namespace {
+
+// Where the first byte that is no printable ASCII lies (a NUL among them),
+// else text.size(). Eight bytes at once: such a byte sets its high bit in
+// `below` (under 0x20) or `above` (over 0x7E, 0x80 and up included); a
+// borrow or carry may flag bytes after it, never one before.
+size_t FirstNotPrintable(std::string_view text) {
     constexpr uint64_t kEach = 0x0101010101010101;
     constexpr uint64_t kHigh = 0x80 * kEach;
     size_t i = 0;
@@ -50,13 +55,25 @@ bool IsPrintableAscii(std::string_view text) {
         std::memcpy(&word, text.data() + i, 8);
         const uint64_t below = (word - 0x20 * kEach) & ~word;
         const uint64_t above = (word + (0x7F - 0x7E) * kEach) | word;
-        if ((below | above) & kHigh)
-            return false;
+        if (const uint64_t flagged = (below | above) & kHigh; flagged != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<size_t>(std::countr_zero(flagged)) / 8;
+            break;  // the bytes one by one from here
+        }
     }
     for (; i < text.size(); ++i)
         if (text[i] < 0x20 || text[i] >= 0x7F)
-            return false;
-    return true;
+            return i;
+    return text.size();
+}
+
+}  // namespace
+
+MeasuredText MeasureText(std::string_view raw) {
+    const size_t first = FirstNotPrintable(raw);
+    if (first == raw.size() || raw[first] == '\0')
+        return {raw.substr(0, first), true};
+    return {DisplayText(raw), false};
 }
 
 size_t CutToWidth(std::string& text, size_t width, size_t maxWidth) {

@@ -16,13 +16,18 @@ enum class LineBreaks { Replace, Keep };
 size_t AppendTerminalText(std::string& out, std::string_view raw, TextEncoding encoding,
                           LineBreaks breaks = LineBreaks::Replace);
 
-// True when every byte is printable ASCII (0x20 to 0x7E): text that
-// AppendTerminalText writes as it stands, one character a byte.
-bool IsPrintableAscii(std::string_view text);
-
 // The width AppendTerminalText gives, without building the text: one
 // character per byte in every code page.
 size_t TerminalWidth(std::string_view raw);
+
+// The display text of `raw` (up to its first NUL), and whether it is all
+// printable ASCII (0x20 to 0x7E), text that AppendTerminalText writes as it
+// stands, one character a byte; found in one pass, for long listings.
+struct MeasuredText {
+    std::string_view shown;
+    bool printableAscii = false;
+};
+MeasuredText MeasureText(std::string_view raw);
 
 // Cuts UTF-8 text of `width` characters to `maxWidth`, its last character
 // an ellipsis ("…") so the reader sees that more was there. Returns the new width.
