@@ -48,6 +48,8 @@ std::span<const RecordAhead> RecordsAhead::Next() {
         holding_ = false;
         changed_.notify_all();
     }
+    if (filled_ == released_)
+        callerWaited_ = true;
     changed_.wait(lock, [this] { return filled_ > released_; });
     Chunk& chunk = chunks_[released_ % kChunks];
     holding_ = true;
@@ -77,10 +79,11 @@ void RecordsAhead::Read() {
             }
             if (stop_)
                 return;
-            // A caller with no chunk waiting for it would wait for this one:
-            // it builds the keys itself, so the work goes to whichever
-            // thread has time for it.
-            keyHere = filled_ - released_ > (holding_ ? 1u : 0u);
+            // A caller that had to wait for a chunk builds the keys of the
+            // next itself, so that the work goes to whichever thread has
+            // time for it.
+            keyHere = !callerWaited_;
+            callerWaited_ = false;
         }
         Chunk& chunk = chunks_[filled_ % kChunks];  // only this thread moves filled_
         Fill(chunk, keyHere);

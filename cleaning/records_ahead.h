@@ -102,6 +102,7 @@ private:
     size_t filled_ = 0;    // chunks handed over by the reading thread, ever
     size_t released_ = 0;  // chunks the caller is done with, ever
     bool holding_ = false;
+    bool callerWaited_ = false;  // since the reading thread last looked
     bool stop_ = false;
     std::jthread reader_;  // last: starts once everything above is ready
 };
