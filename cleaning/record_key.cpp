@@ -23,7 +23,6 @@ bool CellData(std::string_view data, std::string_view& cellData) {
 }  // namespace
 
 void AppendTextKey(std::string& key, std::string_view text) {
-    text = text.substr(0, text.find('\0'));
     const size_t start = key.size();
     key.resize(start + text.size());
     char* to = key.data() + start;
@@ -31,10 +30,13 @@ void AppendTextKey(std::string& key, std::string_view text) {
     size_t n = text.size();
     // Eight bytes at once: 0x20 added to each byte from 'A' to 'Z', tested
     // within its own seven low bits so that no sum carries into the next.
+    // The text ends at its first NUL: a word holding one is done byte by byte.
     constexpr uint64_t kEach = 0x0101010101010101;
     for (; n >= 8; n -= 8, from += 8, to += 8) {
         uint64_t word;
         std::memcpy(&word, from, 8);
+        if (((word - kEach) & ~word & (0x80 * kEach)) != 0)
+            break;
         const uint64_t low = word & (0x7F * kEach);
         const uint64_t fromA = low + (0x80 - 'A') * kEach;
         const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEach;
@@ -42,8 +44,9 @@ void AppendTextKey(std::string& key, std::string_view text) {
         word |= upper >> 2;  // 0x80 >> 2 is 0x20, the case bit
         std::memcpy(to, &word, 8);
     }
-    for (; n > 0; --n)
+    for (; n > 0 && *from != '\0'; --n)
         *to++ = *from >= 'A' && *from <= 'Z' ? static_cast<char>(*from++ + ('a' - 'A')) : *from++;
+    key.resize(static_cast<size_t>(to - key.data()));
 }
 
 bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found) {
@@ -80,30 +83,36 @@ bool TopicContext::Topic(std::string_view& key) const {
     return hasTopic_;
 }
 
-bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& key) {
-    key.assign(tag);
+namespace {
+
+constexpr uint32_t TagWord(const char (&tag)[5]) {
+    return uint32_t{static_cast<unsigned char>(tag[0])} | uint32_t{static_cast<unsigned char>(tag[1])} << 8 |
+           uint32_t{static_cast<unsigned char>(tag[2])} << 16 | uint32_t{static_cast<unsigned char>(tag[3])} << 24;
+}
+
+// Appends the key's parts after the tag; false when the record has none.
+bool AppendKeyParts(uint32_t tag, std::string_view data, const TopicContext& topics, std::string& key) {
     std::string_view part;
-    if (tag == "TES3")
+    switch (tag) {
+    case TagWord("TES3"):
         return false;
-    if (tag == "SCPT") {
+    case TagWord("SCPT"):
         if (!FindSubrecord(data, "SCHD", part))
             return false;
         AppendTextKey(key, part.substr(0, kScriptNameBytes));
         return true;
-    }
-    if (tag == "SKIL" || tag == "MGEF") {
+    case TagWord("SKIL"):
+    case TagWord("MGEF"):
         if (!FindSubrecord(data, "INDX", part))
             return false;
         key.append(part);
         return true;
-    }
-    if (tag == "LAND") {
+    case TagWord("LAND"):
         if (!FindSubrecord(data, "INTV", part))
             return false;
         key.append(part);
         return true;
-    }
-    if (tag == "CELL") {
+    case TagWord("CELL"):
         if (!CellData(data, part))
             return false;
         if ((part[0] & kInterior) == 0) {
@@ -116,8 +125,7 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
         key.push_back('I');
         AppendTextKey(key, part);
         return true;
-    }
-    if (tag == "PGRD") {
+    case TagWord("PGRD"): {
         std::string_view grid;
         if (!FindSubrecord(data, "NAME", part) || !FindSubrecord(data, "DATA", grid) || grid.size() < kGridBytes)
             return false;
@@ -126,7 +134,7 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
         key.append(grid.substr(0, kGridBytes));
         return true;
     }
-    if (tag == "INFO") {
+    case TagWord("INFO"): {
         std::string_view topic;
         if (!topics.Topic(topic) || !FindSubrecord(data, "INAM", part))
             return false;
@@ -135,10 +143,31 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
         AppendTextKey(key, part);
         return true;
     }
-    if (!FindSubrecord(data, "NAME", part))
-        return false;
-    AppendTextKey(key, part);
-    return true;
+    default:
+        if (!FindSubrecord(data, "NAME", part))
+            return false;
+        AppendTextKey(key, part);
+        return true;
+    }
+}
+
+}  // namespace
+
+bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& keys) {
+    // Any other length is no tag of a record: no case matches its zero.
+    const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(tag[i])}; };
+    const uint32_t word = tag.size() == 4 ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24 : 0;
+    const size_t start = keys.size();
+    keys.append(tag);
+    if (AppendKeyParts(word, data, topics, keys))
+        return true;
+    keys.resize(start);
+    return false;
+}
+
+bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& key) {
+    key.clear();
+    return AppendRecordKey(tag, data, topics, key);
 }
 
 }  // namespace qm::cleaning

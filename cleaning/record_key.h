@@ -36,6 +36,9 @@ private:
 // Builds the key of a record (its tag and data) into `key`. Returns false,
 // leaving `key` unspecified, when the record has no identity.
 bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& key);
+// The same appended to `keys`, for many keys in one buffer; false, leaving
+// `keys` as it was, when the record has no identity.
+bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& keys);
 
 // A text key: up to the first NUL, A to Z as a to z.
 void AppendTextKey(std::string& key, std::string_view text);

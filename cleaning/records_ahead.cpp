@@ -57,7 +57,7 @@ std::span<const RecordAhead> RecordsAhead::Next() {
     if (chunk.failure)
         std::rethrow_exception(chunk.failure);
     if (chunk.keysLeft)
-        Key(chunk, chunk.topics, callerKey_);
+        Key(chunk, chunk.topics);
     return chunk.records;
 }
 
@@ -115,7 +115,7 @@ void RecordsAhead::Fill(Chunk& chunk, bool keyHere) {
         try {
             Walk(chunk);
             if (keys_ && !chunk.end && keyHere) {
-                Key(chunk, topics_, key_);
+                Key(chunk, topics_);
             } else if (keys_ && !chunk.end) {
                 // Only the topics are followed here, for the chunks after this one.
                 chunk.keysLeft = true;
@@ -195,20 +195,19 @@ void RecordsAhead::Walk(Chunk& chunk) {
     next_ += at;
 }
 
-void RecordsAhead::Key(Chunk& chunk, TopicContext& topics, std::string& key) const {
+void RecordsAhead::Key(Chunk& chunk, TopicContext& topics) const {
     // The keys go into one buffer, viewed once it stops moving.
     std::vector<size_t> keyAt;
     keyAt.reserve(chunk.records.size() + 1);
     for (RecordAhead& ahead : chunk.records) {
         const RecordView& record = ahead.record;
         keyAt.push_back(chunk.keys.size());
-        if (BuildRecordKey(record.tag(), record.data(), topics, key)) {
+        if (AppendRecordKey(record.tag(), record.data(), topics, chunk.keys)) {
             ahead.keyed = true;
             if (table_) {
-                ahead.hash = KeyTable::Hash(key);
+                ahead.hash = KeyTable::Hash(std::string_view(chunk.keys).substr(keyAt.back()));
                 table_->Prefetch(ahead.hash);
             }
-            chunk.keys.append(key);
         }
         topics.Passed(record.tag(), record.data());
     }

@@ -80,9 +80,8 @@ private:
     // The bytes from next_ on in place, at least `length` of them when the
     // file holds them; nullptr when they are to be read.
     const unsigned char* View(Chunk& chunk, int64_t& length);
-    // Builds the keys of the chunk's records from `topics` on, and looks
-    // them up; `key` is room to build each in.
-    void Key(Chunk& chunk, TopicContext& topics, std::string& key) const;
+    // Builds the keys of the chunk's records from `topics` on, and looks them up.
+    void Key(Chunk& chunk, TopicContext& topics) const;
 
     const File& file_;
     const int64_t size_;
@@ -94,8 +93,6 @@ private:
     int64_t next_ = 0;
     int64_t sequence_ = 0;
     TopicContext topics_;
-    std::string key_;
-    std::string callerKey_;  // the caller's, for the keys left to it
     Chunk chunks_[kChunks];
     std::mutex mutex_;
     std::condition_variable changed_;

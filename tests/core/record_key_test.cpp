@@ -125,6 +125,17 @@ TEST(RecordKeyTest, TextKeysFoldOnlyAsciiLettersAndEndAtTheNul) {
     std::string key = "tag_";
     AppendTextKey(key, text + std::string(1, '\0') + "AFTER");
     EXPECT_EQ(key, "tag_" + expected);
+    // The NUL in every place of the first words, and no NUL at all.
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t nul = 0; nul <= upper.size(); ++nul) {
+        key = "t";
+        AppendTextKey(key, upper.substr(0, nul) + std::string(1, '\0') + "REST");
+        EXPECT_EQ(key, "t" + lower.substr(0, nul)) << nul;
+        key = "t";
+        AppendTextKey(key, upper.substr(0, nul));
+        EXPECT_EQ(key, "t" + lower.substr(0, nul)) << nul;
+    }
 }
 
 }  // namespace
