@@ -18,7 +18,7 @@ constexpr int64_t kViewReach = int64_t{256} << 10;
 // How far ahead of a record the walk of a view asks for the file's lines:
 // where each record lies depends on the one before, so the waits for
 // memory would follow one another.
-constexpr int64_t kPrefetchAhead = int64_t{4} << 10;
+constexpr int64_t kPrefetchAhead = int64_t{8} << 10;
 constexpr int64_t kLine = 64;
 
 }  // namespace
