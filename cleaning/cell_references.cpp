@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <utility>
 
 #include "document/record_types.h"
@@ -48,6 +47,8 @@ bool Comparable(const CellPart& part) {
 
 std::vector<CellPart> SplitCell(std::string_view data) {
     std::vector<CellPart> parts;
+    constexpr size_t kSmallestPart = 12;  // a subrecord's header and a few bytes
+    parts.reserve(std::min<size_t>(data.size() / kSmallestPart + 1, 64));
     bool inReference = false;
     size_t p = 0;
     while (data.size() - p >= 8) {
@@ -128,12 +129,15 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
     const MasterCell& last = masterCells.back();
     verdict.master = last.master;
 
-    // Each master reference by owner and number; a later master's replaces an earlier one's.
+    // Each master reference by owner and number; a later master's replaces
+    // an earlier one's. Gathered in load order, then sorted by owner and
+    // number with the last of each kept: a cell holds dozens to thousands.
     struct Held {
+        std::pair<int, uint32_t> key;
         const MasterCell* cell;
         CellPart part;
     };
-    std::map<std::pair<int, uint32_t>, Held> held;
+    std::vector<Held> held;
     std::vector<std::vector<CellPart>> masterParts;
     masterParts.reserve(masterCells.size());
     for (const MasterCell& cell : masterCells) {
@@ -142,9 +146,20 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
             if (part.kind == CellPartKind::Reference && part.hasNumber) {
                 const int owner = OwnerOf(part.frmr, cell.positions, cell.master);
                 if (owner >= 0)
-                    held.insert_or_assign({owner, part.number()}, Held{&cell, part});
+                    held.push_back({{owner, part.number()}, &cell, part});
             }
     }
+    std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.key < b.key; });
+    // The last of each run of one key, moved to the front.
+    size_t kept = 0;
+    for (size_t i = 0; i < held.size(); ++i)
+        if (i + 1 == held.size() || held[i + 1].key != held[i].key)
+            held[kept++] = held[i];
+    held.resize(kept);
+    const auto heldAs = [&](const std::pair<int, uint32_t>& key) -> const Held* {
+        const auto at = std::lower_bound(held.begin(), held.end(), key, [](const Held& h, const auto& k) { return h.key < k; });
+        return at != held.end() && at->key == key ? &*at : nullptr;
+    };
 
     for (size_t i = 0; i < verdict.parts.size(); ++i) {
         const CellPart& part = verdict.parts[i];
@@ -153,9 +168,9 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
         const int owner = OwnerOf(part.frmr, pluginPositions, kOwn);
         if (owner < 0)
             continue;
-        const auto found = held.find({owner, part.number()});
-        if (found != held.end() && SameReference(data, part, found->second.cell->data, found->second.part))
-            verdict.dirty.push_back({i, owner, part.number(), found->second.cell->master});
+        const Held* found = heldAs({owner, part.number()});
+        if (found && SameReference(data, part, found->cell->data, found->part))
+            verdict.dirty.push_back({i, owner, part.number(), found->cell->master});
     }
 
     // The cell's own subrecords against the last master's.

@@ -203,8 +203,9 @@ void MasterIndex::RequireUnchanged() const {
 
 std::vector<MasterRecord> MasterIndex::CellVersions(std::string_view key, uint64_t hash) const {
     std::vector<MasterRecord> versions;
-    if (const auto earlier = earlierCells_.find(std::string(key)); earlier != earlierCells_.end())
-        versions = earlier->second;
+    if (!earlierCells_.empty())  // mostly so: only a cell several masters hold is there
+        if (const auto earlier = earlierCells_.find(std::string(key)); earlier != earlierCells_.end())
+            versions = earlier->second;
     if (const std::optional<MasterRecord> last = records_.Find(key, hash))
         versions.push_back(*last);
     return versions;
