@@ -150,11 +150,18 @@ bool MasterIndex::index(uint32_t master) {
         RecordsAhead records(file, before.size, keepKeys_, nullptr, [&] {
             return slotPages.Prepare(SIZE_MAX, kPagesAtOnce) || entryPages.Prepare(kEntriesAhead, kPagesAtOnce);
         });
-        for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();) {
-            for (const RecordAhead& ahead : chunk)
-                see(ahead);
-            batch.Drain(put);  // before the chunk that holds the keys goes
-            publish();
+        try {
+            for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty();) {
+                for (const RecordAhead& ahead : chunk)
+                    see(ahead);
+                batch.Drain(put);  // before the chunk that holds the keys goes
+                publish();
+            }
+        } catch (const ReadError&) {
+            // What looked like no record may be the zeros of a page the file lost.
+            if (records.LostPages())
+                throw ChangedWhileRead(file);
+            throw;
         }
         if (records.LostPages())
             throw ChangedWhileRead(file);
