@@ -10,6 +10,7 @@
 #include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
 #include "document/record_label.h"
+#include "document/record_row.h"
 #include "document/working_stream.h"
 #include "platform/file_state.h"
 #include "platform/large_memory.h"
@@ -188,6 +189,13 @@ void DirtyTexts::Keep(DirtyRecord& record, std::string_view id, std::string_view
     bytes_.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
     bytes_.append(id);
     bytes_.append(label);
+    longestShown_ = std::max(longestShown_, DisplayText(label.empty() ? id : label).size());
+}
+
+void DirtyTexts::MeasureShown(const std::vector<DirtyRecord>& records) {
+    longestShown_ = 0;
+    for (const DirtyRecord& record : records)
+        longestShown_ = std::max(longestShown_, DisplayText(Shown(record)).size());
 }
 
 void DirtyTexts::Reserve(size_t bytes) {
@@ -338,7 +346,13 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     masters.RequireUnchanged();
     std::vector<size_t> stay = topicGuard.Finish();
     KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
+    // The longest text shown may have gone with a record that stays after all.
+    const bool measureAgain = texts && std::any_of(stay.begin(), stay.end(), [&](size_t row) {
+        return DisplayText(texts->Shown(dirty[row])).size() == texts->LongestShown();
+    });
     RemoveRows(dirty, stay);
+    if (measureAgain)
+        texts->MeasureShown(dirty);
     return dirty;
 }
 

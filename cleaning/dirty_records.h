@@ -71,6 +71,17 @@ public:
     std::string_view Id(const DirtyRecord& record) const { return Text(record, 0); }
     // Exterior cells, landscapes, path grids (see RecordLabel); raw, else empty.
     std::string_view Label(const DirtyRecord& record) const { return Text(record, 1); }
+    // What a listing shows for the record: its label where it has one, else its ID; raw.
+    std::string_view Shown(const DirtyRecord& record) const {
+        const std::string_view label = Label(record);
+        return label.empty() ? Id(record) : label;
+    }
+    // The longest display text (up to the first NUL) that Shown gives for
+    // the records of `FindDirtyRecords`, kept as they were found, so that a
+    // listing knows its column without measuring every row.
+    size_t LongestShown() const { return longestShown_; }
+    // Measures again over `records` alone; for when records were dropped.
+    void MeasureShown(const std::vector<DirtyRecord>& records);
     // Keeps the texts of `record`, setting its textAt.
     void Keep(DirtyRecord& record, std::string_view id, std::string_view label);
     // Room for `bytes` of texts, taken from the system only as it fills.
@@ -84,6 +95,7 @@ private:
     // At textAt: the ID's length and the label's (4 bytes each), then both.
     std::string_view Text(const DirtyRecord& record, int which) const;
     std::string bytes_;
+    size_t longestShown_ = 0;
 };
 
 // True when the record leaves the plugin whole; false for a cell that stays

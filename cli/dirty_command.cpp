@@ -44,16 +44,7 @@ enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
 
 // Where the stored ID does not name the record alone, its label.
 std::string_view ShownId(const DirtFound& found, const cleaning::DirtyRecord& record) {
-    const std::string_view label = found.texts.Label(record);
-    return label.empty() ? found.texts.Id(record) : label;
-}
-
-// The widest ID shown among rows [begin, end).
-size_t WidestShownId(const DirtFound& found, size_t begin, size_t end) {
-    size_t widest = 0;
-    for (size_t i = begin; i < end; ++i)
-        widest = std::max(widest, MeasureText(ShownId(found, found.records[i])).shown.size());
-    return widest;
+    return found.texts.Shown(record);
 }
 
 // Text that repeats from row to row (a type, a reason, a master), formatted
@@ -133,34 +124,25 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     const std::vector<cleaning::DirtyRecord>& rows = found.records;
     if (rows.empty())
         return;
-    // The widest cell of each column. Sequence numbers ascend, and types,
-    // reasons and masters are few and mostly repeat from row to row, so only
-    // the IDs are measured row by row, on two threads.
+    // The widest cell of each column. Sequence numbers ascend, the search
+    // kept the longest ID shown, and types, reasons and masters are few and
+    // mostly repeat from row to row.
     char digits[24];
     table.Fit(kSeq, DecimalText(rows.back().sequence, digits).size());
+    table.Fit(kId, found.texts.LongestShown());
     std::vector<bool> reasonSeen(reasons.size()), masterSeen(masters.size());
-    size_t widestId = 0, widestIdAfter = 0;
-    {
-        constexpr size_t kRowsForTwoThreads = 16384;
-        const size_t half = rows.size() >= kRowsForTwoThreads ? rows.size() / 2 : rows.size();
-        std::jthread helper;
-        if (half < rows.size())
-            helper = std::jthread([&] { widestIdAfter = WidestShownId(found, half, rows.size()); });
-        widestId = WidestShownId(found, 0, half);
-        uint32_t lastTag = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const cleaning::DirtyRecord& record = rows[i];
-            uint32_t tag;
-            std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
-            if (i == 0 || tag != lastTag)
-                table.Fit(kType, types(record.tag()).width);
-            lastTag = tag;
-            reasonSeen[static_cast<size_t>(record.reason)] = true;
-            if (record.master >= 0)
-                masterSeen[static_cast<size_t>(record.master)] = true;
-        }
+    uint32_t lastTag = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const cleaning::DirtyRecord& record = rows[i];
+        uint32_t tag;
+        std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
+        if (i == 0 || tag != lastTag)
+            table.Fit(kType, types(record.tag()).width);
+        lastTag = tag;
+        reasonSeen[static_cast<size_t>(record.reason)] = true;
+        if (record.master >= 0)
+            masterSeen[static_cast<size_t>(record.master)] = true;
     }
-    table.Fit(kId, std::max(widestId, widestIdAfter));
     for (size_t i = 0; i < reasons.size(); ++i)
         if (reasonSeen[i])
             table.Fit(kReason, reasons[i].width);

@@ -124,6 +124,21 @@ TEST_F(DirtyCommandTest, ALongListingKeepsItsRowsInOrderAndInColumns) {
     EXPECT_EQ(lines[4502], " 4502  GMST  sCompanionShare" + idColumn.substr(15) + "  evil-gmst");
 }
 
+// The ID column is as wide as the longest ID listed, not that of a record
+// found identical that stays after all: a topic whose response stays.
+TEST_F(DirtyCommandTest, TheIdColumnFitsTheRecordsListedOnly) {
+    const std::string topic = Record("DIAL", {{"NAME", Z(std::string(30, 't'))}, {"DATA", std::string(1, '\0')}});
+    const std::string response = Record("INFO", {{"INAM", Z("1")}, {"NAME", "Hello"}});
+    const std::string changed = Record("INFO", {{"INAM", Z("1")}, {"NAME", "Hello there"}});
+    WriteFile(In("Topics.esm"), PluginFile({kNpc, topic, response}));
+    WriteFile(In("Topics.esp"), PluginFile({kNpc, topic, changed}, {"Topics.esm"}));
+    const CliRun run = RunCli({"dirty", In("Topics.esp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Seq  Type  ID     Reason     Master\n"
+              "  1  NPC   guard  identical  Topics.esm\n");
+}
+
 TEST_F(DirtyCommandTest, FailuresNameTheFile) {
     WriteFile(In("Broken.esm"), PluginFile({kNpc}).substr(0, 350));
     struct Case {
