@@ -42,11 +42,6 @@ struct DirtyOptions {
 
 enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
 
-// Where the stored ID does not name the record alone, its label.
-std::string_view ShownId(const DirtFound& found, const cleaning::DirtyRecord& record) {
-    return found.texts.Shown(record);
-}
-
 // Text that repeats from row to row (a type, a reason, a master), formatted
 // once per value: hundreds of thousands of rows share a few dozen of them.
 struct Formatted {
@@ -211,7 +206,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
             const std::string& lineEnd =
                 lineEnds[static_cast<size_t>(record.reason) * (masters.size() + 1) + static_cast<size_t>(record.master + 1)];
             // Only the ID column is ever cut; printable ASCII that fits goes as it is.
-            const std::string_view id = ShownId(found, record);
+            const std::string_view id = found.texts.Shown(record);
             const auto [shown, plain] = MeasureText(id);
             if (plain && shown.size() <= idWidth) {
                 char* const start = room(longestLine);
