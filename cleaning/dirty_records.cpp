@@ -183,10 +183,37 @@ std::string_view ReasonName(DirtyReason reason) {
     return "";
 }
 
+namespace {
+
+// A text's length before it: one byte below kLongText, else kLongText and four bytes.
+constexpr unsigned char kLongText = 0xFF;
+
+void AppendTextLength(std::string& bytes, size_t length) {
+    if (length < kLongText) {
+        bytes.push_back(static_cast<char>(length));
+        return;
+    }
+    const auto value = static_cast<uint32_t>(length);  // a subrecord's data is never longer
+    bytes.push_back(static_cast<char>(kLongText));
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+size_t ReadTextLength(const unsigned char*& at) {
+    const unsigned char first = *at++;
+    if (first < kLongText)
+        return first;
+    uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+}  // namespace
+
 void DirtyTexts::Keep(DirtyRecord& record, std::string_view id, std::string_view label) {
     record.textAt = static_cast<int64_t>(bytes_.size());
-    const uint32_t lengths[2] = {static_cast<uint32_t>(id.size()), static_cast<uint32_t>(label.size())};
-    bytes_.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
+    AppendTextLength(bytes_, id.size());
+    AppendTextLength(bytes_, label.size());
     bytes_.append(id);
     bytes_.append(label);
     longestShown_ = std::max(longestShown_, DisplayText(label.empty() ? id : label).size());
@@ -208,10 +235,11 @@ void DirtyTexts::Reserve(size_t bytes) {
 std::string_view DirtyTexts::Text(const DirtyRecord& record, int which) const {
     if (record.textAt < 0)
         return {};
-    uint32_t lengths[2];
-    const char* at = bytes_.data() + record.textAt;
-    std::memcpy(lengths, at, sizeof lengths);
-    return {at + sizeof lengths + (which == 0 ? 0 : lengths[0]), lengths[which]};
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes_.data()) + record.textAt;
+    const size_t idLength = ReadTextLength(at);
+    const size_t labelLength = ReadTextLength(at);
+    const char* texts = reinterpret_cast<const char*>(at);
+    return which == 0 ? std::string_view(texts, idLength) : std::string_view(texts + idLength, labelLength);
 }
 
 DirtCounts CountReasons(const std::vector<DirtyRecord>& dirty) {

@@ -92,7 +92,7 @@ public:
     size_t capacity() const { return bytes_.capacity(); }
 
 private:
-    // At textAt: the ID's length and the label's (4 bytes each), then both.
+    // At textAt: the ID's length and the label's (one byte each when short), then both.
     std::string_view Text(const DirtyRecord& record, int which) const;
     std::string bytes_;
     size_t longestShown_ = 0;

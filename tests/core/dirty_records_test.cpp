@@ -158,6 +158,7 @@ TEST(DirtyRecordsTest, TextsAreKeptApartOnlyWhenAskedFor) {
         {6, "sCompanionShare", ""},
     };
     EXPECT_EQ(found, expected);
+    EXPECT_EQ(texts.LongestShown(), 300u);  // up to the NUL, the label where there is one
     for (const DirtyRecord& record : FindDirtyRecords(plugin, index)) {
         EXPECT_EQ(record.textAt, -1);
         EXPECT_EQ(texts.Id(record), "");
