@@ -19,6 +19,7 @@
 #include "cli/encoding_option.h"
 #include "cli/input_plugin.h"
 #include "cli/json_text.h"
+#include "cli/kept_until_exit.h"
 #include "cli/ordered_blocks.h"
 #include "cli/plugin_masters.h"
 #include "cli/standard_output.h"
@@ -308,7 +309,10 @@ void RunDirty(const DirtyOptions& options) {
     const bool several = options.files.size() > 1;
     ForEachFile(options.files, [&](const std::string& file) {
         const File plugin = OpenInput(PathFromText(file));
-        const DirtFound found = FindDirt(plugin, options.masters, options.loadOrder);
+        // The last plugin's rows, and its masters' index, are left for the end of the process to free.
+        const bool last = &file == &options.files.back();
+        auto searched = std::make_unique<DirtFound>(FindDirt(plugin, options.masters, options.loadOrder, last));
+        const DirtFound& found = last ? KeepUntilExit(std::move(searched)) : *searched;
         StandardOutput out;
         if (several && !options.json) {
             out.text().append(file).append(":");

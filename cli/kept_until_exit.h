@@ -10,11 +10,16 @@
 
 namespace qm::cli {
 
+template <typename T>
+T& KeepUntilExit(std::unique_ptr<T> owned) {
+    static auto* kept = new std::vector<std::unique_ptr<T>>();
+    kept->push_back(std::move(owned));
+    return *kept->back();
+}
+
 template <typename T, typename... Args>
 T& MakeKeptUntilExit(Args&&... args) {
-    static auto* kept = new std::vector<std::unique_ptr<T>>();
-    kept->push_back(std::make_unique<T>(std::forward<Args>(args)...));
-    return *kept->back();
+    return KeepUntilExit(std::make_unique<T>(std::forward<Args>(args)...));
 }
 
 }  // namespace qm::cli

@@ -8,6 +8,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/input_plugin.h"
+#include "cli/kept_until_exit.h"
 #include "document/plugin_header.h"
 #include "fileops/whole_records.h"
 #include "platform/file_state.h"
@@ -71,7 +72,8 @@ void ReportMasterProblems(const File& plugin, const std::vector<cleaning::Master
         throw CommandFailure(failures);
 }
 
-DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder) {
+DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder,
+                   bool lastSearch) {
     const FileState before = StateOfInput(plugin);
     // Damage is told before anything else, as `list` tells it. The search
     // walks the plugin's records anyway and notes whether each one's
@@ -116,6 +118,8 @@ DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMast
     if (!subrecordsWhole)
         refuseDamage();
     tellMasterProblems();
+    if (lastSearch)
+        KeepUntilExit(std::move(index));
     return found;
 }
 

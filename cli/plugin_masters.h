@@ -46,7 +46,10 @@ struct DirtFound {
     std::vector<cleaning::DirtyRecord> records;
     cleaning::DirtyTexts texts;
 };
-DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {});
+// With `lastSearch`, the masters' index is left for the end of the process
+// to free: freeing tens of megabytes of it takes longer than the exit.
+DirtFound FindDirt(const File& plugin, const std::vector<std::string>& givenMasters, const std::string& loadOrder = {},
+                   bool lastSearch = false);
 // The same, without the texts, for a plugin found whole as it stood at
 // `before`: walked to its end as ScanToEnd does, by the caller first or by
 // `alongside`, which then runs on a thread of its own while the masters are
