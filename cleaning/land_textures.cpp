@@ -23,9 +23,10 @@ std::vector<uint32_t> TexturesUsed(std::string_view landData) {
     std::string_view vtex;
     if (!FindSubrecord(landData, "VTEX", vtex))
         return used;
+    // Neighbouring cells mostly share a texture: a repeat of the one before is left out at once.
     for (size_t i = 0; i + 1 < vtex.size(); i += 2) {
         const uint32_t value = uint32_t{static_cast<unsigned char>(vtex[i])} | uint32_t{static_cast<unsigned char>(vtex[i + 1])} << 8;
-        if (value != 0)
+        if (value != 0 && (used.empty() || used.back() != value - 1))
             used.push_back(value - 1);
     }
     std::sort(used.begin(), used.end());
