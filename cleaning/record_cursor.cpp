@@ -62,11 +62,9 @@ const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
         singleLength_ = length;
         return single_.data();
     }
-    // A view starts on the system's boundary before the record.
-    const int64_t viewStart = offset / MappedView::Granularity() * MappedView::Granularity();
+    const int64_t viewStart = MappedView::StartBefore(offset);
     const int64_t viewEnd = std::min(std::max(offset + length, viewStart + kViewBytes), size_);
-    if (size_ >= kViewedFrom && MappedView::Supported() && size_ <= file_.size() &&
-        view_.view(file_, viewStart, static_cast<size_t>(viewEnd - viewStart))) {
+    if (Viewable(file_, size_) && view_.view(file_, viewStart, static_cast<size_t>(viewEnd - viewStart))) {
         windowBytes_ = view_.data();
         windowStart_ = viewStart;
         windowLength_ = viewEnd - viewStart;

@@ -91,9 +91,13 @@ private:
     int64_t singleLength_ = -1;
 };
 
-// Files up to this size are read rather than viewed: setting up a view
-// costs more than reading so few bytes.
-constexpr int64_t kViewedFrom = int64_t{1} << 20;
+// Whether the first `size` bytes of `file` are viewed rather than read:
+// where the system offers views, and the file holds them all. Files up to a
+// megabyte are read: setting up a view costs more than reading so few bytes.
+inline bool Viewable(const File& file, int64_t size) {
+    constexpr int64_t kViewedFrom = int64_t{1} << 20;
+    return size >= kViewedFrom && MappedView::Supported() && size <= file.size();
+}
 
 // Calls visit(tag, data) for each subrecord of a record's data, in order,
 // until visit returns false. A subrecord cut short by the record's end is

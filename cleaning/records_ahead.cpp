@@ -30,7 +30,7 @@ RecordsAhead::RecordsAhead(const File& file, int64_t size, bool keys, const KeyT
       keys_(keys),
       table_(table),
       spare_(std::move(spare)),
-      viewing_(size >= kViewedFrom && MappedView::Supported() && size <= file.size()),
+      viewing_(Viewable(file, size)),
       reader_([this] { Read(); }) {}
 
 RecordsAhead::~RecordsAhead() {
@@ -141,7 +141,7 @@ void RecordsAhead::Fill(Chunk& chunk, bool keyHere) {
 const unsigned char* RecordsAhead::View(Chunk& chunk, int64_t& length) {
     if (!viewing_)
         return nullptr;
-    const int64_t start = next_ / MappedView::Granularity() * MappedView::Granularity();
+    const int64_t start = MappedView::StartBefore(next_);
     const int64_t end = std::min(size_, next_ + kChunkBytes + kViewReach);
     if (!chunk.view.view(file_, start, static_cast<size_t>(end - start))) {
         viewing_ = false;

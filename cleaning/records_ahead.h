@@ -77,8 +77,8 @@ private:
     // reading them threw; with `keyHere`, builds their keys too.
     void Fill(Chunk& chunk, bool keyHere);
     void Walk(Chunk& chunk);
-    // The bytes from next_ on in place, at least `length` of them when the
-    // file holds them; nullptr when they are to be read.
+    // The bytes from next_ on in place, `length` set to how many the view
+    // holds; nullptr when they are to be read.
     const unsigned char* View(Chunk& chunk, int64_t& length);
     // Builds the keys of the chunk's records from `topics` on, and looks them up.
     void Key(Chunk& chunk, TopicContext& topics) const;

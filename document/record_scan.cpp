@@ -115,7 +115,7 @@ public:
         // Viewed in place where the system can, which copies nothing; the
         // last part page is read, as is a range the file no longer holds.
         if (MappedView::Supported() && fileSize_ <= file.size()) {
-            viewLimit_ = fileSize_ / MappedView::Granularity() * MappedView::Granularity();
+            viewLimit_ = MappedView::StartBefore(fileSize_);
             views_.emplace(file_, viewLimit_);
             view_.emplace();
         } else {
@@ -222,7 +222,7 @@ private:
         }
         // A range no view ahead holds whole (a long record) gets a view of its own.
         if (view_ && offset + n <= viewLimit_ && !view_->faulted()) {
-            const int64_t from = offset / MappedView::Granularity() * MappedView::Granularity();
+            const int64_t from = MappedView::StartBefore(offset);
             if (view_->view(file_, from, static_cast<size_t>(offset + n - from))) {
                 current_ = &*view_;
                 base_ = view_->data();

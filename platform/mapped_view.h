@@ -24,6 +24,8 @@ public:
     static bool Supported();
     // Views start at multiples of this.
     static int64_t Granularity();
+    // The start of a view that reaches `offset`: the multiple of Granularity() at or before it.
+    static int64_t StartBefore(int64_t offset) { return offset / Granularity() * Granularity(); }
 
     MappedView() = default;
     ~MappedView();
