@@ -216,13 +216,19 @@ void DirtyTexts::Keep(DirtyRecord& record, std::string_view id, std::string_view
     AppendTextLength(bytes_, label.size());
     bytes_.append(id);
     bytes_.append(label);
-    longestShown_ = std::max(longestShown_, DisplayText(label.empty() ? id : label).size());
+    longestShown_ = std::max(longestShown_, DisplayText(ShownOf(id, label)).size());
+}
+
+size_t DirtyTexts::ShownLength(const DirtyRecord& record) const { return DisplayText(Shown(record)).size(); }
+
+bool DirtyTexts::HoldsLongestShown(const std::vector<DirtyRecord>& records, const std::vector<size_t>& rows) const {
+    return std::any_of(rows.begin(), rows.end(), [&](size_t row) { return ShownLength(records[row]) == longestShown_; });
 }
 
 void DirtyTexts::MeasureShown(const std::vector<DirtyRecord>& records) {
     longestShown_ = 0;
     for (const DirtyRecord& record : records)
-        longestShown_ = std::max(longestShown_, DisplayText(Shown(record)).size());
+        longestShown_ = std::max(longestShown_, ShownLength(record));
 }
 
 void DirtyTexts::Reserve(size_t bytes) {
@@ -374,10 +380,8 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     masters.RequireUnchanged();
     std::vector<size_t> stay = topicGuard.Finish();
     KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
-    // The longest text shown may have gone with a record that stays after all.
-    const bool measureAgain = texts && std::any_of(stay.begin(), stay.end(), [&](size_t row) {
-        return DisplayText(texts->Shown(dirty[row])).size() == texts->LongestShown();
-    });
+    // The longest text shown may go with a record that stays after all.
+    const bool measureAgain = texts && texts->HoldsLongestShown(dirty, stay);
     RemoveRows(dirty, stay);
     if (measureAgain)
         texts->MeasureShown(dirty);

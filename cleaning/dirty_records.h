@@ -72,14 +72,13 @@ public:
     // Exterior cells, landscapes, path grids (see RecordLabel); raw, else empty.
     std::string_view Label(const DirtyRecord& record) const { return Text(record, 1); }
     // What a listing shows for the record: its label where it has one, else its ID; raw.
-    std::string_view Shown(const DirtyRecord& record) const {
-        const std::string_view label = Label(record);
-        return label.empty() ? Id(record) : label;
-    }
+    std::string_view Shown(const DirtyRecord& record) const { return ShownOf(Id(record), Label(record)); }
     // The longest display text (up to the first NUL) that Shown gives for
     // the records of `FindDirtyRecords`, kept as they were found, so that a
     // listing knows its column without measuring every row.
     size_t LongestShown() const { return longestShown_; }
+    // Whether one of `records` at `rows`, about to be dropped, shows the longest text.
+    bool HoldsLongestShown(const std::vector<DirtyRecord>& records, const std::vector<size_t>& rows) const;
     // Measures again over `records` alone; for when records were dropped.
     void MeasureShown(const std::vector<DirtyRecord>& records);
     // Keeps the texts of `record`, setting its textAt.
@@ -92,6 +91,9 @@ public:
     size_t capacity() const { return bytes_.capacity(); }
 
 private:
+    static std::string_view ShownOf(std::string_view id, std::string_view label) { return label.empty() ? id : label; }
+    // The length of the display text Shown gives.
+    size_t ShownLength(const DirtyRecord& record) const;
     // At textAt: the ID's length and the label's (one byte each when short), then both.
     std::string_view Text(const DirtyRecord& record, int which) const;
     std::string bytes_;

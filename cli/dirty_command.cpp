@@ -43,6 +43,36 @@ struct DirtyOptions {
 
 enum Column : size_t { kSeq, kType, kId, kReason, kMaster };
 
+// The value of each tag met most recently, by the tag's hash, in front of
+// a map: rows mostly share a few dozen tags. `find(key)` gives the value
+// from the map, whose elements stay where they are. One per thread.
+template <typename Value>
+class RecentByTag {
+public:
+    template <typename Find>
+    const Value& operator()(uint32_t key, Find&& find) {
+        Recent& recent = recent_[TagSlot(key, kBits)];
+        if (!recent.value || recent.key != key)
+            recent = {key, &find(key)};
+        return *recent.value;
+    }
+
+private:
+    static constexpr int kBits = 6;
+    struct Recent {
+        uint32_t key = 0;
+        const Value* value = nullptr;
+    };
+    std::array<Recent, size_t{1} << kBits> recent_{};
+};
+
+// A tag's four bytes as one number.
+uint32_t TagKey(std::string_view tag) {
+    uint32_t key = 0;
+    std::memcpy(&key, tag.data(), sizeof key);
+    return key;
+}
+
 // Text that repeats from row to row (a type, a reason, a master), formatted
 // once per value: hundreds of thousands of rows share a few dozen of them.
 struct Formatted {
@@ -54,16 +84,12 @@ class FormattedByTag {
 public:
     explicit FormattedByTag(Format format) : format_(std::move(format)) {}
     const Formatted& operator()(std::string_view tag) {
-        uint32_t key = 0;
-        std::memcpy(&key, tag.data(), sizeof key);
-        Recent& recent = recent_[TagSlot(key, kRecentBits)];
-        if (recent.cell && recent.key == key)
-            return *recent.cell;
-        auto found = byTag_.find(key);
-        if (found == byTag_.end())
-            found = byTag_.emplace(key, format_(tag)).first;
-        recent = {key, &found->second};  // the map's elements stay where they are
-        return found->second;
+        return recent_(TagKey(tag), [&](uint32_t key) -> const Formatted& {
+            auto found = byTag_.find(key);
+            if (found == byTag_.end())
+                found = byTag_.emplace(key, format_(tag)).first;
+            return found->second;
+        });
     }
     // Calls visit(key, cell) for each tag formatted so far, `key` its four bytes as one number.
     template <typename Visit>
@@ -72,22 +98,12 @@ public:
             visit(key, cell);
     }
     // A tag already formatted; safe beside other readers.
-    const Formatted& at(std::string_view tag) const {
-        uint32_t key = 0;
-        std::memcpy(&key, tag.data(), sizeof key);
-        return byTag_.at(key);
-    }
+    const Formatted& at(std::string_view tag) const { return byTag_.at(TagKey(tag)); }
 
 private:
-    // The tags met most recently, by their hash: rows mostly share a few dozen.
-    static constexpr int kRecentBits = 6;
-    struct Recent {
-        uint32_t key = 0;
-        const Formatted* cell = nullptr;
-    };
     Format format_;
     std::unordered_map<uint32_t, Formatted> byTag_;
-    std::array<Recent, size_t{1} << kRecentBits> recent_{};
+    RecentByTag<Formatted> recent_;
 };
 
 // Each master's name formatted once, by the master's index.
@@ -127,14 +143,8 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
     table.Fit(kSeq, DecimalText(rows.back().sequence, digits).size());
     table.Fit(kId, found.texts.LongestShown());
     std::vector<bool> reasonSeen(reasons.size()), masterSeen(masters.size());
-    uint32_t lastTag = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const cleaning::DirtyRecord& record = rows[i];
-        uint32_t tag;
-        std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
-        if (i == 0 || tag != lastTag)
-            table.Fit(kType, types(record.tag()).width);
-        lastTag = tag;
+    for (const cleaning::DirtyRecord& record : rows) {
+        table.Fit(kType, types(record.tag()).width);
         reasonSeen[static_cast<size_t>(record.reason)] = true;
         if (record.master >= 0)
             masterSeen[static_cast<size_t>(record.master)] = true;
@@ -192,18 +202,13 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         };
         std::string rawLine;
         char seqDigits[24];
-        // Each tag's cell, found mostly in a small table by the tag's hash.
-        constexpr int kRecentBits = 6;
-        std::array<std::pair<uint32_t, const std::string*>, size_t{1} << kRecentBits> recentTypes{};
+        RecentByTag<std::string> recentTypes;
         for (size_t i = begin; i < end; ++i) {
             const cleaning::DirtyRecord& record = rows[i];
             const std::string_view seq = DecimalText(record.sequence, seqDigits);
-            uint32_t tag;
-            std::memcpy(&tag, record.tagBytes.data(), sizeof tag);
-            auto& recent = recentTypes[TagSlot(tag, kRecentBits)];
-            if (!recent.second || recent.first != tag)
-                recent = {tag, &typeCells.find(tag)->second};
-            const std::string* typeCell = recent.second;
+            const std::string* typeCell = &recentTypes(TagKey(record.tag()), [&](uint32_t key) -> const std::string& {
+                return typeCells.find(key)->second;
+            });
             const std::string& lineEnd =
                 lineEnds[static_cast<size_t>(record.reason) * (masters.size() + 1) + static_cast<size_t>(record.master + 1)];
             // Only the ID column is ever cut; printable ASCII that fits goes as it is.
