@@ -46,7 +46,7 @@ public:
     ~ReadAhead() {
         stop_ = true;
         released_.fetch_add(kSlots);  // wakes a reader waiting for a free slot
-        released_.notify_one();
+        WakeWaiter(released_);
         thread_.join();
     }
     ReadAhead(const ReadAhead&) = delete;
@@ -66,7 +66,7 @@ public:
         const int64_t released = released_.load(std::memory_order_relaxed);
         if (j - released >= kSlots / 2 || (now && j > released)) {
             released_.store(j, std::memory_order_release);
-            released_.notify_one();
+            WakeWaiter(released_);
         }
     }
     int64_t released() const { return released_.load(std::memory_order_relaxed); }
@@ -82,11 +82,11 @@ private:
                 file_.readExact(j * kBlockBytes, slot(j), static_cast<size_t>(blockEnd(j) - j * kBlockBytes));
             } catch (...) {
                 ready_.fetch_or(kFailedBit, std::memory_order_release);
-                ready_.notify_one();
+                WakeWaiter(ready_);
                 return;
             }
             ready_.store(j + 1, std::memory_order_release);
-            ready_.notify_one();
+            WakeWaiter(ready_);
         }
     }
 

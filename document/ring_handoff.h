@@ -1,9 +1,12 @@
 #pragma once
 // The two waits of a ring of slots that one thread fills and another uses,
 // item j in slot j % slots: the filler waits for a free slot, the user for
-// the item it wants. Each side counts on an atomic that the other waits on.
+// the item it wants. Each side counts on an atomic that the other waits on,
+// and wakes it with WakeWaiter.
 #include <atomic>
 #include <cstdint>
+
+#include "platform/counter_wait.h"
 
 namespace qm {
 
@@ -16,7 +19,7 @@ inline bool WaitForFreeSlot(const std::atomic<int64_t>& released, int64_t j, int
                             const std::atomic<bool>& stop) {
     int64_t seen = released.load(std::memory_order_acquire);
     while (j - seen >= slots && !stop) {
-        released.wait(seen, std::memory_order_acquire);
+        WaitWhileUnchanged(released, seen);
         seen = released.load(std::memory_order_acquire);
     }
     return !stop;
@@ -27,7 +30,7 @@ inline bool WaitForFreeSlot(const std::atomic<int64_t>& released, int64_t j, int
 inline int64_t WaitForItem(const std::atomic<int64_t>& ready, int64_t j) {
     int64_t seen = ready.load(std::memory_order_acquire);
     while ((seen & ~kRingFailedBit) <= j && (seen & kRingFailedBit) == 0) {
-        ready.wait(seen, std::memory_order_acquire);
+        WaitWhileUnchanged(ready, seen);
         seen = ready.load(std::memory_order_acquire);
     }
     return seen;

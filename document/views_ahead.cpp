@@ -12,7 +12,7 @@ ViewsAhead::ViewsAhead(const File& file, int64_t limit)
 ViewsAhead::~ViewsAhead() {
     stop_ = true;
     released_.fetch_add(kSlots);  // wakes the thread waiting for a free slot
-    released_.notify_one();
+    WakeWaiter(released_);
     thread_.join();
 }
 
@@ -24,7 +24,7 @@ ViewsAhead::Served ViewsAhead::serve(int64_t offset, int64_t n) {
         return {};
     if (k > released_.load(std::memory_order_relaxed)) {
         released_.store(k, std::memory_order_release);
-        released_.notify_one();
+        WakeWaiter(released_);
     }
     if ((WaitForItem(ready_, k) & ~kRingFailedBit) <= k)
         return {};
@@ -40,11 +40,11 @@ void ViewsAhead::run() {
         const int64_t length = viewEnd(k) - start;
         if (!view.view(file_, start, static_cast<size_t>(length))) {
             ready_.fetch_or(kRingFailedBit, std::memory_order_release);
-            ready_.notify_one();
+            WakeWaiter(ready_);
             return;
         }
         ready_.store(k + 1, std::memory_order_release);
-        ready_.notify_one();
+        WakeWaiter(ready_);
     }
 }
 

@@ -36,7 +36,22 @@ cmake --build "$out/project" --parallel "$(nproc)" --target quillmarsh-cli core_
 source scripts/wine-env.sh
 start_wine
 
-"$wine" "$out/project/tests/core/core_tests.exe" --gtest_brief=1
-"$wine" "$out/project/tests/cli/cli_tests.exe" --gtest_brief=1
+# Each test program gets a time limit, so that a test that hangs fails this
+# step within minutes and the log names it, rather than stalling the run.
+run_windows_tests() {
+  local program=$1 log status=0
+  log=$(mktemp)
+  timeout --kill-after=10 600 "$wine" "$program" >"$log" 2>&1 || status=$?
+  if ((status == 0)); then
+    grep -E '^\[  (PASSED|SKIPPED) ' "$log" | grep -vE '\([0-9]+ ms\)$' || true
+  else
+    cat "$log"
+    ((status == 124)) && echo "$(basename "$program") did not finish within 600 s; the test it was running is the last one started above" >&2
+  fi
+  rm -f "$log"
+  return "$status"
+}
+run_windows_tests "$out/project/tests/core/core_tests.exe"
+run_windows_tests "$out/project/tests/cli/cli_tests.exe"
 
 scripts/compare-windows-cli.sh "$root/build/cli/quillmarsh-cli" "$out/project/cli/quillmarsh-cli.exe"
