@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
         qm::ui::TForm1 form(folder);
         form.resize(900, 620);
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form))
+            std::fprintf(stderr, "review-screenshot: the window was not shown; the picture may be empty\n");
         form.Splitter1->setSizes({420, 130});
         form.OpenFile(qm::ui::FromPath(folder / "Dirty.esp"));
         dialogs.QueueModal([](QDialog& dialog) {

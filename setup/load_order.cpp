@@ -177,9 +177,13 @@ std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, con
     for (const std::string& name : listed) {
         const int at = cleaning::IsPlainFileName(name) ? order.Find(name) : -1;
         if (at >= 0 && order.plugins[static_cast<size_t>(at)].found()) {
-            found.push_back({at, {name, order.plugins[static_cast<size_t>(at)].path}});
+            cleaning::MasterFile master;
+            master.name = name;
+            master.path = order.plugins[static_cast<size_t>(at)].path;
+            found.push_back({at, std::move(master)});
         } else {
-            cleaning::MasterFile master{name, {}};
+            cleaning::MasterFile master;
+            master.name = name;
             master.problem = cleaning::IsPlainFileName(name) ? cleaning::MasterProblem::NotFound
                                                              : cleaning::MasterProblem::NotAFileName;
             missing.push_back(std::move(master));

@@ -105,6 +105,9 @@ TEST_F(EncodingTest, IdsNamesAndSubrecordTextAreDecodedPerEncodingWithRawBytesKe
 }
 
 TEST_F(EncodingTest, TablesCutLongIdsAndNamesToTheTerminalWidth) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a terminal on standard output";
+#else
     auto widest = [](const std::string& text) {
         size_t most = 0, width = 0;
         for (unsigned char c : text) {
@@ -117,9 +120,6 @@ TEST_F(EncodingTest, TablesCutLongIdsAndNamesToTheTerminalWidth) {
         }
         return most;
     };
-#ifdef _WIN32
-    GTEST_SKIP() << "needs a terminal on standard output";
-#else
     Columns restored("1");  // put back as it was afterwards
     unsetenv("COLUMNS");
     for (const unsigned short columns : {80, 100}) {

@@ -109,11 +109,13 @@ TEST(PluginHeaderTest, AKnownRecordCountIsWrittenWithoutCounting) {
         File file(folder / "p.esp", File::Mode::ReadWrite);
         EXPECT_EQ(WriteRecordCount(file, c.records), c.written);
         const std::string after = ReadFile(folder / "p.esp");
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(after.substr(kRecordCountOffset, 4), Le32(c.count));
+        }
         EXPECT_EQ(after.size(), c.bytes.size());
-        if (!c.written)
+        if (!c.written) {
             EXPECT_EQ(after, c.bytes);
+        }
     }
 }
 
