@@ -85,34 +85,29 @@ bool TopicContext::Topic(std::string_view& key) const {
 
 namespace {
 
-constexpr uint32_t TagWord(const char (&tag)[5]) {
-    return uint32_t{static_cast<unsigned char>(tag[0])} | uint32_t{static_cast<unsigned char>(tag[1])} << 8 |
-           uint32_t{static_cast<unsigned char>(tag[2])} << 16 | uint32_t{static_cast<unsigned char>(tag[3])} << 24;
-}
-
 // Appends the key's parts after the tag; false when the record has none.
 bool AppendKeyParts(uint32_t tag, std::string_view data, const TopicContext& topics, std::string& key) {
     std::string_view part;
     switch (tag) {
-    case TagWord("TES3"):
+    case TagNumber("TES3"):
         return false;
-    case TagWord("SCPT"):
+    case TagNumber("SCPT"):
         if (!FindSubrecord(data, "SCHD", part))
             return false;
         AppendTextKey(key, part.substr(0, kScriptNameBytes));
         return true;
-    case TagWord("SKIL"):
-    case TagWord("MGEF"):
+    case TagNumber("SKIL"):
+    case TagNumber("MGEF"):
         if (!FindSubrecord(data, "INDX", part))
             return false;
         key.append(part);
         return true;
-    case TagWord("LAND"):
+    case TagNumber("LAND"):
         if (!FindSubrecord(data, "INTV", part))
             return false;
         key.append(part);
         return true;
-    case TagWord("CELL"):
+    case TagNumber("CELL"):
         if (!CellData(data, part))
             return false;
         if ((part[0] & kInterior) == 0) {
@@ -125,7 +120,7 @@ bool AppendKeyParts(uint32_t tag, std::string_view data, const TopicContext& top
         key.push_back('I');
         AppendTextKey(key, part);
         return true;
-    case TagWord("PGRD"): {
+    case TagNumber("PGRD"): {
         std::string_view grid;
         if (!FindSubrecord(data, "NAME", part) || !FindSubrecord(data, "DATA", grid) || grid.size() < kGridBytes)
             return false;
@@ -134,7 +129,7 @@ bool AppendKeyParts(uint32_t tag, std::string_view data, const TopicContext& top
         key.append(grid.substr(0, kGridBytes));
         return true;
     }
-    case TagWord("INFO"): {
+    case TagNumber("INFO"): {
         std::string_view topic;
         if (!topics.Topic(topic) || !FindSubrecord(data, "INAM", part))
             return false;
@@ -155,8 +150,7 @@ bool AppendKeyParts(uint32_t tag, std::string_view data, const TopicContext& top
 
 bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& keys) {
     // Any other length is no tag of a record: no case matches its zero.
-    const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(tag[i])}; };
-    const uint32_t word = tag.size() == 4 ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24 : 0;
+    const uint32_t word = tag.size() == 4 ? TagNumber(tag) : 0;
     const size_t start = keys.size();
     keys.append(tag);
     if (AppendKeyParts(word, data, topics, keys))

@@ -66,13 +66,6 @@ private:
     std::array<Recent, size_t{1} << kBits> recent_{};
 };
 
-// A tag's four bytes as one number.
-uint32_t TagKey(std::string_view tag) {
-    uint32_t key = 0;
-    std::memcpy(&key, tag.data(), sizeof key);
-    return key;
-}
-
 // Text that repeats from row to row (a type, a reason, a master), formatted
 // once per value: hundreds of thousands of rows share a few dozen of them.
 struct Formatted {
@@ -84,7 +77,7 @@ class FormattedByTag {
 public:
     explicit FormattedByTag(Format format) : format_(std::move(format)) {}
     const Formatted& operator()(std::string_view tag) {
-        return recent_(TagKey(tag), [&](uint32_t key) -> const Formatted& {
+        return recent_(TagNumber(tag), [&](uint32_t key) -> const Formatted& {
             auto found = byTag_.find(key);
             if (found == byTag_.end())
                 found = byTag_.emplace(key, format_(tag)).first;
@@ -98,7 +91,7 @@ public:
             visit(key, cell);
     }
     // A tag already formatted; safe beside other readers.
-    const Formatted& at(std::string_view tag) const { return byTag_.at(TagKey(tag)); }
+    const Formatted& at(std::string_view tag) const { return byTag_.at(TagNumber(tag)); }
 
 private:
     Format format_;
@@ -206,7 +199,7 @@ void WriteTable(const DirtFound& found, StandardOutput& out, const DirtyOptions&
         for (size_t i = begin; i < end; ++i) {
             const cleaning::DirtyRecord& record = rows[i];
             const std::string_view seq = DecimalText(record.sequence, seqDigits);
-            const std::string* typeCell = &recentTypes(TagKey(record.tag()), [&](uint32_t key) -> const std::string& {
+            const std::string* typeCell = &recentTypes(TagNumber(record.tag()), [&](uint32_t key) -> const std::string& {
                 return typeCells.find(key)->second;
             });
             const std::string& lineEnd =

@@ -13,13 +13,6 @@ namespace {
 
 enum Column : size_t { kType, kId, kName, kOffset, kLength, kSeq, kTag };
 
-// The four tag bytes as one number: a single compare per row.
-uint32_t TagNumber(const RecordRow& row) {
-    uint32_t number;
-    std::memcpy(&number, row.tagBytes.data(), sizeof number);
-    return number;
-}
-
 }  // namespace
 
 void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<int64_t, std::string>& labels,
@@ -125,7 +118,7 @@ char* RecordJsonWriter::Write(char* to, const JsonRowFields& row) {
 
 void TagCounts::Count(const RecordRow& row) {
     ++total_;
-    const uint32_t tag = TagNumber(row);
+    const uint32_t tag = TagNumber(row.tag());  // a single compare per row
     uint32_t& place = places_[TagSlot(tag, kPlaceBits)];
     if (place != 0 && entries_[place - 1].tag == tag) {
         ++entries_[place - 1].count;

@@ -27,6 +27,14 @@ inline uint32_t FoldedTag(const char* bytes) {
 }
 uint32_t FoldedTag(std::string_view fourBytes);
 
+// A tag's four bytes as one number, byte i in bits 8i to 8i+7 (FoldedTag's
+// order, unfolded): one compare instead of four, and a switch over tags.
+// Requires tag.size() == 4.
+constexpr uint32_t TagNumber(std::string_view tag) {
+    return uint32_t{static_cast<unsigned char>(tag[0])} | uint32_t{static_cast<unsigned char>(tag[1])} << 8 |
+           uint32_t{static_cast<unsigned char>(tag[2])} << 16 | uint32_t{static_cast<unsigned char>(tag[3])} << 24;
+}
+
 // The slot of a tag (its four bytes as one number) in a table of 2^bits
 // slots: Fibonacci hashing, whose top bits mix all four bytes.
 constexpr size_t TagSlot(uint32_t tag, int bits) { return (tag * uint32_t{0x9E3779B1}) >> (32 - bits); }
