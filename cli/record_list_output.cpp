@@ -64,8 +64,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<
 }
 
 const RecordJsonWriter::TagParts& RecordJsonWriter::PartsOf(const JsonRowFields& row) {
-    uint32_t tag;
-    std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
+    const uint32_t tag = TagNumber({row.tagBytes.data(), row.tagBytes.size()});
     TagParts& parts = parts_[TagSlot(tag, kPartBits)];
     if (!parts.set || parts.tag != tag) {
         RecordRow head;

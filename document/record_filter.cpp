@@ -107,8 +107,7 @@ bool RecordMatcher::typeOrTagMatches(const RecordRow& row) const {
             answer = contains(DisplayText(row.type())) || contains(DisplayText(row.tag())) ? 1 : 0;
         return answer == 1;
     }
-    uint32_t tag = 0;
-    std::memcpy(&tag, row.tagBytes.data(), sizeof tag);
+    const uint32_t tag = TagNumber(row.tag());
     TagAnswer& answer = tagAnswers_[(tag ^ (tag >> 11) ^ (tag >> 22)) % tagAnswers_.size()];
     if (!answer.known || answer.tag != tag) {
         answer.tag = tag;
