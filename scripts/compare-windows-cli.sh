@@ -27,7 +27,22 @@ both() {
   shift
   local ls=0 ws=0
   (cd "$corpus" && "$linux" "${@//@OUT@/$work/linux}" >"$work/linux.out" 2>"$work/linux.err") || ls=$?
-  (cd "$corpus" && "$wine" "$windows" "${@//@OUT@/$work/windows}" >"$work/windows.out" 2>"$work/windows.err") || ws=$?
+  # Under Wine a program now and then ends at its start with status 1 and no
+  # output at all, about once in a few thousand starts, in builds old and
+  # new alike; the tool itself never fails without a message. Such a run is
+  # tried again, twice at most: a real fault fails every time, or says
+  # something. Each run has a time limit, so that a hang fails the step.
+  local tries=0
+  for (( ; ; )); do
+    ws=0
+    (cd "$corpus" && timeout --kill-after=10 120 "$wine" "$windows" "${@//@OUT@/$work/windows}" \
+      >"$work/windows.out" 2>"$work/windows.err") || ws=$?
+    if ((ws == 0 || tries == 2)) || [[ -s $work/windows.out || -s $work/windows.err ]]; then
+      break
+    fi
+    tries=$((tries + 1))
+    echo "compare-windows-cli: $name: quillmarsh-cli $*: the Windows run ended with status $ws and no output; tried again" >&2
+  done
   # Messages name OUT by its full path, which differs by the folder only.
   sed -i "s|$work/linux|@OUT@|g" "$work/linux.err"
   sed -i "s|$work/windows|@OUT@|g" "$work/windows.err"
