@@ -57,6 +57,15 @@ std::string RecordLabel(std::string_view tag, std::string_view data) {
     return "";
 }
 
+std::string_view TopicLabel(std::string_view topicName) { return Text(topicName); }
+
+std::string ShownId(std::string_view tag, std::string_view id, std::string_view label) {
+    if (tag != "INFO" || label.empty())
+        return ShownId(id, label);
+    const std::string_view text = Text(id);
+    return text.empty() ? std::string(label) : std::string(label) + ": " + std::string(text);
+}
+
 std::string ShownId(std::string_view id, std::string_view label) {
     const std::string_view text = Text(id);
     if (label.empty())
