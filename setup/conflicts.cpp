@@ -4,9 +4,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
-#include "document/record_label.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
+#include "records/record_label.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {

@@ -19,7 +19,7 @@
 
 #include "records/subrecord_walk.h"
 
-namespace qm::cleaning {
+namespace qm {
 
 // Tracks the topic (DIAL) that the INFO records of a file belong to: feed it
 // every record in file order before asking for the key of the next.
@@ -48,4 +48,4 @@ void AppendTextKey(std::string& key, std::string_view text);
 // True for an exterior cell: DATA present with its flags and grid, bit 0x01 clear.
 bool IsExteriorCell(std::string_view tag, std::string_view data);
 
-}  // namespace qm::cleaning
+}  // namespace qm

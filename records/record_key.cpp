@@ -1,12 +1,12 @@
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "cleaning/record_cursor.h"
-#include "document/record_types.h"
+#include "records/subrecord_walk.h"
+#include "records/tag.h"
 
-namespace qm::cleaning {
+namespace qm {
 namespace {
 
 constexpr size_t kScriptNameBytes = 32;
@@ -150,4 +150,4 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
     return AppendRecordKey(tag, data, topics, key);
 }
 
-}  // namespace qm::cleaning
+}  // namespace qm
