@@ -16,7 +16,7 @@
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"

@@ -7,10 +7,11 @@
 #include <unordered_map>
 
 #include "cleaning/cell_references.h"
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
-#include "document/record_label.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
+#include "records/record_label.h"
 #include "document/record_types.h"
+#include "records/tag.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
@@ -30,7 +31,7 @@ uint64_t RowKey(std::string_view tag, uint32_t index) {
 std::string IdOf(std::string_view record) {
     std::string_view id;
     const std::string_view data = record.substr(kRecordHeader);
-    if (cleaning::FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
+    if (FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
 }
@@ -51,9 +52,9 @@ std::string ShownIdOf(std::string_view record, std::string_view id) {
     std::string_view part;
     if (!shown.empty())
         return shown;
-    if ((tag == "SKIL" || tag == "MGEF") && cleaning::FindSubrecord(data, "INDX", part) && part.size() >= 4)
+    if ((tag == "SKIL" || tag == "MGEF") && FindSubrecord(data, "INDX", part) && part.size() >= 4)
         return "#" + std::to_string(Int32At(part));
-    if (tag == "INFO" && cleaning::FindSubrecord(data, "INAM", part))
+    if (tag == "INFO" && FindSubrecord(data, "INAM", part))
         return std::string(part.substr(0, part.find('\0')));
     return shown;
 }
@@ -134,7 +135,7 @@ Table SubrecordTable(const std::vector<std::string_view>& versions, const std::v
     std::unordered_map<uint32_t, uint32_t> seen;
     for (size_t v = 0; v < count; ++v) {
         seen.clear();
-        cleaning::ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
             const uint32_t index = seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++;
             const auto [at, added] = rowOf.emplace(RowKey(tag, index), table.rows.size());
             if (added)
@@ -307,7 +308,7 @@ RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const s
     conflict.id = IdOf(versions.back());
     conflict.shownId = ShownIdOf(versions.back(), conflict.id);
     std::string_view inam;
-    if (conflict.tag == "INFO" && cleaning::FindSubrecord(versions.back().substr(kRecordHeader), "INAM", inam))
+    if (conflict.tag == "INFO" && FindSubrecord(versions.back().substr(kRecordHeader), "INAM", inam))
         conflict.infoId = std::string(inam);
     conflict.plugins = plugins;
     conflict.kind = table.kind;
@@ -400,7 +401,7 @@ public:
     TopicNames(const RecordIndex& index, PluginReader& reader) : index_(index), reader_(reader) {}
 
     void Fill(uint32_t first, RecordConflict& conflict) {
-        if (conflict.tag != "INFO" || !cleaning::TopicKeyOfResponse(index_.KeyOf(first), key_))
+        if (conflict.tag != "INFO" || !TopicKeyOfResponse(index_.KeyOf(first), key_))
             return;
         const auto known = names_.find(key_);
         if (known != names_.end()) {
@@ -413,7 +414,7 @@ public:
             std::string record(static_cast<size_t>(topics.back().length), '\0');
             reader_.read(topics.back(), record.data());
             std::string_view stored;
-            if (cleaning::FindSubrecord(std::string_view(record).substr(kRecordHeader), "NAME", stored))
+            if (FindSubrecord(std::string_view(record).substr(kRecordHeader), "NAME", stored))
                 name = std::string(stored.substr(0, stored.find('\0')));
         }
         conflict.topic = names_.emplace(key_, std::move(name)).first->second;

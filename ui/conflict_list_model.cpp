@@ -3,7 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "document/record_type_names.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
