@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "records/record_label.h"
+#include "records/subrecord_walk.h"
 #include "document/record_types.h"
 #include "document/ring_handoff.h"
 #include "document/views_ahead.h"
@@ -332,27 +333,23 @@ const uint32_t kFoldedFnam = FoldedTag("fnam");
 template <bool kKeepText>
 bool FindIdAndNameInMemory(const unsigned char* record, int64_t length, uint32_t idTag, RecordRow& row) {
     bool idFound = false, nameFound = false;
-    int64_t p = 16;
-    while (p < length && !(idFound && nameFound)) {
-        if (length - p < 8)
-            return false;
-        const unsigned char* sub = record + p;
-        const uint32_t subTag = FoldedTag(reinterpret_cast<const char*>(sub));
-        const int64_t dataLength = ReadLittleEndian32(sub + 4);
-        if (dataLength > length - (p + 8))
-            return false;
+    SubrecordWalk walk(std::string_view(reinterpret_cast<const char*>(record) + kRecordHeaderSize,
+                                        static_cast<size_t>(length) - kRecordHeaderSize));
+    SubrecordView sub;
+    while (!(idFound && nameFound)) {
+        if (!walk.Next(sub))
+            return walk.AtEnd();
+        const uint32_t subTag = FoldedTag(sub.tag.data());
         const bool isId = !idFound && subTag == idTag;
         const bool isName = !nameFound && subTag == kFoldedFnam;
         if constexpr (kKeepText) {
-            const auto* data = reinterpret_cast<const char*>(sub + 8);
             if (isId)
-                row.id.assign(data, static_cast<size_t>(dataLength));
+                row.id.assign(sub.data.data(), sub.data.size());
             if (isName)
-                row.name.assign(data, static_cast<size_t>(dataLength));
+                row.name.assign(sub.data.data(), sub.data.size());
         }
         idFound |= isId;
         nameFound |= isName;
-        p += 8 + dataLength;
     }
     return true;
 }
