@@ -3,17 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#include "records/record_header.h"
+#include "records/subrecord_walk.h"
+
 namespace qm::records {
 namespace {
-
-uint32_t ReadLe32(std::string_view data, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void AppendLe32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 bool IsNumber(FieldKind kind) {
     return kind == FieldKind::Integer || kind == FieldKind::Float || kind == FieldKind::Enumeration ||
@@ -256,15 +250,11 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
     record.flagsValue.word = flags;
 
     std::vector<Walked> walked;
-    size_t p = 0;
-    while (data.size() - p >= 8) {
-        const size_t size = ReadLe32(data, p + 4);
-        if (size > data.size() - p - 8)
-            break;
-        walked.push_back({data.substr(p, 4), data.substr(p + 8, size), static_cast<uint32_t>(p)});
-        p += 8 + size;
-    }
-    record.trailing.assign(data.substr(p));
+    SubrecordWalk walk(data);
+    SubrecordView view;
+    while (walk.Next(view))
+        walked.push_back({view.tag, view.data, static_cast<uint32_t>(view.offset)});
+    record.trailing.assign(data.substr(walk.Position()));
     record.subrecords.reserve(walked.size());
     record.parts.reserve(walked.size());
 
@@ -307,12 +297,8 @@ std::string EncodeSubrecordData(const DecodedSubrecord& subrecord) {
 
 std::string EncodeRecordData(const DecodedRecord& record) {
     std::string out;
-    for (const DecodedSubrecord& sub : record.subrecords) {
-        const std::string data = EncodeSubrecordData(sub);
-        out += sub.tag;
-        AppendLe32(out, static_cast<uint32_t>(data.size()));
-        out += data;
-    }
+    for (const DecodedSubrecord& sub : record.subrecords)
+        AppendSubrecord(out, sub.tag, EncodeSubrecordData(sub));
     out += record.trailing;
     return out;
 }
