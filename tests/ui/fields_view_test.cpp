@@ -17,6 +17,7 @@ class FieldsViewTest : public QObject {
 
 private slots:
     void followsTheCurrentRow();
+    void showsFieldsByNameAndMarksTheirBytes();
     void aChosenLineChoosesItsSubrecordAndMarksItsBytes();
     void copyValuePutsTheShownValueOnTheClipboard();
     void responsesShowTheirTopicInTheRecordList();
@@ -56,6 +57,43 @@ void FieldsViewTest::followsTheCurrentRow() {
     w.form->Close1->trigger();
     QVERIFY(view.Lines().empty());
     QCOMPARE(view.topLevelItemCount(), 0);
+}
+
+void FieldsViewTest::showsFieldsByNameAndMarksTheirBytes() {
+    EditorWindow w;
+    // WPDT: weight, value, type (7: axe one hand), health, speed, reach,
+    // enchantment, then chop, slash and thrust minimum and maximum, flags.
+    const std::string wpdt = Le32(0x40400000) + Le32(25) + std::string("\x07\x00\x2c\x01", 4) + Le32(0x3f800000) +
+                             Le32(0x3f800000) + std::string("\x00\x00\x04\x08\x01\x02\x03\x05", 8) + Le32(0x401);
+    w.Open(w.Write("mod.esp", HeaderRecord("me", "", {}, 1) +
+                                  Record("WEAP", {{"NAME", Z("axe")}, {"MODL", Z("w\\axe.nif")}, {"WPDT", wpdt},
+                                                  {"ZZZZ", "??"}})));
+    MakeCurrent(w, w.RowOfSequence(1));
+    ui::FieldsView& view = *w.form->FieldsView1;
+    const auto line = [&](const QString& label) -> const ui::FieldLine& {
+        const int at = LineOf(view, label);
+        if (at < 0)
+            qFatal("no line %s", qPrintable(label));
+        return view.Lines()[static_cast<size_t>(at)];
+    };
+    QCOMPARE(line("Weapon type").value, QString("Axe one hand (7)"));
+    QCOMPARE(line("Weight").value, QString("3"));
+    QCOMPARE(line("Chop min").value, QString("4"));
+    // The record's flags come first; the weapon's own flags by name, with the bits no name covers.
+    QCOMPARE(line("Flags").value, QString("None (0x0)"));
+    QCOMPARE(view.Lines().back().label, QString("ZZZZ"));
+    QCOMPARE(view.Lines()[view.Lines().size() - 2].value, QString("Ignores normal weapon resistance, 0x400 (0x401)"));
+    // IDs and asset paths are told apart from plain text; what the schema does not know is shown raw.
+    QCOMPARE(line("Mesh").kind, ui::FieldLineKind::Asset);
+    QCOMPARE(line("Mesh").value, QString("w\\axe.nif"));
+    QCOMPARE(line("ZZZZ").kind, ui::FieldLineKind::Raw);
+    QCOMPARE(line("ZZZZ").value, QString("3F 3F"));
+    // Choosing chop min chooses WPDT in Raw Data and marks its one byte.
+    view.ChooseLine(static_cast<size_t>(LineOf(view, "Chop min")));
+    QCOMPARE(w.form->list2->ItemFocused(), 2);
+    QCOMPARE(w.form->DataPane1->MarkedHex(), QString("04"));
+    view.ChooseLine(static_cast<size_t>(LineOf(view, "Speed")));
+    QCOMPARE(w.form->DataPane1->MarkedHex(), QString("00 00 80 3F"));
 }
 
 void FieldsViewTest::aChosenLineChoosesItsSubrecordAndMarksItsBytes() {
