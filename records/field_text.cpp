@@ -82,6 +82,52 @@ std::string HexText(std::string_view bytes, size_t limit) {
     return text;
 }
 
+size_t ShapedCount(std::span<const FieldEntry> entries, size_t first) {
+    const FieldEntry& head = entries[first];
+    if (!head.spec || !head.value || head.spec->shape == Shape::List)
+        return 1;
+    size_t count = 1;
+    while (first + count < entries.size()) {
+        const FieldEntry& next = entries[first + count];
+        const FieldEntry& before = entries[first + count - 1];
+        if (next.spec != head.spec || next.subrecord != head.subrecord || next.offset != before.offset + before.size ||
+            !next.value || next.value->index != before.value->index + 1)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+std::string ShapedText(std::span<const FieldEntry> entries) {
+    if (entries.size() == 1)
+        return FieldText(entries.front());
+    const bool grid = entries.front().spec->shape == Shape::Grid;
+    std::string text = grid ? "(" : "";
+    for (size_t i = 0; i < entries.size(); ++i)
+        text += (i == 0 ? "" : grid ? ", " : " ") + FieldText(entries[i]);
+    return grid ? text + ")" : text;
+}
+
+size_t NextPathDot(std::string_view path, size_t from) {
+    int depth = 0;
+    for (size_t i = from; i < path.size(); ++i) {
+        if (path[i] == '[')
+            ++depth;
+        else if (path[i] == ']')
+            --depth;
+        else if (path[i] == '.' && depth == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view ShapedPath(std::string_view path) {
+    if (!path.ends_with(']'))
+        return path;
+    const size_t open = path.rfind('[');
+    return open == std::string_view::npos ? path : path.substr(0, open);
+}
+
 bool IsStoredText(const FieldEntry& entry) { return entry.spec && entry.value && IsTextKind(entry.spec->kind); }
 
 std::string FieldText(const FieldEntry& entry) {

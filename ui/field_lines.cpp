@@ -1,8 +1,7 @@
 #include "ui/field_lines.h"
 
+#include <span>
 #include <string>
-
-#include <QStringList>
 
 #include "records/decoded_record.h"
 #include "records/field_list.h"
@@ -18,7 +17,7 @@ std::vector<std::string> Segments(std::string_view path) {
     std::vector<std::string> segments;
     size_t start = 0;
     while (start <= path.size()) {
-        const size_t dot = path.find('.', start);
+        const size_t dot = records::NextPathDot(path, start);
         std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         const bool last = dot == std::string_view::npos;
         const size_t bracket = part.find('[');
@@ -67,12 +66,6 @@ FieldLineKind KindOf(const records::FieldEntry& entry) {
     return FieldLineKind::Value;
 }
 
-// Whether entry b continues a colour or grid that entry a began: one line shows them.
-bool SameShapedArray(const records::FieldEntry& a, const records::FieldEntry& b) {
-    return a.spec && a.spec == b.spec && a.spec->shape != records::Shape::List && a.subrecord == b.subrecord &&
-           b.offset == a.offset + a.size && Segments(a.path).size() == Segments(b.path).size();
-}
-
 }  // namespace
 
 std::vector<FieldLine> FieldLinesOf(std::string_view tag, uint32_t flags, std::string_view data, TextEncoding encoding) {
@@ -115,17 +108,12 @@ std::vector<FieldLine> FieldLinesOf(std::string_view tag, uint32_t flags, std::s
         if (entry.subrecord < 0 && entry.spec)  // the header's flags
             line.offset = 0;
         // A colour or a grid is one value: "255 128 0", "(3, -2)".
-        size_t last = e;
-        while (last + 1 < entries.size() && SameShapedArray(entries[last], entries[last + 1]))
-            ++last;
-        if (last > e) {
-            QStringList parts;
-            for (size_t i = e; i <= last; ++i)
-                parts << ValueOf(entries[i], encoding);
-            const bool grid = entry.spec->shape == records::Shape::Grid;
-            line.value = grid ? "(" + parts.join(", ") + ")" : parts.join(' ');
-            line.length = static_cast<int>(entries[last].offset + entries[last].size - entry.offset);
-            e = last;
+        const size_t shaped = records::ShapedCount(entries, e);
+        if (shaped > 1) {
+            const std::span<const records::FieldEntry> run(entries.data() + e, shaped);
+            line.value = QString::fromStdString(records::ShapedText(run));
+            line.length = static_cast<int>(run.back().offset + run.back().size - entry.offset);
+            e += shaped - 1;
         } else {
             line.value = ValueOf(entry, encoding);
             if (!index.empty())
