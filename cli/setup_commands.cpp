@@ -52,6 +52,7 @@ constexpr const char* kSetupHelp =
 struct SetupOptions {
     std::string setup;
     bool json = false;
+    bool fields = false;
     bool noTrunc = false;
     std::optional<TextEncoding> encoding;
     std::string plugin;
@@ -187,9 +188,74 @@ struct ConflictRow {
     std::string id;
     ConflictKind kind;
     std::vector<uint32_t> plugins;
+    std::vector<std::string> changedFields;  // --fields: one line each, already decoded
 };
 
-void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+// A field's value in JSON: a number as a number, stored text decoded, anything else as its words.
+void AppendFieldValueJson(std::string& line, const setup::FieldDifference& field, const std::string& value,
+                          TextEncoding encoding) {
+    if (field.storedText) {
+        AppendJsonText(line, value, encoding);
+        return;
+    }
+    const bool finite = !value.empty() && value.find_first_not_of("0123456789-.e+") == std::string::npos;
+    if (field.number && finite)
+        line.append(value);
+    else
+        AppendJsonUtf8(line, value);
+}
+
+void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+    line.append(",\"fields\":[");
+    for (size_t f = 0; f < conflict.fields.size(); ++f) {
+        const setup::FieldDifference& field = conflict.fields[f];
+        line.append(f > 0 ? ",{\"path\":" : "{\"path\":");
+        AppendJsonUtf8(line, field.path);
+        line.append(",\"values\":{");
+        bool first = true;
+        for (size_t v = 0; v < conflict.plugins.size(); ++v) {
+            if (!field.values[v])
+                continue;  // this plugin's version lacks the field
+            if (!first)
+                line.push_back(',');
+            first = false;
+            AppendJsonUtf8(line, order.plugins[conflict.plugins[v]].name);
+            line.push_back(':');
+            AppendFieldValueJson(line, field, *field.values[v], encoding);
+        }
+        line.append("},\"differs\":");
+        std::vector<std::string> names;
+        for (uint32_t p : field.differs)
+            names.push_back(order.plugins[p].name);
+        AppendJsonUtf8List(line, names);
+        line.push_back('}');
+    }
+    line.push_back(']');
+}
+
+// The fields some plugin changes, for the table: "Data / Chop min: Base.esm 4, One.esp 9".
+std::vector<std::string> ChangedFieldLines(const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+    std::vector<std::string> lines;
+    for (const setup::FieldDifference& field : conflict.fields) {
+        if (field.differs.empty())
+            continue;
+        std::string line = field.caption + ":";
+        for (size_t v = 0; v < conflict.plugins.size(); ++v) {
+            line += (v == 0 ? " " : ", ") + order.plugins[conflict.plugins[v]].name + " ";
+            if (!field.values[v])
+                line += "-";
+            else if (field.storedText)
+                AppendTerminalText(line, *field.values[v], encoding);
+            else
+                line += *field.values[v];
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding,
+                        bool withFields) {
     const auto names = [&](const std::vector<uint32_t>& plugins) {
         std::vector<std::string> list;
         for (uint32_t p : plugins)
@@ -243,7 +309,10 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
         }
         line.push_back('}');
     }
-    line.append("]}\n");
+    line.push_back(']');
+    if (withFields)
+        AppendFieldsJson(line, conflict, order, encoding);
+    line.append("}\n");
 }
 
 enum ConflictColumn : size_t { kType, kId, kKind, kWinner, kPlugins };
@@ -276,6 +345,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.AppendRawCell(out.text(), kKind, setup::ConflictKindName(row.kind), encoding);
         table.AppendRawCell(out.text(), kWinner, order.plugins[row.plugins.back()].name, TextEncoding::Windows1252);
         table.AppendRawCell(out.text(), kPlugins, plugins[i], TextEncoding::Windows1252);
+        for (const std::string& field : row.changedFields)
+            out.text().append("    ").append(field).append("\n");
         out.LineDone();
     }
     out.text().append(std::to_string(rows.size()) + " shared records: " + std::to_string(counts[0]) + " identical, " +
@@ -306,13 +377,14 @@ void RunConflicts(const SetupOptions& options) {
                                              static_cast<uint32_t>(onlyPlugin)) == conflict.plugins.end())
                 return;
             if (options.json) {
-                AppendConflictJson(out.text(), conflict, order, encoding);
+                AppendConflictJson(out.text(), conflict, order, encoding, options.fields);
                 out.LineDone();
             } else {
                 rows.push_back({conflict.tag, ShownId(conflict.tag, conflict.shownId, conflict.topic), conflict.kind,
-                                conflict.plugins});
+                                conflict.plugins,
+                                options.fields ? ChangedFieldLines(conflict, order, encoding) : std::vector<std::string>()});
             }
-        });
+        }, {.fields = options.fields});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
@@ -370,6 +442,7 @@ void AddConflictsCommand(CLI::App& app) {
         ->check(CLI::IsMember({"identical", "override", "conflict"}))
         ->type_name("KIND");
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
+    command->add_flag("--fields", options->fields, "Compare field by field: the fields and their values per plugin");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs and lists whole in the table");
     json->excludes(noTrunc);
     AddEncodingOption(*command, options->encoding,
@@ -395,7 +468,24 @@ shows it), "id_raw" (the stored ID, as in `list --json`), "kind", "plugins" (in
 load order), "winner", and "subrecords": one {"tag", "index", "differs"} per
 subrecord (the index-th with that tag), "differs" naming each plugin whose
 subrecord differs from the previous plugin's; a "(flags)" row when the
-record flags differ. A plugin that holds a record twice counts with its last.
+record flags differ; in a cell, one {"tag": "FRMR", "index", "reference":
+{"master", "number"}, "differs", "changes"} per reference, matched by the
+file it belongs to and its number whatever its place, "changes" saying what
+each plugin of "differs" does to it ("added", "removed", "moved",
+"changed"); a plugin whose cell lacks a reference leaves it as it was. A
+topic's response (INFO) adds "topic" and "info_id" (its INAM); the table
+shows it as "Topic: text". A plugin that holds a record twice counts with
+its last.
+
+--fields compares field by field, by the fields' names: with --json each
+object adds "fields": one {"path", "values", "differs"} per field, "path" as
+"data.chop_min" or "references[Morrowind.esm:1234].translation" (a
+reference by its file and number), "values" each plugin's value by plugin
+name (numbers as numbers, enumerations and flags by name with their number,
+text as text; a plugin whose version lacks the field is left out),
+"differs" the plugins whose value differs from the previous plugin's. The
+table lists under each record the fields that some plugin changes, with
+every plugin's value.
 
 The plugins' problems go to standard error. Exit status 1, after the list,
 when any plugin is missing or damaged; a damaged plugin's records before the
@@ -404,6 +494,7 @@ damage take part.
 Examples:
   quillmarsh-cli conflicts ~/.config/openmw/openmw.cfg --kind conflict
   quillmarsh-cli conflicts Morrowind.ini --plugin MyMod.esp --json
+  quillmarsh-cli conflicts openmw.cfg --kind conflict --fields
 )HELP");
     command->callback([options] { RunConflicts(*options); });
 }

@@ -89,10 +89,16 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
     };
     std::vector<std::vector<Cell>> cells;
     std::unordered_map<std::string, size_t> rowOf;
+    // The rows' order: a list through `next` from `head`, so that a row can
+    // go between two others as it is found.
+    constexpr size_t kNoRow = SIZE_MAX;
+    std::vector<size_t> next;
+    size_t head = kNoRow;
     static const std::vector<int> kNoMasters;
     for (size_t v = 0; v < count; ++v) {
         const std::vector<int>& masters = owners ? owners->OfMasters(plugins[v]) : kNoMasters;
         std::unordered_map<std::string, int> seen;
+        size_t previous = kNoRow;  // this version's row before the current one
         const std::vector<records::FieldEntry>& entries = listed[v];
         for (size_t e = 0; e < entries.size(); ++e) {
             const records::FieldEntry& entry = entries[e];
@@ -118,7 +124,17 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
                 row.values.resize(count);
                 rows.push_back(std::move(row));
                 cells.emplace_back(count);
+                // A field that earlier versions lack goes after this version's field before it.
+                const size_t fresh = rows.size() - 1;
+                if (previous == kNoRow) {
+                    next.push_back(head);
+                    head = fresh;
+                } else {
+                    next.push_back(next[previous]);
+                    next[previous] = fresh;
+                }
             }
+            previous = at->second;
             FieldDifference& row = rows[at->second];
             row.values[v] = records::ShapedText(run);
             cells[at->second][v] = {&entry, shaped};
@@ -151,7 +167,11 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
             last = static_cast<int>(v);
         }
     }
-    return rows;
+    std::vector<FieldDifference> ordered;
+    ordered.reserve(rows.size());
+    for (size_t r = head; r != kNoRow; r = next[r])
+        ordered.push_back(std::move(rows[r]));
+    return ordered;
 }
 
 }  // namespace qm::setup
