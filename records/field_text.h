@@ -42,7 +42,8 @@ size_t NextPathDot(std::string_view path, size_t from);
 std::string_view ShapedPath(std::string_view path);
 
 // Bytes as "0A 1B 2C", at most `limit` of them, then "... (N bytes)".
-std::string HexText(std::string_view bytes, size_t limit = 48);
+inline constexpr size_t kShownBytes = 48;  // FieldText's limit
+std::string HexText(std::string_view bytes, size_t limit = kShownBytes);
 
 // The shortest text that reads back as the same float ("1.5", "-0", "nan").
 std::string ShortestFloat(float value);

@@ -353,7 +353,11 @@ const std::vector<int>& ReferenceOwners::OfMasters(uint32_t plugin) {
     return masters_[plugin] = std::move(owners);
 }
 
-std::string_view ReferenceOwners::Name(uint32_t owner) const { return owner < names_.size() ? names_[owner] : ""; }
+std::string_view ReferenceOwners::Name(uint32_t owner) const {
+    if (owner >= names_.size())
+        return {};
+    return names_[owner];
+}
 
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                                ReferenceOwners* owners) {

@@ -116,6 +116,9 @@ std::vector<FieldLine> FieldLinesOf(std::string_view tag, uint32_t flags, std::s
             e += shaped - 1;
         } else {
             line.value = ValueOf(entry, encoding);
+            const bool bytes = !entry.value || (entry.spec && entry.spec->kind == records::FieldKind::Bytes);
+            if (bytes && entry.size > records::kShownBytes)
+                line.whole = QString::fromStdString(records::HexText(entry.value ? entry.value->bytes : entry.raw, SIZE_MAX));
             if (!index.empty())
                 line.label += " " + QString::fromStdString(index);
         }

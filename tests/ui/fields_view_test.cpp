@@ -5,6 +5,7 @@
 #include <QClipboard>
 
 #include "ui/data_pane.h"
+#include "ui/field_lines.h"
 #include "ui/fields_view.h"
 #include "ui/filter_box.h"
 #include "ui_fixture.h"
@@ -21,6 +22,7 @@ private slots:
     void aChosenLineChoosesItsSubrecordAndMarksItsBytes();
     void copyValuePutsTheShownValueOnTheClipboard();
     void responsesShowTheirTopicInTheRecordList();
+    void everyByteOfEveryCorpusRecordIsOnALineOfItsSubrecord();
 };
 
 namespace {
@@ -136,6 +138,14 @@ void FieldsViewTest::copyValuePutsTheShownValueOnTheClipboard() {
     QVERIFY(view.CopyValue1->isEnabled());
     view.CopyValue1->trigger();
     QCOMPARE(QApplication::clipboard()->text(), view.Lines()[last].value);
+
+    // Long bytes show their start; the copy is whole.
+    w.Open(w.Write("long.esp", HeaderRecord("me", "", {}, 1) + Record("ZZZZ", {{"DATA", std::string(100, '\x0A')}})));
+    MakeCurrent(w, w.RowOfSequence(1));
+    view.ChooseLine(view.Lines().size() - 1);
+    QVERIFY(view.CurrentLine()->value.endsWith("... (100 bytes)"));
+    view.CopyValue1->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringList(100, "0A").join(' '));
 }
 
 void FieldsViewTest::responsesShowTheirTopicInTheRecordList() {
@@ -151,6 +161,60 @@ void FieldsViewTest::responsesShowTheirTopicInTheRecordList() {
     // The filter finds a topic's responses by the topic.
     w.form->edFilter->setText("greeting");
     QCOMPARE(w.RowCount(), 2);
+}
+
+// The lines of every record of the sample plugins: each lies within its
+// subrecord, and together the lines show every byte of every subrecord.
+void FieldsViewTest::everyByteOfEveryCorpusRecordIsOnALineOfItsSubrecord() {
+    const std::filesystem::path folder = CorpusFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder))
+        QSKIP("the sample plugins are not beside the checkout");
+    size_t records = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        if (!item.is_regular_file())
+            continue;
+        const std::string file = ReadFile(item.path());
+        for (size_t at = 0; file.size() - at >= 16;) {
+            const size_t size = ReadLe32(file, at + 4);
+            if (size > file.size() - at - 16)
+                break;
+            const std::string_view data = std::string_view(file).substr(at + 16, size);
+            // The subrecords' data, where the lines say their bytes are.
+            std::vector<std::pair<size_t, size_t>> subrecords;  // data start, size
+            for (size_t p = 0; data.size() - p >= 8;) {
+                const size_t length = ReadLe32(std::string(data.substr(p + 4, 4)), 0);
+                if (length > data.size() - p - 8)
+                    break;
+                subrecords.emplace_back(p + 8, length);
+                p += 8 + length;
+            }
+            const std::vector<ui::FieldLine> lines =
+                ui::FieldLinesOf(file.substr(at, 4), ReadLe32(file, at + 12), data, TextEncoding::Windows1252);
+            std::vector<std::vector<bool>> shown(subrecords.size());
+            for (size_t i = 0; i < subrecords.size(); ++i)
+                shown[i].assign(subrecords[i].second, false);
+            for (const ui::FieldLine& line : lines) {
+                if (line.subrecord < 0 || line.kind == ui::FieldLineKind::Part)
+                    continue;
+                const auto sub = static_cast<size_t>(line.subrecord);
+                QVERIFY2(sub < subrecords.size(), qPrintable(line.label));
+                const auto begin = static_cast<size_t>(line.offset);
+                const size_t end = line.length < 0 ? subrecords[sub].second : begin + static_cast<size_t>(line.length);
+                QVERIFY2(end <= subrecords[sub].second, qPrintable(QString::fromStdString(item.path().filename().string()) + ": " + line.label));
+                for (size_t b = begin; b < end; ++b)
+                    shown[sub][b] = true;
+            }
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t b = 0; b < shown[i].size(); ++b)
+                    if (!shown[i][b])
+                        QFAIL(qPrintable(QString::fromStdString(item.path().filename().string() + ": record at " +
+                                                                std::to_string(at) + ", subrecord " + std::to_string(i) +
+                                                                " byte " + std::to_string(b) + " is on no line")));
+            ++records;
+            at += 16 + size;
+        }
+    }
+    QVERIFY(records > 100);
 }
 
 QTEST_MAIN(FieldsViewTest)
