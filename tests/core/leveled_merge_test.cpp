@@ -13,6 +13,7 @@ namespace qm::setup {
 namespace {
 
 using test::Le32;
+using test::Subrecords;
 using test::Subrecord;
 using test::Z;
 
@@ -85,8 +86,8 @@ TEST(LeveledMerge, AppliesEachPluginsChangeAgainstItsParent) {
         {"IDs compare without regard to letter case; the first spelling stays",
          {{-1, "Sword@1"}, {0, "sword@1 x@1"}, {0, "SWORD@1 y@1"}}, "Sword@1 x@1 y@1"},
         {"chance none and flags changed by different mods",
-         {{-1, "a@1", 10, 0}, {0, "a@1", 50, 0}, {0, "a@1 b@1", 10, kCalculateFromAllLevels}}, "a@1 b@1", 50,
-         kCalculateFromAllLevels},
+         {{-1, "a@1", 10, 0}, {0, "a@1", 50, 0}, {0, "a@1 b@1", 10, kItemAllLevels}}, "a@1 b@1", 50,
+         kItemAllLevels},
         {"a later unchanged value keeps an earlier change", {{-1, "a@1", 10, 2}, {0, "a@1", 10, 3}, {0, "a@1 b@1", 10, 2}},
          "a@1 b@1", 10, 3},
         {"a plugin without parent sets chance none and flags that differ",
@@ -128,13 +129,12 @@ TEST(LeveledMerge, NamesWhereEntriesCameFromAndWhatChangesAgainstTheWinner) {
 }
 
 TEST(LeveledList, RecordRoundTripsAndReadsWhatGamesWrite) {
-    // As the construction kit writes it, with a record flag and an INTV that
-    // belongs to no entry; and a creature list.
+    // As the construction kit writes it, with a record flag; and a creature list.
     const std::string stored = test::FlaggedRecord(
         "LEVI",
         {{"NAME", Z("Random_Loot")}, {"DATA", Le32(3)}, {"NNAM", std::string(1, '\x19')}, {"INDX", Le32(2)},
          {"INAM", Z("gold_001")}, {"INTV", std::string("\x01\x00", 2)}, {"INAM", Z("Iron Dagger")},
-         {"INTV", std::string("\x0c\x00", 2)}, {"INTV", std::string("\x07\x00", 2)}},
+         {"INTV", std::string("\x0c\x00", 2)}},
         0x400);
     const std::optional<LeveledList> list = ReadLeveledList(stored);
     ASSERT_TRUE(list);
@@ -159,6 +159,65 @@ TEST(LeveledList, RecordRoundTripsAndReadsWhatGamesWrite) {
     EXPECT_EQ(Text(rats->entries), "rat@2");
     EXPECT_FALSE(ReadLeveledList(test::Npc("rat", "Rat")));
     EXPECT_FALSE(ReadLeveledList(test::Record("LEVI", {{"DATA", Le32(0)}})));
+}
+
+// Lists the game would not read as stored (OpenMW's LevelledListBase::load
+// fails on them, or drops the list) are refused with why, never half read.
+TEST(LeveledList, RefusesListsTheGameDoesNotReadAsStored) {
+    const std::string level(std::string("\x01\x00", 2));
+    const Subrecords head{{"NAME", Z("loot")}, {"DATA", Le32(0)}, {"NNAM", std::string(1, '\0')}};
+    const auto with = [&](Subrecords tail, std::string tag = "LEVI") {
+        Subrecords subs = head;
+        subs.insert(subs.end(), tail.begin(), tail.end());
+        return test::Record(tag, subs);
+    };
+    struct Case {
+        const char* name;
+        std::string record;
+        const char* problem;
+    };
+    const std::string fine = with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", level}});
+    std::string pastItsRecord = fine;
+    pastItsRecord[pastItsRecord.size() - 6] = '\x09';  // the last INTV's length
+    const Case cases[] = {
+        {"a 4-byte INTV", with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", Le32(1)}}), "INTV of 4 bytes (the game reads 2)"},
+        {"a 1-byte DATA", test::Record("LEVI", {{"NAME", Z("loot")}, {"DATA", "\x01"}}), "DATA of 1 byte (the game reads 4)"},
+        {"INAM without INTV", with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INAM", Z("b")}}), "INAM \"a\" without its INTV"},
+        {"INDX counting more than follow", with({{"INDX", Le32(2)}, {"INAM", Z("a")}, {"INTV", level}}),
+         "INDX says 2 entries, and fewer follow"},
+        {"INDX counting fewer than follow",
+         with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", level}, {"INAM", Z("b")}, {"INTV", level}}),
+         "INAM after the entries INDX counts (the game stops reading there)"},
+        {"an INTV that belongs to no entry", with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", level}, {"INTV", level}}),
+         "INTV after the entries INDX counts (the game stops reading there)"},
+        {"CNAM inside an item list", with({{"INDX", Le32(1)}, {"CNAM", Z("rat")}, {"INTV", level}}),
+         "entry 1 is CNAM, not INAM (INDX says 1 entries)"},
+        {"entries without INDX", with({{"INAM", Z("a")}, {"INTV", level}}),
+         "INAM before INDX (the game ignores the rest of the list)"},
+        {"a subrecord past its record", pastItsRecord, "a subrecord INTV that runs past its record"},
+        {"stray bytes after the subrecords", test::Record("LEVI", Subrecord("NAME", Z("loot")) + "xyz"),
+         "3 stray bytes after the last subrecord"},
+        {"no NAME", test::Record("LEVI", {{"DATA", Le32(0)}}), "no NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        EXPECT_FALSE(ReadLeveledList(c.record, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    std::string problem = "left over";
+    EXPECT_TRUE(ReadLeveledList(fine, &problem));
+    EXPECT_EQ(problem, "");
+    EXPECT_FALSE(ReadLeveledList(test::Npc("rat", "Rat"), &problem));
+    EXPECT_EQ(problem, "") << "a record of another type is no damaged list";
+}
+
+TEST(LeveledList, FlagsAreNamedAsTheGameReadsThem) {
+    EXPECT_EQ(LeveledFlagNames("LEVI", 1), std::vector<std::string>{"a new item each time"});
+    EXPECT_EQ(LeveledFlagNames("LEVI", 2), std::vector<std::string>{"calculate from all levels"});
+    EXPECT_EQ(LeveledFlagNames("LEVC", 1), std::vector<std::string>{"calculate from all levels"});
+    EXPECT_EQ(LeveledFlagNames("LEVC", 2), std::vector<std::string>{"flag 0x2"});
+    EXPECT_EQ(LeveledFlagNames("LEVI", 0), std::vector<std::string>{});
 }
 
 // The lists of a plugin written by the construction kit read back to the
