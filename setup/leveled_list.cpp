@@ -276,6 +276,21 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
     MergedEntries entries;
     // Per parent holder, what its children have applied so far.
     std::unordered_map<int, AppliedChange> applied;
+    // The holder's change against its parent, per entry key: how many more
+    // and how many fewer it holds.
+    const auto changeOf = [](const Counts& before, const std::vector<std::string>& keys) {
+        AppliedChange change;
+        Counts after;
+        for (const std::string& key : keys)
+            ++after[key];
+        for (const auto& [key, count] : after)
+            if (const int more = count - CountIn(before, key); more > 0)
+                change.added[key] = more;
+        for (const auto& [key, count] : before)
+            if (const int fewer = count - CountIn(after, key); fewer > 0)
+                change.removed[key] = fewer;
+        return change;
+    };
     bool started = false;
     std::vector<std::string> keys;
     for (const ListHolder& holder : holders) {
@@ -287,20 +302,23 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
         keys.clear();
         for (const LeveledEntry& entry : version.entries)
             keys.push_back(KeyOf(entry));
+        const ListHolder* parent = holder.parent >= 0 ? &holders[static_cast<size_t>(holder.parent)] : nullptr;
+        if (parent && parent->list.deleted)
+            parent = nullptr;  // a master that deletes the list leaves nothing to change
         if (!started) {
-            // The first holder, or the first after a deletion: the list as it stands.
+            // The first holder, or the first after a deletion: the list as it
+            // stands, its change against its parent made, for its siblings.
             entries.Clear();
             applied.clear();
             for (size_t e = 0; e < version.entries.size(); ++e)
                 entries.Append(version.entries[e], holder.plugin, keys[e]);
+            if (parent)
+                applied[holder.parent] = changeOf(CountOf(parent->list.entries), keys);
             merged.flags = version.flags;
             merged.chanceNone = version.chanceNone;
             started = true;
             continue;
         }
-        const ListHolder* parent = holder.parent >= 0 ? &holders[static_cast<size_t>(holder.parent)] : nullptr;
-        if (parent && parent->list.deleted)
-            parent = nullptr;  // a master that deletes the list leaves nothing to change
         if (!parent) {
             // Adds what the merged list lacks: each entry beyond the count it had before.
             std::unordered_map<std::string, std::pair<int, int>> seenAndBefore;
@@ -317,17 +335,15 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
         }
         AppliedChange& done = applied[holder.parent];
         const Counts before = CountOf(parent->list.entries);
-        Counts after;
-        for (const std::string& key : keys)
-            ++after[key];
-        for (const auto& [key, count] : before) {
-            const int removed = count - CountIn(after, key);
+        const AppliedChange change = changeOf(before, keys);
+        for (const auto& [key, removed] : change.removed) {
             int& most = done.removed[key];
             if (removed > most) {
                 entries.RemoveLatest(key, removed - most);
                 most = removed;
             }
         }
+        // The additions beyond what a sibling added already, in the holder's order.
         Counts seen;
         for (size_t e = 0; e < version.entries.size(); ++e) {
             const int added = ++seen[keys[e]] - CountIn(before, keys[e]);

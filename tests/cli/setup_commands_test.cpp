@@ -98,7 +98,7 @@ TEST_F(SetupCommandsTest, MissingOrDamagedPluginsFailAfterTheListAndTouchNothing
     EXPECT_EQ(list.status, 1);
     const std::vector<std::string> lines = Lines(list.out);
     ASSERT_EQ(lines.size(), 4u) << list.out;
-    EXPECT_NE(lines[1].find(R"("name":"Missing.esp","path":"","size":0,"modified":"","master":false,"masters":[],"missing":true)"),
+    EXPECT_NE(lines[1].find(R"("name":"Missing.esp","path":"","size":null,"modified":null,"master":false,"masters":[],"missing":true)"),
               std::string::npos) << lines[1];
     const std::string cutSize = std::to_string(fs::file_size(root_ / "base" / "Cut.esp") - 5);
     EXPECT_NE(lines[2].find("\"damaged\":true,\"damaged_at\":" + cutSize), std::string::npos) << lines[2];
