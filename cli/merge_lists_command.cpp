@@ -165,9 +165,10 @@ void RunMergeLists(const MergeListsOptions& options) {
     LoadOrder order = ReadMergeSetup(options.setup, options.encoding.value_or(kDefaultEncoding));
     const std::filesystem::path out =
         options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
-    RefuseOutputThatIsAPlugin(out, order);
-    if (!options.dryRun)
+    if (!options.dryRun) {
+        RefuseOutputThatIsAPlugin(out, order);
         RefuseExistingOutput(out, options.output.force);
+    }
 
     std::vector<bool> excluded(order.plugins.size());
     for (const std::string& name : options.excludePlugins) {
