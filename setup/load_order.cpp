@@ -10,6 +10,7 @@
 #include "document/record_types.h"
 #include "fileops/whole_records.h"
 #include "platform/path_text.h"
+#include "platform/usable_cpus.h"
 
 namespace qm::setup {
 namespace {
@@ -113,7 +114,7 @@ int LoadOrder::Find(std::string_view name) const {
 
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCpuCount();
     threads = static_cast<unsigned>(std::min<size_t>(threads, count));
     std::atomic<size_t> next{0};
     const auto run = [&] {
