@@ -229,6 +229,9 @@ private:
     void storeEncodingSetting();
     // Runs "Open .." on the file now in O1.
     void openChosen();
+    // The window after an open or a merge: titled with the file now in O1,
+    // every row shown in file order, its commands on.
+    void showNewDocument();
     QAction* addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)());
     // Runs a change of the document's rows as one reset of both lists.
     void changeRows(const std::function<void()>& change, bool keepSelection);

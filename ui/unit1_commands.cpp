@@ -1,5 +1,6 @@
 // The main window's document commands: open, close, delete, exit, colours,
 // help and about.
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QUrl>
@@ -8,6 +9,7 @@
 #include "platform/file_system.h"
 #include "settings/install_layout.h"
 #include "ui/app_title.h"
+#include "ui/filter_box.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
@@ -43,12 +45,21 @@ void TForm1::openChosen() {
     }
     // A scan that stopped at a read error still names the file and enables
     // the commands; those that need the stream then say why they cannot run.
-    setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
-    changes_.Reset(QFileInfo(O1.FileName).fileName());
+    showNewDocument();
+    reportScan();
+}
+
+void TForm1::showNewDocument() {
+    const QString name = QFileInfo(O1.FileName).fileName();
+    setWindowTitle(QString(kApplicationTitle) + " [" + name + "]");
+    changes_.Reset(name);
+    // A filter or "Show marked only" left from the last document would hide
+    // this one's records: a new document starts with every row shown.
+    edFilter->clear();
+    cbMarkedOnly->setChecked(false);
     showFileOrder();
     TurnOn(true);
     list->ScrollToStart();
-    reportScan();
 }
 
 void TForm1::Close1Click() {

@@ -166,9 +166,13 @@ void TForm1::Merge1Click() {
     // leaves the open document as it was.
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
-    list->ScrollToStart();
-    showFileOrder();
-    changes_.Reset(NameOf(destination));
+    // The document is the destination now: the title, the names the saves
+    // propose and the folder the masters are looked for in follow it.
+    O1.FileName = destination;
+    showNewDocument();
+    // Masters chosen for what the destination held before are not the merge's.
+    mastersChosenFor_.clear();
+    chosenMasters_.clear();
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!" +
                     QString::fromStdString(mastersNote),
                 this);

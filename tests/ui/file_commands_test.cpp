@@ -45,6 +45,7 @@ private slots:
     void insertAppendsAModuleAndRescans();
     void mergeThroughTheMergeDialog();
     void mergeIntoOneOfItsSources();
+    void mergedDocumentIsTheDestinationEverywhere();
     void editHeader();
     void editHeaderWithoutAPluginHeader();
     void streamCommandsSayWhyWithoutAStream();
@@ -321,7 +322,7 @@ void FileCommandsTest::mergeThroughTheMergeDialog() {
     QCOMPARE(w.dialogs.Texts(), QStringList({"Can't find source"}));
     QVERIFY(!FileExists(c));
 
-    // A merge without an open document lists the result, commands stay off.
+    // A merge without an open document opens the result, with its commands.
     w.dialogs.messages.clear();
     fillIn(Q(a), Q(b), Q(c));
     w.form->Merge1->trigger();
@@ -330,9 +331,9 @@ void FileCommandsTest::mergeThroughTheMergeDialog() {
     QCOMPARE(w.RowCount(), 10);
     QCOMPARE(w.Column(1).mid(8), QStringList({"Gate", "Vivec"}));
     QVERIFY(w.form->Doc().HasStream());
-    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh"));
-    QVERIFY(!w.form->SaveMod1->isEnabled());
-    QVERIFY(w.form->O1.FileName.isEmpty());
+    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [c.esp]"));
+    QVERIFY(w.form->SaveMod1->isEnabled());
+    QCOMPARE(w.form->O1.FileName, Q(c));
 
     // The destination exists now: No keeps everything as it was.
     w.dialogs.messages.clear();
@@ -380,6 +381,53 @@ void FileCommandsTest::mergeIntoOneOfItsSources() {
     });
     w.form->EditHeader1->trigger();
     QCOMPARE(ReadFile(a).substr(32, 32), Padded("Merger", 32));
+}
+
+// After a merge into another folder, every command that names the document
+// or looks beside it works on the destination, not on the plugin open before.
+void FileCommandsTest::mergedDocumentIsTheDestinationEverywhere() {
+    EditorWindow w;
+    std::filesystem::create_directories(w.folder / "old");
+    std::filesystem::create_directories(w.folder / "new");
+    // Each folder has a Base.esm of its own, of another size.
+    w.Write("old/Base.esm", HeaderRecord("old", "old master"));
+    const auto newBase = w.Write("new/Base.esm", HeaderRecord("new", "new master") + Record("DOOR", {{"NAME", Z("x")}}));
+    const auto a = w.Write("old/a.esp", HeaderRecord("a", "a", {"Base.esm"}) + Record("DOOR", {{"NAME", Z("Gate")}}));
+    const auto b = w.Write("old/b.esp", HeaderRecord("b", "b", {"Base.esm"}) + Record("NPC_", {{"NAME", Z("cook")}}));
+    const auto merged = w.folder / "new" / "merged.esp";
+    w.Open(a);
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TForm3&>(dialog);
+        form.Edit1->setText(Q(a));
+        form.Edit2->setText(Q(b));
+        w.dialogs.QueueFile(Q(merged));
+        form.Button3->click();
+        return form.result();
+    });
+    w.form->Merge1->trigger();
+    QCOMPARE(w.dialogs.Texts(), QStringList({"a.esp + b.esp = merged.esp!"}));
+    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [merged.esp]"));
+
+    w.dialogs.QueueCancel();
+    w.form->SaveMod1->trigger();
+    QCOMPARE(w.dialogs.fileRequests.back().fileName, Q(w.folder / "new" / "Clean merged.esp"));
+
+    std::vector<cleaning::MasterFile> listed;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+        listed = form.Masters();
+        form.cancelButton->click();
+        return form.result();
+    });
+    w.form->Markdirty1->trigger();
+    QCOMPARE(listed.size(), size_t{1});
+    QCOMPARE(listed[0].path, newBase);
+
+    w.dialogs.messages.clear();
+    w.form->Synchronize1->trigger();
+    const QString newSize = QString::number(std::filesystem::file_size(newBase));
+    QCOMPARE(w.dialogs.Texts(), QStringList({"Synchronized the header:\nBase.esm: size " + newSize + " (was 0)"}));
+    QVERIFY(w.dialogs.AllAnswered());
 }
 
 void FileCommandsTest::editHeader() {
