@@ -14,6 +14,7 @@
 #include "ui/app_title.h"
 #include "ui/qt_paths.h"
 #include "ui/ext_header_view.h"
+#include "ui/file_filter.h"
 #include "ui/load_order_window.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
@@ -61,7 +62,6 @@ QLabel* MakeTitleBar(const QString& text, QWidget* parent) {
 const QString kOpenFilter =
     "Plugins and masters (*.esp;*.esm;*.omwaddon;*.esd)|*.esp;*.esm;*.omwaddon;*.esd|TES Plugin|*.esp|"
     "Masters|*.esm|Addons|*.omwaddon|Modules|*.esd|All files (*.*)|*.*";
-const QString kPluginSaveFilter = "TES Plugins (*.esp)|*.esp|All files (*.*)|*.*";
 const QString kModuleFilter = "Plugin Data (*.esd)|*.esd|All files (*.*)|*.*";
 
 }  // namespace
@@ -69,7 +69,7 @@ const QString kModuleFilter = "Plugin Data (*.esd)|*.esd|All files (*.*)|*.*";
 TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFolder, QWidget* parent)
     : QMainWindow(parent),
       O1(FileDialogKind::Open, kOpenFilter, "esp"),
-      S1(FileDialogKind::Save, kPluginSaveFilter, "esp"),
+      S1(FileDialogKind::Save, PluginSaveFilter({}).filter, "esp"),
       s2(FileDialogKind::Save, kModuleFilter, "esd"),
       o2(FileDialogKind::Open, kModuleFilter, "esd"),
       programFolder_(std::move(programFolder)),

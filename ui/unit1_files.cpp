@@ -14,6 +14,7 @@
 #include "platform/path_text.h"
 #include "settings/save_date_setting.h"
 #include "ui/encoded_text.h"
+#include "ui/file_filter.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
@@ -89,6 +90,8 @@ void TForm1::SaveMod1Click() {
     if (!requireStream("Mods > Save as .."))
         return;
     S1.FileName = FromPath(ProposePluginName(ToPath(O1.FileName)));
+    const SaveFilter filter = PluginSaveFilter(O1.FileName);
+    S1.SetFilter(filter.filter, filter.defaultExt);
     if (!S1.Execute(this))
         return;
     const QString destination = S1.FileName;

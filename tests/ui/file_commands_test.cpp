@@ -56,16 +56,25 @@ private slots:
 void FileCommandsTest::pluginSaveProposesACleanName_data() {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("plain") << "Small Mod.esp" << "Clean Small Mod.esp";
-    QTest::newRow("clean prefix") << "clean mod.esp" << "clean mod.esp";
-    QTest::newRow("any case, longer word") << "CLEANUP.esp" << "CLEANUP.esp";
-    QTest::newRow("clean later in the name") << "mod clean.esp" << "Clean mod clean.esp";
-    QTest::newRow("module") << "parts.esd" << "Clean parts.esd";
+    // The dialog offers the kind of the file being saved first.
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("firstFilter");
+    const QString plugins = "TES Plugins (*.esp)";
+    QTest::newRow("plain") << "Small Mod.esp" << "Clean Small Mod.esp" << "esp" << plugins;
+    QTest::newRow("clean prefix") << "clean mod.esp" << "clean mod.esp" << "esp" << plugins;
+    QTest::newRow("any case, longer word") << "CLEANUP.esp" << "CLEANUP.esp" << "esp" << plugins;
+    QTest::newRow("clean later in the name") << "mod clean.esp" << "Clean mod clean.esp" << "esp" << plugins;
+    QTest::newRow("module") << "parts.esd" << "Clean parts.esd" << "esd" << "Plugin Data (*.esd)";
+    QTest::newRow("master") << "Base.esm" << "Clean Base.esm" << "esm" << "TES Masters (*.esm)";
+    QTest::newRow("master, any case") << "BASE.ESM" << "Clean BASE.ESM" << "esm" << "TES Masters (*.esm)";
+    QTest::newRow("addon") << "new.omwaddon" << "Clean new.omwaddon" << "omwaddon" << "OpenMW Addons (*.omwaddon)";
 }
 
 void FileCommandsTest::pluginSaveProposesACleanName() {
     QFETCH(QString, opened);
     QFETCH(QString, proposed);
+    QFETCH(QString, suffix);
+    QFETCH(QString, firstFilter);
     EditorWindow w;
     w.Open(w.Write(opened.toStdString(), SmallPlugin()));
     w.dialogs.QueueCancel();
@@ -73,8 +82,10 @@ void FileCommandsTest::pluginSaveProposesACleanName() {
     const ui::FileDialogRequest& request = w.dialogs.fileRequests.back();
     QCOMPARE(request.kind, ui::FileDialogKind::Save);
     QCOMPARE(request.fileName, Q(w.folder / proposed.toStdString()));
-    QCOMPARE(request.defaultSuffix, QString("esp"));
-    QCOMPARE(request.nameFilters, QStringList({"TES Plugins (*.esp)", "All files (*)"}));
+    QCOMPARE(request.defaultSuffix, suffix);
+    QStringList filters{firstFilter, "TES Plugins (*.esp)", "All files (*)"};
+    filters.removeDuplicates();
+    QCOMPARE(request.nameFilters, filters);
     QVERIFY(w.dialogs.messages.empty());
 }
 
