@@ -15,6 +15,7 @@
 #include "ui/qt_paths.h"
 #include "ui/ext_header_view.h"
 #include "ui/file_filter.h"
+#include "ui/help_window.h"
 #include "ui/load_order_window.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
@@ -317,6 +318,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The program ends with its main window, not with its last one.
     if (loadOrderWindow_)
         loadOrderWindow_->close();
+    if (helpWindow_)
+        helpWindow_->close();
     event->accept();
 }
 

@@ -30,6 +30,7 @@ namespace qm::ui {
 
 class DataPane;
 class FilterBox;
+class HelpWindow;
 class LoadOrderWindow;
 class RecordListModel;
 class SubrecordListModel;
@@ -143,6 +144,8 @@ public:
     // Opens `setup` in the load-order window, replacing the one open.
     LoadOrderWindow* OpenLoadOrder(const QString& setup);
     LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
+    // The "How to use.." window; null until F1 first showed it.
+    HelpWindow* HelpWindow1() const { return helpWindow_; }
     // The open plugin's masters found in the open load order, in its order;
     // nothing when no load order is open (or it is still being read).
     std::optional<std::vector<cleaning::MasterFile>> MastersFromLoadOrder();
@@ -263,6 +266,7 @@ private:
     std::vector<cleaning::MasterFile> chosenMasters_;
 
     LoadOrderWindow* loadOrderWindow_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
     QString setupChosen_;  // the last setup opened, where its dialog starts
 
     TForm2* form2_ = nullptr;

@@ -3,13 +3,13 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QStatusBar>
-#include <QUrl>
 
 #include "fileops/save.h"
 #include "platform/file_system.h"
 #include "settings/install_layout.h"
 #include "ui/app_title.h"
 #include "ui/filter_box.h"
+#include "ui/help_window.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
@@ -92,9 +92,16 @@ void TForm1::Howtouse1Click() {
         ShowMessage("The help file \"" + FromPath(readme) + "\" is missing.", this);
         return;
     }
-    if (!Dialogs().OpenUrl(QUrl::fromLocalFile(FromPath(readme))))
-        ShowMessage("No program could open the help file \"" + FromPath(readme) +
-                        "\". Open it with a text editor.", this);
+    // Read again each time: the window shows the help as it is now.
+    if (!helpWindow_)
+        helpWindow_ = new HelpWindow(this);
+    if (!helpWindow_->Load(readme)) {
+        ShowMessage("The help file \"" + FromPath(readme) + "\" cannot be read.", this);
+        return;
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 void TForm1::About2Click() { Dialogs().RunModal(*Form4()); }
