@@ -208,6 +208,9 @@ protected:
 
 private:
     void buildLayout();
+    // The size and place at a first start: the record list's columns side
+    // by side, on the screen the window opens on.
+    void fitFirstWindow();
     void buildMenus();
     void setUpLists();
     // The filter box, status bar, data pane and the commands around them.

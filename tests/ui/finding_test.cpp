@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "ui/data_pane.h"
 #include "ui/filter_box.h"
+#include "ui/help_window.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui_fixture.h"
@@ -238,7 +239,9 @@ void FindingTest::shortcutsRunTheirCommands() {
     QTest::keyClick(w.List(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w.RowCount(), 8);
     QTest::keyClick(w.List(), Qt::Key_F1);
-    QCOMPARE(w.dialogs.openedUrls.size(), size_t{1});
+    QVERIFY(f.HelpWindow1() && f.HelpWindow1()->isVisible());
+    f.HelpWindow1()->close();
+    QVERIFY(w.ShowFocused());
     QTest::keyClick(w.List(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(w.RowCount(), 0);
     QTest::keyClick(w.List(), Qt::Key_Q, Qt::ControlModifier);

@@ -70,8 +70,8 @@ void MainWindowTest::startsWithLayoutAndMenus() {
 
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QCOMPARE(f.centralWidget()->size(), QSize(394, 386));
-    QCOMPARE(f.list2->height(), 78);
+    QVERIFY2(FirstWindowFault(f).isEmpty(), qPrintable(FirstWindowFault(f)));
+    QVERIFY(f.list2->height() >= 100);
     QCOMPARE(f.Splitter1->handleWidth(), 3);
 
     const auto* records = f.Records();
