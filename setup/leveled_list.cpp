@@ -156,7 +156,7 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record, std::string*
         return refuse(damage->what);
     // The subrecords in order: the entries follow their INDX one after another.
     std::vector<std::pair<std::string_view, std::string_view>> subs;
-    cleaning::ForEachSubrecord(data, [&](std::string_view tag, std::string_view value) {
+    ForEachSubrecord(data, [&](std::string_view tag, std::string_view value) {
         subs.emplace_back(tag, value);
         return true;
     });

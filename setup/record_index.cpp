@@ -14,6 +14,7 @@
 #include "document/working_stream.h"
 #include "cleaning/record_key.h"
 #include "platform/path_text.h"
+#include "platform/usable_cpus.h"
 
 namespace qm::setup {
 namespace {
@@ -201,7 +202,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     RecordIndex index;
     const size_t count = order.plugins.size();
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCpuCount();
 
     std::vector<ScannedPlugin> scanned(count);
     // Arena blocks sized to the setup: about a twentieth of the bytes read

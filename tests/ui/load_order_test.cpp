@@ -337,9 +337,11 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.Open(mods / "Mod.esp");
     // Without a load order only the plugin's own folder is looked in.
     std::vector<cleaning::MasterFile> shown;
+    QString lookedIn;  // what the dialog says about where it looked
     const auto readMasters = [&](QDialog& dialog) {
         auto& marking = dynamic_cast<ui::CleaningDialog&>(dialog);
         shown = marking.Masters();
+        lookedIn = marking.mastersSource->text();
         marking.markButton->click();
         return marking.result();
     };
@@ -347,6 +349,8 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.form->Markdirty1->trigger();
     QCOMPARE(shown.size(), size_t{2});
     QVERIFY(!shown[0].found() && !shown[1].found());
+    const QString beside = "Looked for beside Mod.esp, in \"" + ui::FromPath(mods) + "\"";
+    QCOMPARE(lookedIn, beside);
 
     ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
     QVERIFY(window && window->Order());
@@ -357,12 +361,16 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     QCOMPARE(shown[0].path, game / "Base.esm");
     QCOMPARE(shown[1].path, game / "Extra.esm");
     QCOMPARE(w.Records()->MarkedCount(), 1);  // the copied cook
+    // The dialog says the list came from the load order, not from beside the plugin.
+    QCOMPARE(lookedIn, "Looked for in the open load order \"" + ui::FromPath(w.folder / "openmw.cfg") +
+                           "\" (close its window to look beside the plugin)");
 
     // A closed load-order window no longer counts.
     window->close();
     w.dialogs.QueueModal(readMasters);
     w.form->Markdirty1->trigger();
     QVERIFY(!shown[0].found());
+    QCOMPARE(lookedIn, beside);
 }
 
 void LoadOrderTest::aSetupThatCannotBeReadIsReported() {

@@ -196,8 +196,7 @@ void WindowTest::settingsWithoutLayoutKeysGiveTheFirstStartLayout() {
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QCOMPARE(LayoutOf(*w.form), fresh);
-    QCOMPARE(w.form->centralWidget()->size(), QSize(394, 386));
-    QCOMPARE(w.form->list2->height(), 78);
+    QVERIFY2(FirstWindowFault(*w.form).isEmpty(), qPrintable(FirstWindowFault(*w.form)));
     QCOMPARE(w.form->O1.InitialDir, QString("/plugins/"));
 }
 
