@@ -116,9 +116,10 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     // The plugins to choose from: every one that holds a list to merge, even
     // after it is left out.
     std::vector<bool> holds(order_.plugins.size());
-    for (const setup::MergedList& list : lists_)
-        for (uint32_t plugin : list.sources)
-            holds[plugin] = true;
+    for (const auto* lists : {&lists_, &unreadable_})
+        for (const setup::MergedList& list : *lists)
+            for (uint32_t plugin : list.sources)
+                holds[plugin] = true;
     filling_ = true;
     for (size_t p = 0; p < holds.size(); ++p) {
         if (!holds[p])
@@ -142,9 +143,12 @@ QString LeveledMergeDialog::listKey(const setup::MergedList& list) const {
 void LeveledMergeDialog::merge() {
     std::vector<setup::MergedList> all = setup::MergeLeveledLists(order_, index_, excluded_);
     lists_.clear();
+    unreadable_.clear();
     for (setup::MergedList& list : all)
         if (list.needed)
             lists_.push_back(std::move(list));
+        else if (!list.unreadable.empty())
+            unreadable_.push_back(std::move(list));
 }
 
 void LeveledMergeDialog::sourceToggled(QListWidgetItem* item) {
@@ -186,11 +190,23 @@ void LeveledMergeDialog::updateSummary() {
     size_t left = 0;
     for (bool out : excluded_)
         left += out;
-    Summary->setText(QString("%1 leveled lists need merging; %2 of them will be written. %3")
+    // A list the game reads otherwise than stored would be merged without
+    // that plugin's change: nothing is saved until its plugin is left out.
+    QStringList unreadable;
+    for (const setup::MergedList& list : unreadable_)
+        for (const setup::UnreadableVersion& version : list.unreadable)
+            unreadable << QString("%1: %2 \"%3\" (%4)")
+                              .arg(pluginName(version.plugin), FromRaw(list.tag),
+                                   DecodeText(UpToNul(list.id), encoding_), QString::fromStdString(version.problem));
+    Summary->setText(QString("%1 leveled lists need merging; %2 of them will be written. %3%4")
                          .arg(lists_.size())
                          .arg(checked)
-                         .arg(left ? QString("%1 plugin(s) left out.").arg(left) : QString()));
-    SaveButton->setEnabled(checked > 0);
+                         .arg(left ? QString("%1 plugin(s) left out.").arg(left) : QString())
+                         .arg(unreadable.isEmpty()
+                                  ? QString()
+                                  : "\nNot merged, as the game reads them otherwise than stored: " + unreadable.join("; ") +
+                                        ". Untick their plugins to save the rest."));
+    SaveButton->setEnabled(checked > 0 && unreadable_.empty());
 }
 
 void LeveledMergeDialog::ShowEntries(int row) {
