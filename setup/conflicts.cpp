@@ -4,7 +4,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "records/fixed_text.h"
 #include "records/record_cursor.h"
+#include "records/record_header.h"
 #include "records/record_key.h"
 #include "records/record_label.h"
 #include "setup/plugin_reader.h"
@@ -12,20 +14,14 @@
 namespace qm::setup {
 namespace {
 
-constexpr size_t kRecordHeader = 16;
-constexpr size_t kFlagsAt = 12;
+constexpr size_t kFlagsAt = kRecordFlagsAt;
 
 // A subrecord row: its tag's four bytes and the tag's running count, in one number.
-uint64_t RowKey(std::string_view tag, uint32_t index) {
-    uint32_t bytes = 0;
-    for (int i = 0; i < 4; ++i)
-        bytes |= uint32_t{static_cast<unsigned char>(tag[static_cast<size_t>(i)])} << (8 * i);
-    return uint64_t{bytes} << 32 | index;
-}
+uint64_t RowKey(std::string_view tag, uint32_t index) { return uint64_t{TagNumber(tag)} << 32 | index; }
 
 std::string IdOf(std::string_view record) {
     std::string_view id;
-    const std::string_view data = record.substr(kRecordHeader);
+    const std::string_view data = record.substr(kRecordHeaderSize);
     if (FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
@@ -42,7 +38,7 @@ int32_t Int32At(std::string_view bytes) {
 // grid its readable label; for one keyed by index, "#" and the index; for a
 // response without text, its INAM. Raw text.
 std::string ShownIdOf(std::string_view record, std::string_view id) {
-    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
     std::string shown = ShownId(id, RecordLabel(tag, data));
     std::string_view part;
     if (!shown.empty())
@@ -50,7 +46,7 @@ std::string ShownIdOf(std::string_view record, std::string_view id) {
     if ((tag == "SKIL" || tag == "MGEF") && FindSubrecord(data, "INDX", part) && part.size() >= 4)
         return "#" + std::to_string(Int32At(part));
     if (tag == "INFO" && FindSubrecord(data, "INAM", part))
-        return std::string(part.substr(0, part.find('\0')));
+        return std::string(TextUpToNul(part));
     return shown;
 }
 
@@ -109,7 +105,7 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
     const size_t count = versions.size();
     for (size_t v = 0; v < count; ++v) {
         seen.clear();
-        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+        ForEachSubrecord(versions[v].substr(kRecordHeaderSize), [&](std::string_view tag, std::string_view data) {
             const uint64_t key = RowKey(tag, seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++);
             const auto [at, added] = rowOf.emplace(key, rows.size());
             if (added) {
@@ -238,7 +234,7 @@ RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index,
     std::vector<std::unordered_map<uint64_t, std::string_view>> cellsOf(versions.size());
     for (size_t v = 0; v < versions.size(); ++v) {
         std::unordered_map<uint32_t, uint32_t> seen;
-        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+        ForEachSubrecord(versions[v].substr(kRecordHeaderSize), [&](std::string_view tag, std::string_view data) {
             const uint32_t tagBits = static_cast<uint32_t>(RowKey(tag, 0) >> 32);
             cellsOf[v].emplace(RowKey(tag, seen[tagBits]++), data);
             return true;

@@ -2,33 +2,14 @@
 
 #include <algorithm>
 
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
 #include "records/record_cursor.h"
+#include "records/record_header.h"
 #include "records/record_key.h"
 
 namespace qm::setup {
 namespace {
-
-constexpr size_t kRecordHeader = 16;
-
-uint32_t Le32(std::string_view bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4 && i < bytes.size(); ++i)
-        v |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    return v;
-}
-
-void AppendLe(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void AppendSubrecord(std::string& out, std::string_view tag, std::string_view data) {
-    out.append(tag);
-    AppendLe(out, static_cast<uint32_t>(data.size()), 4);
-    out.append(data);
-}
-
-std::string UpToNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -105,28 +86,28 @@ void RemoveLatest(std::vector<MergedEntry>& merged, const LeveledEntry& entry, i
 bool IsLeveledListTag(std::string_view tag) { return tag == "LEVI" || tag == "LEVC"; }
 
 std::optional<LeveledList> ReadLeveledList(std::string_view record) {
-    if (record.size() < kRecordHeader || !IsLeveledListTag(record.substr(0, 4)))
+    if (record.size() < kRecordHeaderSize || !IsLeveledListTag(record.substr(0, 4)))
         return std::nullopt;
     LeveledList list;
     list.tag = std::string(record.substr(0, 4));
     list.headerFlags = std::string(record.substr(8, 8));
     const std::string_view entryTag = list.tag == "LEVI" ? "INAM" : "CNAM";
     bool named = false, pendingId = false;
-    ForEachSubrecord(record.substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+    ForEachSubrecord(record.substr(kRecordHeaderSize), [&](std::string_view tag, std::string_view data) {
         if (tag == "NAME" && !named) {
-            list.id = UpToNul(data);
+            list.id = TextUpToNul(data);
             named = true;
         } else if (tag == "DELE") {
             list.deleted = true;
         } else if (tag == "DATA" && data.size() >= 4) {
-            list.flags = Le32(data);
+            list.flags = ReadLittleEndian32(data.data());
         } else if (tag == "NNAM" && !data.empty()) {
             list.chanceNone = static_cast<uint8_t>(data[0]);
         } else if (tag == entryTag) {
-            list.entries.push_back({UpToNul(data), 0});
+            list.entries.push_back({std::string(TextUpToNul(data)), 0});
             pendingId = true;
         } else if (tag == "INTV" && pendingId && data.size() >= 2) {
-            list.entries.back().level = static_cast<uint16_t>(Le32(data.substr(0, 2)));
+            list.entries.back().level = ReadLittleEndian16(data.data());
             pendingId = false;
         }
         return true;
@@ -138,23 +119,23 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record) {
 
 std::string LeveledListRecord(const LeveledList& list) {
     std::string data;
-    AppendSubrecord(data, "NAME", list.id + std::string(1, '\0'));
+    AppendSubrecord(data, "NAME", NulEndedText(list.id));
     std::string value;
-    AppendLe(value, list.flags, 4);
+    AppendLittleEndian32(value, list.flags);
     AppendSubrecord(data, "DATA", value);
     AppendSubrecord(data, "NNAM", std::string(1, static_cast<char>(list.chanceNone)));
     value.clear();
-    AppendLe(value, static_cast<uint32_t>(list.entries.size()), 4);
+    AppendLittleEndian32(value, static_cast<uint32_t>(list.entries.size()));
     AppendSubrecord(data, "INDX", value);
     const std::string_view entryTag = list.tag == "LEVI" ? "INAM" : "CNAM";
     for (const LeveledEntry& entry : list.entries) {
-        AppendSubrecord(data, entryTag, entry.id + std::string(1, '\0'));
+        AppendSubrecord(data, entryTag, NulEndedText(entry.id));
         value.clear();
-        AppendLe(value, entry.level, 2);
+        AppendLittleEndian16(value, entry.level);
         AppendSubrecord(data, "INTV", value);
     }
     std::string record = list.tag;
-    AppendLe(record, static_cast<uint32_t>(data.size()), 4);
+    AppendLittleEndian32(record, static_cast<uint32_t>(data.size()));
     std::string flags = list.headerFlags;
     flags.resize(8, '\0');
     record += flags;
