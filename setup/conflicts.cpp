@@ -165,6 +165,7 @@ void ReadVersions(PluginReader& reader, const std::vector<RecordPlace>& places, 
         versions.push_back(copies[p]);
         plugins.push_back(places[p].plugin);
     }
+    reader.RequireUnchanged();
 }
 
 }  // namespace
@@ -207,6 +208,7 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
         reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t p, std::string_view record) {
             std::memcpy(bytes.data() + slots[p], record.data(), record.size());
         });
+        reader.RequireUnchanged();  // the bytes compared are the records the index placed
         for (const Key& key : keys) {
             versions.clear();
             plugins.clear();
