@@ -104,7 +104,7 @@ struct PluginResult {
     std::vector<Finding> findings;
     std::vector<Resolved> resolved;
     std::vector<uint32_t> deleted;
-    std::vector<std::string> journals;  // topics of type journal, as keyed
+    std::vector<std::pair<std::string, std::string>> journals;  // topics of type journal: as keyed, as named
     std::vector<JournalEntry> entries;
     std::exception_ptr failure;
 };
@@ -313,7 +313,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
     if (tag == "DIAL" && latest_[id]) {
         std::string_view type;
         if (cleaning::FindSubrecord(data, "DATA", type) && !type.empty() && type[0] == 4)
-            result.journals.emplace_back(index_.KeyOf(id).substr(4));
+            result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
     }
     if (!Reports(place.plugin))
         return;
@@ -417,7 +417,7 @@ Finding Walk::FindingAbout(uint32_t record, setup::PluginReader& reader) const {
 }
 
 void Walk::CheckJournals(const std::vector<PluginResult>& results, VerifyReport& report) {
-    std::set<std::string> journals;
+    std::map<std::string, std::string> journals;
     for (const PluginResult& result : results)
         journals.insert(result.journals.begin(), result.journals.end());
     std::map<std::string, std::vector<const JournalEntry*>> byTopic;
@@ -426,7 +426,8 @@ void Walk::CheckJournals(const std::vector<PluginResult>& results, VerifyReport&
             if (journals.contains(entry.topic))
                 byTopic[entry.topic].push_back(&entry);
     setup::PluginReader reader(order_);
-    for (const auto& [topic, entries] : byTopic) {
+    for (const auto& [key, entries] : byTopic) {
+        const std::string& topic = journals[key];
         const JournalEntry* named = nullptr;
         std::map<int64_t, const JournalEntry*> indices;
         for (const JournalEntry* entry : entries) {

@@ -147,9 +147,14 @@ void CheckPathGrid(std::span<const Subrecord> subs, Checker& c) {
         for (const uint32_t to : edges[p])
             if (to < points && !edges[to].contains(static_cast<uint32_t>(p)))
                 c.Error("PGRC", "point " + std::to_string(p) + " has an edge to point " + std::to_string(to) + " without the edge back");
+    std::vector<bool> connected(points, false);
+    for (size_t p = 0; p < points; ++p)
+        for (const uint32_t to : edges[p])
+            if (to < points)
+                connected[p] = connected[to] = true;
     if (points > 1)
         for (size_t p = 0; p < points; ++p)
-            if (edges[p].empty())
+            if (!connected[p])
                 c.Warning("PGRP #" + std::to_string(p), "point " + std::to_string(p) + " is connected to no other point");
 }
 
