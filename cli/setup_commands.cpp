@@ -69,6 +69,9 @@ LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<Te
         const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
         std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
     }
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", PathText(path).c_str(), archive.problem.c_str());
     return order;
 }
 
@@ -205,6 +208,12 @@ void RunLoadOrder(const SetupOptions& options) {
         WriteLoadOrderTable(order, out, options.noTrunc, encoding);
     out.Flush();
     FailWhenIncomplete(order, options.setup);
+    const size_t badArchives = std::count_if(order.archives.begin(), order.archives.end(), [](const setup::SetupArchive& a) {
+        return a.damaged || (a.missing && a.listed);
+    });
+    if (badArchives > 0)
+        throw CommandFailure(std::to_string(badArchives) + " archive" + (badArchives == 1 ? " is" : "s are") +
+                             " missing or damaged in \"" + options.setup + "\"");
 }
 
 struct ConflictRow {

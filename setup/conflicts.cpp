@@ -23,13 +23,17 @@ uint64_t RowKey(std::string_view tag, uint32_t index) {
     return uint64_t{bytes} << 32 | index;
 }
 
-std::string IdOf(std::string_view record) {
+}  // namespace
+
+std::string RecordIdOf(std::string_view record) {
     std::string_view id;
     const std::string_view data = record.substr(kRecordHeader);
     if (FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
 }
+
+namespace {
 
 int32_t Int32At(std::string_view bytes) {
     uint32_t value = 0;
@@ -38,9 +42,8 @@ int32_t Int32At(std::string_view bytes) {
     return static_cast<int32_t>(value);
 }
 
-// What the record list shows for the record: its ID, or for one keyed by
-// grid its readable label; for one keyed by index, "#" and the index; for a
-// response without text, its INAM. Raw text.
+}  // namespace
+
 std::string ShownIdOf(std::string_view record, std::string_view id) {
     const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
     std::string shown = ShownId(id, RecordLabel(tag, data));
@@ -53,6 +56,8 @@ std::string ShownIdOf(std::string_view record, std::string_view id) {
         return std::string(part.substr(0, part.find('\0')));
     return shown;
 }
+
+namespace {
 
 ConflictKind KindOf(const std::vector<std::string_view>& versions) {
     const auto body = [](std::string_view record) { return record.substr(kFlagsAt); };
@@ -91,7 +96,7 @@ std::optional<ConflictKind> ConflictKindFromName(std::string_view name) {
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins) {
     RecordConflict conflict;
     conflict.tag = std::string(versions.back().substr(0, 4));
-    conflict.id = IdOf(versions.back());
+    conflict.id = RecordIdOf(versions.back());
     conflict.shownId = ShownIdOf(versions.back(), conflict.id);
     conflict.plugins = plugins;
     conflict.kind = KindOf(versions);

@@ -50,6 +50,13 @@ struct RecordConflict {
     uint32_t winner() const { return plugins.back(); }
 };
 
+// The ID a whole record stores (NAME; SCHD for scripts), raw; empty when none.
+std::string RecordIdOf(std::string_view record);
+// What the record list shows for a whole record whose ID is `id`: the ID, or
+// for one keyed by grid its readable label; for one keyed by index, "#" and
+// the index; for a response without text, its INAM. Raw text.
+std::string ShownIdOf(std::string_view record, std::string_view id);
+
 // Compares the versions of one key. `versions` are the whole records, one per
 // holding plugin, in load order.
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins);

@@ -386,6 +386,23 @@ std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
     return holders;
 }
 
+std::vector<bool> RecordIndex::Latest() const {
+    std::vector<bool> latest(records_, true);
+    for (size_t r = 0; r < records_; ++r)
+        if (previous_[r] != 0)
+            latest[previous_[r] - 1] = false;
+    return latest;
+}
+
+uint32_t RecordIndex::LatestOf(std::string_view key) const {
+    if (size_ == 0)
+        return kNone;
+    const uint64_t hash = KeyTable::Hash(key);
+    const Share& share = shares_[shareOf(hash)];
+    const Slot& slot = share.table[probe(share, hash, key, *this)];
+    return slot.record == 0 ? kNone : (slot.record & ~kSharedBit) - 1;
+}
+
 size_t RecordIndex::MemoryBytes() const {
     size_t bytes = shared_.capacity() * sizeof(uint32_t);
     for (const Share& share : shares_)
