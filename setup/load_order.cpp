@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 #include "document/header_fields.h"
 #include "document/plugin_header.h"
 #include "document/record_types.h"
@@ -67,8 +67,8 @@ struct WalkStop {
     std::string why;
 };
 std::optional<WalkStop> WalkRecords(const File& file, int64_t size) {
-    cleaning::RecordCursor cursor(file, size);
-    cleaning::RecordView record;
+    RecordCursor cursor(file, size);
+    RecordView record;
     int64_t end = 0;
     try {
         while (cursor.Next(record)) {

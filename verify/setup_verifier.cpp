@@ -8,9 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 #include "records/subrecord_walk.h"
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 #include "document/record_type_names.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
@@ -75,7 +75,7 @@ std::string TypeList(std::string_view tags) {
     return text;
 }
 
-// The index key of a record of `tag` whose ID is `id` (cleaning/record_key.h).
+// The index key of a record of `tag` whose ID is `id` (records/record_key.h).
 std::string KeyFor(std::string_view tag, std::string_view id) {
     std::string key(tag);
     if (tag == "CELL")
