@@ -49,20 +49,6 @@ void AppendTextKey(std::string& key, std::string_view text) {
     key.resize(static_cast<size_t>(to - key.data()));
 }
 
-bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found) {
-    // Tags are four bytes: folded inline, as each subrecord's tag is.
-    const uint32_t wanted = name.size() == 4 ? FoldedTag(name.data()) : FoldedTag(name);
-    bool hit = false;
-    ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
-        if (FoldedTag(tag.data()) != wanted)
-            return true;
-        found = subData;
-        hit = true;
-        return false;
-    });
-    return hit;
-}
-
 bool IsExteriorCell(std::string_view tag, std::string_view data) {
     std::string_view cellData;
     return tag == "CELL" && CellData(data, cellData) && (cellData[0] & kInterior) == 0;

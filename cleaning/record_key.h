@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/subrecord_walk.h"
+
 namespace qm::cleaning {
 
 // Tracks the topic (DIAL) that the INFO records of a file belong to: feed it
@@ -42,10 +44,6 @@ bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicCon
 
 // A text key: up to the first NUL, A to Z as a to z.
 void AppendTextKey(std::string& key, std::string_view text);
-
-// The data of a record's first subrecord whose tag is `name` (ignoring ASCII
-// case); false when there is none.
-bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found);
 
 // True for an exterior cell: DATA present with its flags and grid, bit 0x01 clear.
 bool IsExteriorCell(std::string_view tag, std::string_view data);

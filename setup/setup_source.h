@@ -35,6 +35,7 @@ struct SetupSource {
     PluginOrder order = PluginOrder::AsListed;
     std::optional<TextEncoding> encoding;           // what the configuration sets, if anything
     std::vector<ConfigNote> notes;
+    bool settings = false;  // the text held a setting at all (a Morrowind.ini: its [Game Files])
 };
 
 // Whether a file name is a plugin of a setup: .esm, .esp, .omwaddon, .omwgame
@@ -52,8 +53,9 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
                               TextEncoding encoding = kDefaultEncoding);
 
 // The source of `path`: a folder, a file named *.ini (Morrowind.ini) or any
-// other file (an openmw.cfg). Throws FileError naming the file when it cannot
-// be read or is no configuration at all.
+// other file (an openmw.cfg), a byte-order mark at its start skipped. Throws
+// FileError naming the file when it cannot be read or is no setup at all: a
+// file without a single setting, a folder without a plugin.
 SetupSource ReadSetupSource(const std::filesystem::path& path, TextEncoding iniEncoding = kDefaultEncoding);
 
 }  // namespace qm::setup
