@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -138,6 +139,11 @@ void LoadOrderWindow::buildWidgets() {
     SourceLabel->setObjectName("SourceLabel");
     SourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(SourceLabel);
+    ConfigNotes = new QListWidget(central);
+    ConfigNotes->setObjectName("ConfigNotes");
+    ConfigNotes->setToolTip("Lines of the configuration that were not used, and folders that could not be read");
+    ConfigNotes->hide();
+    layout->addWidget(ConfigNotes);
 
     Splitter = new QSplitter(Qt::Vertical, central);
     Splitter->setObjectName("Splitter");
@@ -295,12 +301,32 @@ void LoadOrderWindow::finishLoading() {
     QStringList names;
     for (const setup::SetupPlugin& plugin : order.plugins)
         names << FromRaw(plugin.name);
+    showConfigNotes();
     Conflicts->SetRows(std::move(loaded_->conflicts), names, encoding_);
     loaded_->conflicts = {};
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
     emit Loaded();
+}
+
+void LoadOrderWindow::showConfigNotes() {
+    const std::vector<setup::ConfigNote>& notes = loaded_->order.source.notes;
+    ConfigNotes->clear();
+    for (const setup::ConfigNote& note : notes) {
+        // The notes are UTF-8, as the command line prints them.
+        const QString text = QString::fromStdString(note.text);
+        auto* item = new QListWidgetItem(note.line > 0 ? QString("line %1: %2").arg(note.line).arg(text) : text);
+        item->setForeground(kProblemText);
+        ConfigNotes->addItem(item);
+    }
+    ConfigNotes->setVisible(!notes.empty());
+    if (notes.empty())
+        return;
+    // A few lines tall; more scroll.
+    const int rows = std::min<int>(static_cast<int>(notes.size()), 4);
+    ConfigNotes->setFixedHeight(rows * ConfigNotes->sizeHintForRow(0) + 2 * ConfigNotes->frameWidth() + 2);
+    SourceLabel->setText(SourceLabel->text() + QString(notes.size() == 1 ? "; 1 warning:" : "; %1 warnings:").arg(notes.size()));
 }
 
 void LoadOrderWindow::showPlugins() {

@@ -42,6 +42,8 @@ private slots:
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
+    void showsTheConfigurationsWarnings();
+    void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
 
 namespace {
@@ -568,6 +570,70 @@ void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
     QVERIFY(clicked);
     QVERIFY(chosen);
     QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(ui::FromPath(folder.path())).canonicalFilePath());
+}
+
+// What the command line warns of, the window shows above the plugins: each
+// line that was not used with its number, a folder that cannot be read, a
+// plugin listed twice. A configuration with nothing to say shows no list.
+void LoadOrderTest::showsTheConfigurationsWarnings() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\n"
+                                       "config=elsewhere\n"
+                                       "data=\"unclosed\n"
+                                       "data=?userdata?mods\n"
+                                       "data=\"missing folder\"\n"
+                                       "content=Base.esm\ncontent=One.esp\ncontent=base.esm\n");
+    ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(window->ConfigNotes->isVisible());
+    QStringList shown;
+    for (int r = 0; r < window->ConfigNotes->count(); ++r)
+        shown << window->ConfigNotes->item(r)->text();
+    // The same notes the command line prints, in its words.
+    QStringList expected;
+    for (const setup::ConfigNote& note : window->Order()->source.notes)
+        expected << (note.line > 0 ? QString("line %1: ").arg(note.line) : QString()) + QString::fromStdString(note.text);
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.size(), 5);
+    QVERIFY2(shown[0].startsWith("line 2: config="), qPrintable(shown[0]));
+    QVERIFY2(shown[1].startsWith("line 3: a quoted path without its closing quote"), qPrintable(shown[1]));
+    QVERIFY2(shown[2].startsWith("line 4: paths with ?tokens?"), qPrintable(shown[2]));
+    QVERIFY2(shown.filter("missing folder").size() == 1 && shown.filter("cannot be read").size() == 1,
+             qPrintable(shown.join('\n')));
+    QVERIFY2(shown.filter("\"base.esm\" is listed more than once").size() == 1, qPrintable(shown.join('\n')));
+    QVERIFY2(window->SourceLabel->text().endsWith("; 5 warnings:"), qPrintable(window->SourceLabel->text()));
+
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\ncontent=Base.esm\n");
+    window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(!window->ConfigNotes->isVisible());
+    QCOMPARE(window->ConfigNotes->count(), 0);
+}
+
+// A main window as wide as the screen leaves no room beside it: the window
+// opens over it, on the screen, not beyond its edge.
+void LoadOrderTest::opensWhollyOnTheScreenBesideAWideMainWindow() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    const QRect screen = w.form->screen()->availableGeometry();
+    for (const QRect& main : {QRect(screen.topLeft(), QSize(screen.width() - 40, 500)),
+                              QRect(screen.topLeft() + QPoint(screen.width() / 2, 0), QSize(screen.width() / 2, 500)),
+                              QRect(screen.topLeft(), QSize(400, 300))}) {
+        w.form->setGeometry(main);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "data");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4 beside %5,%6 %7x%8")
+                                                                          .arg(window->frameGeometry().x())
+                                                                          .arg(window->frameGeometry().y())
+                                                                          .arg(window->frameGeometry().width())
+                                                                          .arg(window->frameGeometry().height())
+                                                                          .arg(main.x()).arg(main.y())
+                                                                          .arg(main.width()).arg(main.height())));
+    }
 }
 
 QTEST_MAIN(LoadOrderTest)
