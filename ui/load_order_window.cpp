@@ -31,6 +31,7 @@
 #include "ui/leveled_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
+#include "ui/sort_run.h"
 
 namespace qm::ui {
 namespace {
@@ -117,9 +118,11 @@ LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallb
 }
 
 LoadOrderWindow::~LoadOrderWindow() {
-    // The loader writes into loaded_: it must be done before that goes.
+    // The loader writes into loaded_ and the sorter reads it: both must be done before that goes.
     if (loader_)
         loader_->wait();
+    if (sorter_)
+        sorter_->wait();
 }
 
 const setup::LoadOrder* LoadOrderWindow::Order() const {
@@ -237,6 +240,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    Sort1 = menu->addAction("Sort ..");
+    Sort1->setObjectName("Sort1");
+    Sort1->setEnabled(false);
+    connect(Sort1, &QAction::triggered, this, [this] { RunReported([this] { Sort1Click(); }, this); });
     menu->addSeparator();
     Close1 = menu->addAction("Close");
     Close1->setObjectName("Close1");
@@ -307,6 +314,7 @@ void LoadOrderWindow::finishLoading() {
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    Sort1->setEnabled(true);
     emit Loaded();
 }
 
