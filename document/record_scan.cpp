@@ -313,6 +313,14 @@ private:
 };
 
 const uint32_t kFoldedSchd = FoldedTag("schd");
+// Tags as the walk copies them from the header, unfolded.
+uint32_t TagAsRead(const char* tag) {
+    uint32_t word;
+    std::memcpy(&word, tag, 4);
+    return word;
+}
+const uint32_t kInfoTag = TagAsRead("INFO");
+const uint32_t kDialTag = TagAsRead("DIAL");
 const uint32_t kFoldedName = FoldedTag("name");
 const uint32_t kFoldedFnam = FoldedTag("fnam");
 
@@ -363,6 +371,8 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     int64_t sequence = 0;
     // Rows handed to a callback reuse one row; without text it needs no reset.
     RecordRow reused;
+    // The topic the responses that follow belong to: the last DIAL's NAME.
+    std::string topic;
     const auto walk = [&] {
         while (o < size) {
             result.stopOffset = o;
@@ -436,8 +446,14 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.typeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&tag)));
             std::string label;
             if (options.keepText && MayHaveLabel(row.tag())) {
-                const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
-                label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
+                if (tag == kInfoTag) {
+                    label = topic;
+                } else {
+                    const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
+                    label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
+                }
+            } else if (options.keepText && tag == kDialTag) {
+                topic = TopicLabel(row.id);  // a topic's NAME is its row's ID
             }
             if (window.viewFaulted()) {
                 window.readFromNowOn();  // the record again, read
