@@ -60,6 +60,8 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
     qm::cli::AddListCommand(app);
     qm::cli::AddSubrecordsCommand(app);
+    qm::cli::AddShowCommand(app);
+    qm::cli::AddDiffCommand(app);
     qm::cli::AddCleanCommand(app);
     qm::cli::AddExtractCommand(app);
     qm::cli::AddInsertCommand(app);
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
         ReportError(e.what());
         std::fprintf(stderr, "Run with --help for more information.\n");
         return kExitUsage;
+    } catch (const AnswerIsNo&) {
+        return kExitFailure;
+    } catch (const FailureWithStatus& e) {
+        ReportError(e.what());
+        return e.status();
     } catch (const CommandFailure& e) {
         ReportError(e.what());
     } catch (const FailuresReported& e) {

@@ -71,6 +71,9 @@ TEST(RecordSchema, LabelsAreWords) {
     EXPECT_EQ(records::LabelOf("AxeOneHand"), "Axe one hand");
     EXPECT_EQ(records::LabelOf("IGNORES_NORMAL_WEAPON_RESISTANCE"), "Ignores normal weapon resistance");
     EXPECT_EQ(records::LabelOf("idle2"), "Idle2");
+    EXPECT_EQ(records::LabelOf("npc_flags"), "NPC flags");
+    EXPECT_EQ(records::LabelOf("PcReputation"), "PC reputation");
+    EXPECT_EQ(records::LabelOf("speaker_id"), "Speaker ID");
 }
 
 struct Record {
