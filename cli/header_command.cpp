@@ -139,7 +139,9 @@ void SyncHeader(const HeaderOptions& options) {
     if (newName && !options.touch)
         KeepInputDate(PathFromText(options.file), PathFromText(options.output.path));
     for (const cleaning::SizeNotSet& master : sync.notSet) {
-        const std::string why = master.notFound ? "not found beside " + options.file : master.reason;
+        const std::string why = !master.notFound            ? master.reason
+                                : options.loadOrder.empty() ? "not found beside " + options.file
+                                                            : "is not in the setup " + options.loadOrder;
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its size was left as it was\n",
                      master.master.c_str(), why.c_str());
     }

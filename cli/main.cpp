@@ -69,6 +69,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddLoadOrderCommand(app);
     qm::cli::AddConflictsCommand(app);
     qm::cli::AddMergeListsCommand(app);
+    qm::cli::AddSortCommand(app);
 }
 
 }  // namespace

@@ -36,9 +36,7 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     : QDialog(parent), order_(order), index_(index), encoding_(encoding), excluded_(order.plugins.size()) {
     setObjectName("LeveledMergeDialog");
     setWindowTitle("Merge leveled lists");
-    // An earlier result is never a source of the next one.
-    if (const int previous = order.Find(setup::kMergedListsName); previous >= 0)
-        excluded_[static_cast<size_t>(previous)] = true;
+    // An earlier result (by its header) is never a source of the next one: the core leaves it out.
 
     auto* layout = new QVBoxLayout(this);
     Summary = new QLabel(this);
@@ -202,10 +200,8 @@ void LeveledMergeDialog::ShowEntries(int row) {
         return;
     const setup::MergedList& list = lists_[static_cast<size_t>(row)];
     QStringList flags;
-    if (list.flags & setup::kCalculateFromAllLevels)
-        flags << "calculate from all levels";
-    if (list.tag == "LEVI" && (list.flags & setup::kEachItem))
-        flags << "each item";
+    for (const std::string& name : setup::LeveledFlagNames(list.tag, list.flags))
+        flags << QString::fromStdString(name);
     ListDetails->setText(QString("Chance none %1%; %2")
                              .arg(list.chanceNone)
                              .arg(flags.isEmpty() ? QString("no flags") : flags.join(", ")));
