@@ -89,6 +89,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     buildMenus();
     setUpLists();
     buildFinding();
+    buildFields();
     buildEncodingMenu();
     buildReview();
     buildDatePreference();
