@@ -47,7 +47,10 @@ constexpr const char* kSetupHelp =
                  .omwgame) first, then by modification date, equal dates by
                  file name, whatever the numbering.
   a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
-                 same order as for a Morrowind.ini.)";
+                 same order as for a Morrowind.ini.
+Names that differ only in letter case in one folder (M.esm, m.esm): a name
+is the file of exactly that name; one that is neither is refused as
+ambiguous, naming both; a folder setup lists both.)";
 
 struct SetupOptions {
     std::string setup;
@@ -59,11 +62,11 @@ struct SetupOptions {
     std::string kind;
 };
 
-LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
+LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<TextEncoding> encoding) {
     const std::filesystem::path path = PathFromText(text);
     LoadOrder order;
     try {
-        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords});
+        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords, .iniEncoding = encoding.value_or(kDefaultEncoding)});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
@@ -71,6 +74,9 @@ LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
         const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
         std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
     }
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", PathText(path).c_str(), archive.problem.c_str());
     return order;
 }
 
@@ -113,18 +119,31 @@ void AppendJsonUtf8List(std::string& line, const std::vector<std::string>& texts
     line.push_back(']');
 }
 
+// A name as UTF-8 text, and when it is no UTF-8 its exact bytes beside it
+// ("name_raw", each byte as the code point of the same value).
+void AppendJsonName(std::string& line, std::string_view key, std::string_view name) {
+    line.append(",\"").append(key).append("\":");
+    AppendJsonUtf8(line, name);
+    if (!IsUtf8(name)) {
+        line.append(",\"").append(key).append("_raw\":");
+        AppendJsonString(line, name);
+    }
+}
+
 void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
         std::string& line = out.text();
         line.append("{\"index\":").append(std::to_string(i));
-        line.append(",\"name\":");
-        AppendJsonUtf8(line, plugin.name);
-        line.append(",\"path\":");
-        AppendJsonUtf8(line, PathText(plugin.path));
-        line.append(",\"size\":").append(std::to_string(plugin.size));
+        AppendJsonName(line, "name", plugin.name);
+        AppendJsonName(line, "path", PathText(plugin.path));
+        // A file that could not be opened has no size or date to show.
+        line.append(",\"size\":").append(plugin.read ? std::to_string(plugin.size) : "null");
         line.append(",\"modified\":");
-        AppendJsonUtf8(line, plugin.found() ? DateText(plugin.modified) : "");
+        if (plugin.read)
+            AppendJsonUtf8(line, DateText(plugin.modified));
+        else
+            line.append("null");
         line.append(",\"master\":").append(plugin.isMaster ? "true" : "false");
         line.append(",\"masters\":");
         AppendJsonNames(line, plugin.masters);
@@ -141,14 +160,25 @@ void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
 
 enum LoadOrderColumn : size_t { kNumber, kPlugin, kSize, kModified, kMasters };
 
-void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc) {
+// What the size and date cells say of a plugin: its file's facts, nothing
+// for one not found, and why for one found but not readable.
+struct FileCells {
+    std::string size, date;
+};
+FileCells FileCellsOf(const SetupPlugin& plugin) {
+    if (plugin.read)
+        return {std::to_string(plugin.size), DateText(plugin.modified)};
+    return {"", plugin.found() ? "(not readable)" : ""};
+}
+
+void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc, TextEncoding encoding) {
     TextTable table{{"#", Align::Right}, {"Plugin"}, {"Size", Align::Right}, {"Modified"}, {"Masters"}};
     std::vector<std::string> masters;
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
         masters.push_back(Joined(plugin.masters));
         table.Fit(kNumber, std::to_string(i).size());
-        table.Fit(kPlugin, TerminalWidth(plugin.name));
+        table.Fit(kPlugin, NameWidth(plugin.name));
         table.Fit(kSize, std::to_string(plugin.size).size());
         table.Fit(kModified, 19);
         table.Fit(kMasters, TerminalWidth(masters.back()));
@@ -157,13 +187,14 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
     table.AppendTitles(out.text());
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
-        const std::string number = std::to_string(i), size = plugin.found() ? std::to_string(plugin.size) : "",
-                          date = plugin.found() ? DateText(plugin.modified) : "";
+        const std::string number = std::to_string(i);
+        const auto [size, date] = FileCellsOf(plugin);
         table.AppendCell(out.text(), kNumber, number, number.size());
-        table.AppendRawCell(out.text(), kPlugin, plugin.name, TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kPlugin, plugin.name);
         table.AppendCell(out.text(), kSize, size, size.size());
         table.AppendCell(out.text(), kModified, date, date.size());
-        table.AppendRawCell(out.text(), kMasters, masters[i], TextEncoding::Windows1252);
+        // The masters as the headers store them, in the plugins' code page.
+        table.AppendRawCell(out.text(), kMasters, masters[i], encoding);
         for (const std::string& problem : plugin.problems)
             out.text().append("      ! ").append(problem).append("\n");
         out.LineDone();
@@ -171,16 +202,23 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
 }
 
 void RunLoadOrder(const SetupOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, true);
+    LoadOrder order = ReadSetup(options.setup, true, options.encoding);
+    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     for (const setup::PluginNote& note : setup::MergedListsNotes(order))
         order.plugins[note.plugin].problems.push_back(note.text);
     StandardOutput out;
     if (options.json)
         WriteLoadOrderJson(order, out);
     else
-        WriteLoadOrderTable(order, out, options.noTrunc);
+        WriteLoadOrderTable(order, out, options.noTrunc, encoding);
     out.Flush();
     FailWhenIncomplete(order, options.setup);
+    const size_t badArchives = std::count_if(order.archives.begin(), order.archives.end(), [](const setup::SetupArchive& a) {
+        return a.damaged || (a.missing && a.listed);
+    });
+    if (badArchives > 0)
+        throw CommandFailure(std::to_string(badArchives) + " archive" + (badArchives == 1 ? " is" : "s are") +
+                             " missing or damaged in \"" + options.setup + "\"");
 }
 
 struct ConflictRow {
@@ -192,12 +230,7 @@ struct ConflictRow {
 };
 
 // A field's value in JSON: a number as a number, stored text decoded, anything else as its words.
-void AppendFieldValueJson(std::string& line, const setup::FieldDifference& field, const std::string& value,
-                          TextEncoding encoding) {
-    if (field.storedText) {
-        AppendJsonText(line, value, encoding);
-        return;
-    }
+void AppendFieldValueJson(std::string& line, const setup::FieldDifference& field, const std::string& value) {
     const bool finite = !value.empty() && value.find_first_not_of("0123456789-.e+") == std::string::npos;
     if (field.number && finite)
         line.append(value);
@@ -205,7 +238,7 @@ void AppendFieldValueJson(std::string& line, const setup::FieldDifference& field
         AppendJsonUtf8(line, value);
 }
 
-void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order) {
     line.append(",\"fields\":[");
     for (size_t f = 0; f < conflict.fields.size(); ++f) {
         const setup::FieldDifference& field = conflict.fields[f];
@@ -221,7 +254,7 @@ void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const L
             first = false;
             AppendJsonUtf8(line, order.plugins[conflict.plugins[v]].name);
             line.push_back(':');
-            AppendFieldValueJson(line, field, *field.values[v], encoding);
+            AppendFieldValueJson(line, field, *field.values[v]);
         }
         line.append("},\"differs\":");
         std::vector<std::string> names;
@@ -234,7 +267,7 @@ void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const L
 }
 
 // The fields some plugin changes, for the table: "Data / Chop min: Base.esm 4, One.esp 9".
-std::vector<std::string> ChangedFieldLines(const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+std::vector<std::string> ChangedFieldLines(const RecordConflict& conflict, const LoadOrder& order) {
     std::vector<std::string> lines;
     for (const setup::FieldDifference& field : conflict.fields) {
         if (field.differs.empty())
@@ -242,12 +275,7 @@ std::vector<std::string> ChangedFieldLines(const RecordConflict& conflict, const
         std::string line = field.caption + ":";
         for (size_t v = 0; v < conflict.plugins.size(); ++v) {
             line += (v == 0 ? " " : ", ") + order.plugins[conflict.plugins[v]].name + " ";
-            if (!field.values[v])
-                line += "-";
-            else if (field.storedText)
-                AppendTerminalText(line, *field.values[v], encoding);
-            else
-                line += *field.values[v];
+            line += field.values[v] ? *field.values[v] : "-";
         }
         lines.push_back(std::move(line));
     }
@@ -311,7 +339,7 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
     }
     line.push_back(']');
     if (withFields)
-        AppendFieldsJson(line, conflict, order, encoding);
+        AppendFieldsJson(line, conflict, order);
     line.append("}\n");
 }
 
@@ -329,8 +357,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.Fit(kType, TerminalWidth(ToItem(row.tag)));
         table.Fit(kId, TerminalWidth(row.id));
         table.Fit(kKind, setup::ConflictKindName(row.kind).size());
-        table.Fit(kWinner, TerminalWidth(order.plugins[row.plugins.back()].name));
-        table.Fit(kPlugins, TerminalWidth(plugins.back()));
+        table.Fit(kWinner, NameWidth(order.plugins[row.plugins.back()].name));
+        table.Fit(kPlugins, NameWidth(plugins.back()));
     }
     size_t counts[3] = {0, 0, 0};
     if (!rows.empty()) {
@@ -343,8 +371,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.AppendRawCell(out.text(), kType, ToItem(row.tag), encoding);
         table.AppendRawCell(out.text(), kId, row.id, encoding);
         table.AppendRawCell(out.text(), kKind, setup::ConflictKindName(row.kind), encoding);
-        table.AppendRawCell(out.text(), kWinner, order.plugins[row.plugins.back()].name, TextEncoding::Windows1252);
-        table.AppendRawCell(out.text(), kPlugins, plugins[i], TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kWinner, order.plugins[row.plugins.back()].name);
+        table.AppendNameCell(out.text(), kPlugins, plugins[i]);
         for (const std::string& field : row.changedFields)
             out.text().append("    ").append(field).append("\n");
         out.LineDone();
@@ -354,7 +382,7 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
 }
 
 void RunConflicts(const SetupOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, false);
+    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     int onlyPlugin = -1;
     if (!options.plugin.empty()) {
@@ -366,10 +394,10 @@ void RunConflicts(const SetupOptions& options) {
     if (!options.kind.empty())
         onlyKind = setup::ConflictKindFromName(options.kind);
 
-    const setup::RecordIndex index = setup::RecordIndex::Build(order);
     StandardOutput out;
     std::vector<ConflictRow> rows;
     try {
+        const setup::RecordIndex index = setup::RecordIndex::Build(order);
         setup::ForEachConflict(order, index, [&](const RecordConflict& conflict) {
             if (onlyKind && conflict.kind != *onlyKind)
                 return;
@@ -382,9 +410,9 @@ void RunConflicts(const SetupOptions& options) {
             } else {
                 rows.push_back({conflict.tag, ShownId(conflict.tag, conflict.shownId, conflict.topic), conflict.kind,
                                 conflict.plugins,
-                                options.fields ? ChangedFieldLines(conflict, order, encoding) : std::vector<std::string>()});
+                                options.fields ? ChangedFieldLines(conflict, order) : std::vector<std::string>()});
             }
-        }, {.fields = options.fields});
+        }, {.fields = options.fields, .encoding = encoding});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
@@ -408,6 +436,8 @@ void AddLoadOrderCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long names whole in the table");
     json->excludes(noTrunc);
+    AddEncodingOption(*command, options->encoding,
+                      "The code page of a Morrowind.ini and of the masters' names (default: the setup's encoding=, else cp1252)");
     command->footer(std::string(kSetupHelp) + R"HELP(
 
 Columns: load-order number, plugin, size in bytes, modification date (UTC),

@@ -1,6 +1,6 @@
 #include "document/byte_dump.h"
 
-#include "records/field_text.h"
+#include "document/field_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -63,6 +63,6 @@ std::optional<FourByteValues> ReadFourBytes(std::string_view bytes) {
     return values;
 }
 
-std::string FloatText(float value) { return records::ShortestFloat(value); }
+std::string FloatText(float value) { return ShortestFloatText(value); }
 
 }  // namespace qm

@@ -28,6 +28,7 @@ bool Document::Open(const std::filesystem::path& chosen) {
         ScannedWorkingCopy opened = OpenWorkingCopy(*source, programFolder_, workFile_);
         workFile_ = opened.stream.file().path();
         stream_.emplace(std::move(opened.stream));
+        workMark_ = std::move(opened.mark);
         userFile_ = chosen;
         setScan(std::move(opened.scan));
         return true;
@@ -48,6 +49,7 @@ void Document::Close() {
 }
 
 void Document::Release() noexcept {
+    workMark_.Forget();
     if (!stream_)
         return;
     try {

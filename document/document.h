@@ -13,6 +13,7 @@
 #include "document/record_row.h"
 #include "document/record_scan.h"
 #include "document/working_stream.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace qm {
 
@@ -99,6 +100,9 @@ private:
     std::filesystem::path userFile_;
     std::string openFailure_;
     std::optional<WorkingStream> stream_;
+    // While the working copy is the held stream, a signal that ends the
+    // process removes it; once released, another editor may take it.
+    TemporaryFileMark workMark_;
     ScanResult lastScan_;
     uint64_t scanNumber_ = 0;
     std::vector<SubrecordRow> subrecords_;

@@ -81,6 +81,12 @@ struct RecordConflict {
     uint32_t winner() const { return plugins.back(); }
 };
 
+// The ID a whole record stores (NAME; SCHD for scripts), raw; empty when none.
+std::string RecordIdOf(std::string_view record);
+// What the record list shows for a whole record whose ID is `id`: the ID, or
+// for one keyed by grid its readable label; for one keyed by index, "#" and
+// the index; for a response without text, its INAM. Raw text.
+std::string ShownIdOf(std::string_view record, std::string_view id);
 // Who the references of a setup's cells belong to, as one number across the
 // load order: a plugin's load-order index, or past them a number for each
 // master (by name, ignoring ASCII case) that the load order lacks.
@@ -116,6 +122,7 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
 // Throws FileError when a plugin cannot be read again.
 struct ConflictOptions {
     bool fields = false;  // compare field by field too (RecordConflict::fields)
+    TextEncoding encoding = kDefaultEncoding;  // of the fields' text
 };
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
                      const std::function<void(const RecordConflict&)>& use, const ConflictOptions& options = {});
@@ -142,6 +149,7 @@ struct RecordComparison {
 // compares them; each holder's last record of the key counts. A key that one
 // plugin holds alone compares that one version. Throws FileError when a
 // plugin cannot be read again.
-RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first);
+RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first,
+                               TextEncoding encoding = kDefaultEncoding);
 
 }  // namespace qm::setup

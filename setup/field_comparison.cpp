@@ -8,7 +8,7 @@
 #include "cleaning/cell_references.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
-#include "records/field_text.h"
+#include "document/field_text.h"
 #include "records/little_endian.h"
 #include "setup/conflicts.h"
 
@@ -47,13 +47,13 @@ std::string CaptionOf(std::string_view path, const records::FieldEntry& entry) {
     std::string caption;
     size_t start = 0;
     for (;;) {
-        const size_t dot = records::NextPathDot(path, start);
+        const size_t dot = NextPathDot(path, start);
         const bool last = dot == std::string_view::npos;
         std::string_view part = path.substr(start, last ? std::string_view::npos : dot - start);
         const size_t bracket = part.find('[');
         std::string words = bracket == 0 ? std::string(part) : records::LabelOf(part.substr(0, bracket));
         if (last && entry.spec)
-            words = records::FieldLabel(entry);
+            words = FieldLabel(entry);
         if (bracket != std::string_view::npos && bracket > 0)
             words += " " + std::string(part.substr(bracket));
         caption += (caption.empty() ? "" : " / ") + words;
@@ -64,14 +64,15 @@ std::string CaptionOf(std::string_view path, const records::FieldEntry& entry) {
 }
 
 bool IsNumber(const records::FieldEntry& entry) {
-    return entry.spec && entry.value &&
+    return entry.spec && entry.value && entry.elements == 1 && entry.spec->count == 1 && entry.variant.empty() &&
            (entry.spec->kind == records::FieldKind::Integer || entry.spec->kind == records::FieldKind::Float);
 }
 
 }  // namespace
 
 std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& versions,
-                                           const std::vector<uint32_t>& plugins, ReferenceOwners* owners) {
+                                           const std::vector<uint32_t>& plugins, TextEncoding encoding,
+                                           ReferenceOwners* owners) {
     const size_t count = versions.size();
     // Decoded records stay put: the listed entries point into them.
     std::vector<std::unique_ptr<records::DecodedRecord>> decoded;
@@ -83,10 +84,7 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
     }
     std::vector<FieldDifference> rows;
     // Per row and version: the entry there, and its value for comparing.
-    struct Cell {
-        const records::FieldEntry* entry = nullptr;
-        size_t count = 0;  // the entries that make the value (a colour's, a grid's)
-    };
+    using Cell = const records::FieldEntry*;
     std::vector<std::vector<Cell>> cells;
     std::unordered_map<std::string, size_t> rowOf;
     // The rows' order: a list through `next` from `head`, so that a row can
@@ -102,11 +100,7 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
         const std::vector<records::FieldEntry>& entries = listed[v];
         for (size_t e = 0; e < entries.size(); ++e) {
             const records::FieldEntry& entry = entries[e];
-            // A colour or a grid is one value.
-            const size_t shaped = records::ShapedCount(entries, e);
-            const std::span<const records::FieldEntry> run(entries.data() + e, shaped);
-            e += shaped - 1;
-            std::string path(shaped > 1 ? records::ShapedPath(entry.path) : entry.path), ownerName;
+            std::string path = entry.path, ownerName;
             const bool underReference = OwnedReferencePath(path, masters, plugins[v], owners, path, ownerName);
             // A reference's FRMR is its identity, which the path holds.
             if (underReference && entry.spec && (entry.spec->name.ends_with("mast_index") || entry.spec->name.ends_with("refr_index")))
@@ -118,7 +112,6 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
                 FieldDifference row;
                 row.path = path;
                 row.caption = CaptionOf(path, entry);
-                row.storedText = records::IsStoredText(entry);
                 row.number = IsNumber(entry);
                 row.underReference = underReference;
                 row.values.resize(count);
@@ -136,18 +129,11 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
             }
             previous = at->second;
             FieldDifference& row = rows[at->second];
-            row.values[v] = records::ShapedText(run);
-            cells[at->second][v] = {&entry, shaped};
+            row.values[v] = FieldValueText(entry, encoding);
+            cells[at->second][v] = &entry;
         }
     }
-    const auto same = [](const Cell& a, const Cell& b) {
-        if (a.count != b.count)
-            return false;
-        for (size_t i = 0; i < a.count; ++i)
-            if (!records::SameValue(a.entry[i], b.entry[i]))
-                return false;
-        return true;
-    };
+    const auto same = [](Cell a, Cell b) { return records::SameValue(*a, *b); };
     for (size_t r = 0; r < rows.size(); ++r) {
         FieldDifference& row = rows[r];
         int last = -1;
@@ -155,11 +141,11 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
             const Cell& cell = cells[r][v];
             if (!row.underReference) {
                 const Cell& before = v > 0 ? cells[r][v - 1] : cell;
-                if (v > 0 && (!cell.entry != !before.entry || (cell.entry && !same(cell, before))))
+                if (v > 0 && (!cell != !before || (cell && !same(cell, before))))
                     row.differs.push_back(plugins[v]);
                 continue;
             }
-            if (!cell.entry)
+            if (!cell)
                 continue;  // leaves the reference as it was
             const bool changes = last < 0 ? v > 0 : !same(cell, cells[r][static_cast<size_t>(last)]);
             if (changes)

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/text_encoding.h"
+
 namespace qm::setup {
 
 class ReferenceOwners;
@@ -18,10 +20,9 @@ class ReferenceOwners;
 struct FieldDifference {
     std::string path;     // "data.chop_min"; a second field of the same path in one version gets "#2"
     std::string caption;  // the path in words: "Data / Chop min"
-    bool storedText = false;  // the values are stored text (raw, to be decoded), not words
-    bool number = false;      // the values are numbers (integers, floats)
+    bool number = false;      // the values are single numbers (integers, floats)
     bool underReference = false;  // a field of a cell's reference
-    // Per holder: the value as people read it (records::FieldText); none: the version lacks it.
+    // Per holder: the value as people read it (FieldValueText, UTF-8); none: the version lacks it.
     std::vector<std::optional<std::string>> values;
     // The plugins (load-order indices) whose value differs from the previous
     // holder's, a missing one counting as different; under a reference, those
@@ -31,9 +32,10 @@ struct FieldDifference {
 
 // The rows of `versions` (whole records, one per holder in load order,
 // `plugins` their load-order indices), in the order the versions first show
-// them. `owners` names the owners of a cell's references; without it they
-// keep the master index as stored.
+// them, text read in `encoding`. `owners` names the owners of a cell's
+// references; without it they keep the master index as stored.
 std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& versions,
-                                           const std::vector<uint32_t>& plugins, ReferenceOwners* owners = nullptr);
+                                           const std::vector<uint32_t>& plugins, TextEncoding encoding,
+                                           ReferenceOwners* owners = nullptr);
 
 }  // namespace qm::setup

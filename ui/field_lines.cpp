@@ -5,11 +5,13 @@
 
 #include "records/decoded_record.h"
 #include "records/field_list.h"
-#include "records/field_text.h"
+#include "document/field_text.h"
 #include "ui/encoded_text.h"
 
 namespace qm::ui {
 namespace {
+
+constexpr size_t kPreviewBytes = 16;  // what FieldValueText shows of bytes
 
 // A path's parts: "inventory[2].id" -> "inventory", "[2]", "id". The last
 // part keeps an array index ("attributes[3]") with its name.
@@ -17,7 +19,7 @@ std::vector<std::string> Segments(std::string_view path) {
     std::vector<std::string> segments;
     size_t start = 0;
     while (start <= path.size()) {
-        const size_t dot = records::NextPathDot(path, start);
+        const size_t dot = NextPathDot(path, start);
         std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         const bool last = dot == std::string_view::npos;
         const size_t bracket = part.find('[');
@@ -52,8 +54,7 @@ std::string IndexOf(const std::string& segment) {
 }
 
 QString ValueOf(const records::FieldEntry& entry, TextEncoding encoding) {
-    const std::string text = records::FieldText(entry);
-    return records::IsStoredText(entry) ? DecodeText(text, encoding) : QString::fromStdString(text);
+    return QString::fromStdString(FieldValueText(entry, encoding));
 }
 
 FieldLineKind KindOf(const records::FieldEntry& entry) {
@@ -99,29 +100,24 @@ std::vector<FieldLine> FieldLinesOf(std::string_view tag, uint32_t flags, std::s
         FieldLine line;
         line.depth = static_cast<int>(segments.size());
         const std::string index = IndexOf(leaf);
-        line.label = QString::fromStdString(records::FieldLabel(entry));
+        line.label = QString::fromStdString(FieldLabel(entry));
+        if (!entry.spec && !entry.path.ends_with(")"))  // a subrecord nothing knows: its tag says which
+            line.label += " " + QString::fromStdString(leaf);
         line.kind = KindOf(entry);
-        line.note = QString::fromStdString(records::FieldNote(entry));
+        line.note = QString::fromStdString(FieldNote(entry));
         line.subrecord = entry.subrecord;
         line.offset = static_cast<int>(entry.offset) - dataOffsetOf(entry.subrecord);
         line.length = static_cast<int>(entry.size);
         if (entry.subrecord < 0 && entry.spec)  // the header's flags
             line.offset = 0;
-        // A colour or a grid is one value: "255 128 0", "(3, -2)".
-        const size_t shaped = records::ShapedCount(entries, e);
-        if (shaped > 1) {
-            const std::span<const records::FieldEntry> run(entries.data() + e, shaped);
-            line.value = QString::fromStdString(records::ShapedText(run));
-            line.length = static_cast<int>(run.back().offset + run.back().size - entry.offset);
-            e += shaped - 1;
-        } else {
-            line.value = ValueOf(entry, encoding);
-            const bool bytes = !entry.value || (entry.spec && entry.spec->kind == records::FieldKind::Bytes);
-            if (bytes && entry.size > records::kShownBytes)
-                line.whole = QString::fromStdString(records::HexText(entry.value ? entry.value->bytes : entry.raw, SIZE_MAX));
-            if (!index.empty())
-                line.label += " " + QString::fromStdString(index);
-        }
+        line.value = ValueOf(entry, encoding);
+        // Long bytes show their start; "Copy value" takes them whole.
+        const bool bytes = !entry.value || (entry.spec && entry.spec->kind == records::FieldKind::Bytes);
+        const std::string_view stored = entry.value ? std::string_view(entry.value->bytes) : entry.raw;
+        if (bytes && entry.elements == 1 && stored.size() > kPreviewBytes)
+            line.whole = QString::fromStdString(HexPreview(stored, SIZE_MAX));
+        if (!index.empty() && entry.elements == 1 && entry.spec && entry.spec->count != 1)
+            line.label += " " + QString::fromStdString(index);
         lines.push_back(line);
     }
     return lines;

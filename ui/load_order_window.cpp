@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -23,6 +24,7 @@
 
 #include "records/subrecord_walk.h"
 #include "document/byte_dump.h"
+#include "records/fixed_text.h"
 #include "setup/leveled_merge.h"
 #include "setup/utc_time.h"
 #include "ui/conflict_list_model.h"
@@ -31,6 +33,7 @@
 #include "ui/leveled_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
+#include "ui/sort_run.h"
 
 namespace qm::ui {
 namespace {
@@ -42,7 +45,7 @@ const QColor kMissingText(0x90, 0x90, 0x90);
 // A cell's reference: the object it places, and what this holder does to it.
 QString ReferenceText(std::string_view bytes, std::optional<setup::ReferenceChange> change, TextEncoding encoding) {
     std::string_view object;
-    QString text = FindSubrecord(bytes, "NAME", object) ? DecodeText(object.substr(0, object.find('\0')), encoding)
+    QString text = FindSubrecord(bytes, "NAME", object) ? DecodeText(TextUpToNul(object), encoding)
                                                                  : QString("(no object)");
     if (change)
         text += QString(" (%1)").arg(QString::fromLatin1(setup::ReferenceChangeName(*change)));
@@ -70,9 +73,11 @@ LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallb
 }
 
 LoadOrderWindow::~LoadOrderWindow() {
-    // The loader writes into loaded_: it must be done before that goes.
+    // The loader writes into loaded_ and the sorter reads it: both must be done before that goes.
     if (loader_)
         loader_->wait();
+    if (sorter_)
+        sorter_->wait();
 }
 
 const setup::LoadOrder* LoadOrderWindow::Order() const {
@@ -92,6 +97,11 @@ void LoadOrderWindow::buildWidgets() {
     SourceLabel->setObjectName("SourceLabel");
     SourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(SourceLabel);
+    ConfigNotes = new QListWidget(central);
+    ConfigNotes->setObjectName("ConfigNotes");
+    ConfigNotes->setToolTip("Lines of the configuration that were not used, and folders that could not be read");
+    ConfigNotes->hide();
+    layout->addWidget(ConfigNotes);
 
     Splitter = new QSplitter(Qt::Vertical, central);
     Splitter->setObjectName("Splitter");
@@ -194,6 +204,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    Sort1 = menu->addAction("Sort ..");
+    Sort1->setObjectName("Sort1");
+    Sort1->setEnabled(false);
+    connect(Sort1, &QAction::triggered, this, [this] { RunReported([this] { Sort1Click(); }, this); });
     menu->addSeparator();
     Close1 = menu->addAction("Close");
     Close1->setObjectName("Close1");
@@ -258,12 +272,33 @@ void LoadOrderWindow::finishLoading() {
     QStringList names;
     for (const setup::SetupPlugin& plugin : order.plugins)
         names << FromRaw(plugin.name);
+    showConfigNotes();
     Conflicts->SetRows(std::move(loaded_->conflicts), names, encoding_);
     loaded_->conflicts = {};
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    Sort1->setEnabled(true);
     emit Loaded();
+}
+
+void LoadOrderWindow::showConfigNotes() {
+    const std::vector<setup::ConfigNote>& notes = loaded_->order.source.notes;
+    ConfigNotes->clear();
+    for (const setup::ConfigNote& note : notes) {
+        // The notes are UTF-8, as the command line prints them.
+        const QString text = QString::fromStdString(note.text);
+        auto* item = new QListWidgetItem(note.line > 0 ? QString("line %1: %2").arg(note.line).arg(text) : text);
+        item->setForeground(kProblemText);
+        ConfigNotes->addItem(item);
+    }
+    ConfigNotes->setVisible(!notes.empty());
+    if (notes.empty())
+        return;
+    // A few lines tall; more scroll.
+    const int rows = std::min<int>(static_cast<int>(notes.size()), 4);
+    ConfigNotes->setFixedHeight(rows * ConfigNotes->sizeHintForRow(0) + 2 * ConfigNotes->frameWidth() + 2);
+    SourceLabel->setText(SourceLabel->text() + QString(notes.size() == 1 ? "; 1 warning:" : "; %1 warnings:").arg(notes.size()));
 }
 
 void LoadOrderWindow::showPlugins() {
@@ -336,7 +371,7 @@ void LoadOrderWindow::ShowComparison(int row) {
     Comparison->setColumnCount(0);
     if (row < 0 || row >= Conflicts->rowCount() || !Order())
         return;
-    const setup::RecordComparison comparison = setup::CompareRecord(*Order(), *Index(), Conflicts->Row(row).first);
+    const setup::RecordComparison comparison = setup::CompareRecord(*Order(), *Index(), Conflicts->Row(row).first, encoding_);
     const std::vector<uint32_t>& plugins = comparison.conflict.plugins;
     Comparison->setColumnCount(static_cast<int>(plugins.size()));
     for (size_t c = 0; c < plugins.size(); ++c) {
@@ -415,7 +450,7 @@ void LoadOrderWindow::ShowComparison(int row) {
             auto* cell = new QTableWidgetItem;
             const std::optional<std::string>& value = field.values[c];
             if (value) {
-                cell->setText(field.storedText ? DecodeText(*value, encoding_) : QString::fromStdString(*value));
+                cell->setText(QString::fromStdString(*value));
                 cell->setToolTip(cell->text());
                 heldBefore = true;
             } else {

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QSplitter;
 class QTableView;
 class QTableWidget;
@@ -27,6 +28,7 @@ class QTreeWidget;
 namespace qm::ui {
 
 class ConflictListModel;
+struct SortRun;
 
 class LoadOrderWindow : public QMainWindow {
     Q_OBJECT
@@ -51,6 +53,10 @@ public:
 
     // Controls, by what they show.
     QLabel* SourceLabel = nullptr;
+    // What the configuration holds that was not used, as the command line
+    // warns of it: "line 4: config= ... is not supported, skipped"; hidden
+    // when there is nothing.
+    QListWidget* ConfigNotes = nullptr;
     QTreeWidget* PluginList = nullptr;        // one row per plugin, in load order
     QLineEdit* ConflictFilter = nullptr;      // text in type, tag, ID, plugin or kind
     QComboBox* KindChoice = nullptr;          // every kind, or one
@@ -65,6 +71,7 @@ public:
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
+    QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
 
     enum PluginColumn { NumberColumn, NameColumn, MastersColumn, SizeColumn, DateColumn, ProblemsColumn };
@@ -74,9 +81,12 @@ public:
     // Shows the versions of the conflict list's shown row `row` (-1: none).
     void ShowComparison(int row);
     void MergeLists1Click();
+    void Sort1Click();
+    bool IsSorting() const { return sorter_ != nullptr; }
 
 signals:
     void Loaded();
+    void Sorted();  // the sort dialog closed (or the sort failed)
 
 private:
     void buildWidgets();
@@ -84,16 +94,20 @@ private:
     void startLoading(TextEncoding iniEncoding);
     void finishLoading();
     void showPlugins();
+    void showConfigNotes();
     void applyFilter();
     void hideUnchangedRows();
     void updateStatus();
     void pluginDoubleClicked(int plugin);
+    void finishSorting();
 
     std::filesystem::path setupPath_;
     TextEncoding encoding_;
     bool loading_ = false;
     QThread* loader_ = nullptr;
     std::unique_ptr<LoadedSetup> loaded_;   // written by the loader until it finishes
+    QThread* sorter_ = nullptr;
+    std::unique_ptr<SortRun> sortRun_;  // written by the sorter until it finishes
 };
 
 }  // namespace qm::ui

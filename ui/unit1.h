@@ -31,6 +31,7 @@ namespace qm::ui {
 class DataPane;
 class FieldsView;
 class FilterBox;
+class HelpWindow;
 class LoadOrderWindow;
 class RecordListModel;
 class SubrecordListModel;
@@ -152,6 +153,8 @@ public:
     // Opens `setup` in the load-order window, replacing the one open.
     LoadOrderWindow* OpenLoadOrder(const QString& setup);
     LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
+    // The "How to use.." window; null until F1 first showed it.
+    HelpWindow* HelpWindow1() const { return helpWindow_; }
     // The open plugin's masters found in the open load order, in its order;
     // nothing when no load order is open (or it is still being read).
     std::optional<std::vector<cleaning::MasterFile>> MastersFromLoadOrder();
@@ -214,6 +217,9 @@ protected:
 
 private:
     void buildLayout();
+    // The size and place at a first start: the record list's columns side
+    // by side, on the screen the window opens on.
+    void fitFirstWindow();
     void buildMenus();
     void setUpLists();
     // The filter box, status bar, data pane and the commands around them.
@@ -240,6 +246,9 @@ private:
     void storeEncodingSetting();
     // Runs "Open .." on the file now in O1.
     void openChosen();
+    // The window after an open or a merge: titled with the file now in O1,
+    // every row shown in file order, its commands on.
+    void showNewDocument();
     QAction* addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)());
     // Runs a change of the document's rows as one reset of both lists.
     void changeRows(const std::function<void()>& change, bool keepSelection);
@@ -271,6 +280,7 @@ private:
     std::vector<cleaning::MasterFile> chosenMasters_;
 
     LoadOrderWindow* loadOrderWindow_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
     QString setupChosen_;  // the last setup opened, where its dialog starts
 
     TForm2* form2_ = nullptr;

@@ -41,7 +41,7 @@ std::map<std::string, Row> Rows(const std::vector<FieldDifference>& fields) {
 
 TEST(FieldComparison, EachFieldIsARowWithEveryHoldersValueAndWhoChangesIt) {
     const std::string base = Weapon(4, 5), one = Weapon(9, 5, {{"ZZZZ", "a"}, {"ZZZZ", "b"}}), two = Weapon(9, 7);
-    const std::vector<FieldDifference> fields = CompareFields({base, one, two}, {0, 3, 5});
+    const std::vector<FieldDifference> fields = CompareFields({base, one, two}, {0, 3, 5}, TextEncoding::Windows1252);
     const std::map<std::string, Row> rows = Rows(fields);
     using V = std::vector<std::optional<std::string>>;
     EXPECT_EQ(rows.at("id"), (Row{V{"axe", "axe", "axe"}, {}}));
@@ -49,8 +49,8 @@ TEST(FieldComparison, EachFieldIsARowWithEveryHoldersValueAndWhoChangesIt) {
     EXPECT_EQ(rows.at("data.thrust_max"), (Row{V{"5", "5", "7"}, {5}}));
     EXPECT_EQ(rows.at("data.weapon_type"), (Row{V{"Axe one hand (7)", "Axe one hand (7)", "Axe one hand (7)"}, {}}));
     // A subrecord the schema does not know, twice in one version: two rows, lacking ones count as different.
-    EXPECT_EQ(rows.at("ZZZZ"), (Row{V{std::nullopt, "61", std::nullopt}, {3, 5}}));
-    EXPECT_EQ(rows.at("ZZZZ#2"), (Row{V{std::nullopt, "62", std::nullopt}, {3, 5}}));
+    EXPECT_EQ(rows.at("ZZZZ"), (Row{V{std::nullopt, "61 (1 bytes)", std::nullopt}, {3, 5}}));
+    EXPECT_EQ(rows.at("ZZZZ#2"), (Row{V{std::nullopt, "62 (1 bytes)", std::nullopt}, {3, 5}}));
     const auto chop = std::find_if(fields.begin(), fields.end(), [](const FieldDifference& f) { return f.path == "data.chop_min"; });
     EXPECT_EQ(chop->caption, "Data / Chop min");
     EXPECT_TRUE(chop->number);
@@ -76,10 +76,10 @@ TEST(FieldComparison, ACellsReferenceFieldsAreMatchedByOwnerAndNumber) {
     EXPECT_EQ(rows.count("references[Base.esm:1].mast_index"), 0u);  // the path names it
     EXPECT_EQ(rows.at("references[Base.esm:1].id"), (Row{V{"chair", "chair", std::nullopt}, {}}));
     EXPECT_EQ(rows.at("references[Base.esm:2].id"), (Row{V{"table", "table", std::nullopt}, {}}));
-    const auto translation = rows.at("references[Base.esm:2].translation[0]");
+    const auto translation = rows.at("references[Base.esm:2].translation");
     EXPECT_EQ(translation.differs, (std::vector<uint32_t>{1}));
     EXPECT_EQ(rows.at("references[A.esp:1].id"), (Row{V{std::nullopt, "lamp", "lamp"}, {1}}));  // added by A
-    EXPECT_EQ(rows.at("references[A.esp:1].translation[0]").differs, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(rows.at("references[A.esp:1].translation").differs, (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(rows.count("references[0:1].id"), 0u);
 }
 

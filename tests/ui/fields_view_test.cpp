@@ -82,14 +82,15 @@ void FieldsViewTest::showsFieldsByNameAndMarksTheirBytes() {
     QCOMPARE(line("Weight").value, QString("3"));
     QCOMPARE(line("Chop min").value, QString("4"));
     // The record's flags come first; the weapon's own flags by name, with the bits no name covers.
-    QCOMPARE(line("Flags").value, QString("None (0x0)"));
-    QCOMPARE(view.Lines().back().label, QString("ZZZZ"));
-    QCOMPARE(view.Lines()[view.Lines().size() - 2].value, QString("Ignores normal weapon resistance, 0x400 (0x401)"));
+    QCOMPARE(line("Record flags").value, QString("none (0x0)"));
+    QCOMPARE(view.Lines().back().label, QString("Unknown subrecord ZZZZ"));
+    QCOMPARE(view.Lines()[view.Lines().size() - 2].value,
+             QString("Ignores normal weapon resistance, unnamed 0x400 (0x401)"));
     // IDs and asset paths are told apart from plain text; what the schema does not know is shown raw.
     QCOMPARE(line("Mesh").kind, ui::FieldLineKind::Asset);
     QCOMPARE(line("Mesh").value, QString("w\\axe.nif"));
-    QCOMPARE(line("ZZZZ").kind, ui::FieldLineKind::Raw);
-    QCOMPARE(line("ZZZZ").value, QString("3F 3F"));
+    QCOMPARE(line("Unknown subrecord ZZZZ").kind, ui::FieldLineKind::Raw);
+    QCOMPARE(line("Unknown subrecord ZZZZ").value, QString("3F 3F (2 bytes)"));
     // Choosing chop min chooses WPDT in Raw Data and marks its one byte.
     view.ChooseLine(static_cast<size_t>(LineOf(view, "Chop min")));
     QCOMPARE(w.form->list2->ItemFocused(), 2);
@@ -143,7 +144,7 @@ void FieldsViewTest::copyValuePutsTheShownValueOnTheClipboard() {
     w.Open(w.Write("long.esp", HeaderRecord("me", "", {}, 1) + Record("ZZZZ", {{"DATA", std::string(100, '\x0A')}})));
     MakeCurrent(w, w.RowOfSequence(1));
     view.ChooseLine(view.Lines().size() - 1);
-    QVERIFY(view.CurrentLine()->value.endsWith("... (100 bytes)"));
+    QVERIFY(view.CurrentLine()->value.endsWith("(100 bytes)"));
     view.CopyValue1->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringList(100, "0A").join(' '));
 }

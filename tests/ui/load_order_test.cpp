@@ -42,6 +42,9 @@ private slots:
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
+    void aListTheGameReadsOtherwiseIsNamedAndNotSaved();
+    void showsTheConfigurationsWarnings();
+    void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
 
 namespace {
@@ -262,7 +265,7 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     // One row per field, by name; cells that differ from the previous plugin's are marked (*).
     QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"guard", "guard", "guard"}));
     QCOMPARE(ComparisonRow(*window, "Name"), QStringList({"Guard", "Captain*", "Sergeant*"}));
-    QCOMPARE(ComparisonRow(*window, "Flags"), QStringList({"None (0x0)", "None (0x0)", "None (0x0)"}));
+    QCOMPARE(ComparisonRow(*window, "Record flags"), QStringList({"none (0x0)", "none (0x0)", "none (0x0)"}));
     const int name = 2;
     QCOMPARE(window->Comparison->verticalHeaderItem(name)->text(), QString("Name"));
     QCOMPARE(window->Comparison->verticalHeaderItem(name)->toolTip(), QString("name"));  // the field's path
@@ -276,7 +279,7 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
 
     // A float with the shortest digits that read back the same.
     SelectConflict(*window, ConflictRowOf(*window, "fWeight"));
-    QCOMPARE(ComparisonRow(*window, "Value / Data"), QStringList({"1", "2*"}));
+    QCOMPARE(ComparisonRow(*window, "Value"), QStringList({"Float: 1", "Float: 2*"}));
 
     // No row chosen: nothing compared.
     window->ConflictFilter->setText("no such record");
@@ -314,9 +317,9 @@ void LoadOrderTest::namesResponsesByTopicAndComparesCellsReferenceByReference() 
     QCOMPARE(ComparisonRow(*window, "Reference Base.esm:2"), QStringList({"table", "table (changed)*"}));
     QCOMPARE(ComparisonRow(*window, "Reference One.esp:1"), QStringList({"(none)", "lamp (added)*"}));
     // The reference's fields under it; the master's, unchanged in One.esp for all its own FRMR byte.
-    QCOMPARE(ComparisonRow(*window, "References [Base.esm:1] / Id"), QStringList({"chair", "(as before)"}));
-    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / Id"), QStringList({"table", "table"}));
-    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / Translation [0]").value(1).endsWith("*"), true);
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:1] / ID"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / ID"), QStringList({"table", "table"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / Translation").value(1).endsWith("*"), true);
     QCOMPARE(ComparisonRow(*window, "Data / Grid"), QStringList({"(0, 0)", "(0, 0)"}));  // a grid as one value
 }
 
@@ -382,9 +385,11 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.Open(mods / "Mod.esp");
     // Without a load order only the plugin's own folder is looked in.
     std::vector<cleaning::MasterFile> shown;
+    QString lookedIn;  // what the dialog says about where it looked
     const auto readMasters = [&](QDialog& dialog) {
         auto& marking = dynamic_cast<ui::CleaningDialog&>(dialog);
         shown = marking.Masters();
+        lookedIn = marking.mastersSource->text();
         marking.markButton->click();
         return marking.result();
     };
@@ -392,6 +397,8 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.form->Markdirty1->trigger();
     QCOMPARE(shown.size(), size_t{2});
     QVERIFY(!shown[0].found() && !shown[1].found());
+    const QString beside = "Looked for beside Mod.esp, in \"" + ui::FromPath(mods) + "\"";
+    QCOMPARE(lookedIn, beside);
 
     ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
     QVERIFY(window && window->Order());
@@ -402,12 +409,16 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     QCOMPARE(shown[0].path, game / "Base.esm");
     QCOMPARE(shown[1].path, game / "Extra.esm");
     QCOMPARE(w.Records()->MarkedCount(), 1);  // the copied cook
+    // The dialog says the list came from the load order, not from beside the plugin.
+    QCOMPARE(lookedIn, "Looked for in the open load order \"" + ui::FromPath(w.folder / "openmw.cfg") +
+                           "\" (close its window to look beside the plugin)");
 
     // A closed load-order window no longer counts.
     window->close();
     w.dialogs.QueueModal(readMasters);
     w.form->Markdirty1->trigger();
     QVERIFY(!shown[0].found());
+    QCOMPARE(lookedIn, beside);
 }
 
 void LoadOrderTest::aSetupThatCannotBeReadIsReported() {
@@ -544,6 +555,40 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QVERIFY(w.dialogs.AllAnswered());
 }
 
+// A list that a plugin holds in a form the game reads otherwise than stored
+// (here a level in 4 bytes) is named, and nothing is saved until that plugin
+// is left out: merged without it, the list would lose its change unseen.
+void LoadOrderTest::aListTheGameReadsOtherwiseIsNamedAndNotSaved() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    std::string bad = LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}});
+    bad.replace(bad.size() - 10, 10, Subrecord("INTV", Le32(20)));
+    bad.replace(4, 4, Le32(static_cast<uint32_t>(bad.size() - 16)));
+    WriteDatedPlugin(data / "Bad.esp", {bad}, {"Base.esm"}, 2);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_75", 30}})}, {"Base.esm"}, 3);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QString summary, afterwards;
+    bool savable = true, savableAfterwards = false;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        summary = merge.Summary->text();
+        savable = merge.SaveButton->isEnabled();
+        SourceItem(merge, "Bad.esp")->setCheckState(Qt::Unchecked);
+        afterwards = merge.Summary->text();
+        savableAfterwards = merge.SaveButton->isEnabled();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY2(summary.contains("Bad.esp: LEVI \"random_gold\" (INTV of 4 bytes (the game reads 2))"), qPrintable(summary));
+    QVERIFY(!savable);
+    QVERIFY2(!afterwards.contains("Bad.esp"), qPrintable(afterwards));
+    QVERIFY(savableAfterwards);
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
 void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
     TempFolder folder;
     ui::QtDialogs real;
@@ -572,6 +617,70 @@ void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
     QVERIFY(clicked);
     QVERIFY(chosen);
     QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(ui::FromPath(folder.path())).canonicalFilePath());
+}
+
+// What the command line warns of, the window shows above the plugins: each
+// line that was not used with its number, a folder that cannot be read, a
+// plugin listed twice. A configuration with nothing to say shows no list.
+void LoadOrderTest::showsTheConfigurationsWarnings() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\n"
+                                       "config=elsewhere\n"
+                                       "data=\"unclosed\n"
+                                       "data=?userdata?mods\n"
+                                       "data=\"missing folder\"\n"
+                                       "content=Base.esm\ncontent=One.esp\ncontent=base.esm\n");
+    ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(window->ConfigNotes->isVisible());
+    QStringList shown;
+    for (int r = 0; r < window->ConfigNotes->count(); ++r)
+        shown << window->ConfigNotes->item(r)->text();
+    // The same notes the command line prints, in its words.
+    QStringList expected;
+    for (const setup::ConfigNote& note : window->Order()->source.notes)
+        expected << (note.line > 0 ? QString("line %1: ").arg(note.line) : QString()) + QString::fromStdString(note.text);
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.size(), 5);
+    QVERIFY2(shown[0].startsWith("line 2: config="), qPrintable(shown[0]));
+    QVERIFY2(shown[1].startsWith("line 3: a quoted path without its closing quote"), qPrintable(shown[1]));
+    QVERIFY2(shown[2].startsWith("line 4: paths with ?tokens?"), qPrintable(shown[2]));
+    QVERIFY2(shown.filter("missing folder").size() == 1 && shown.filter("cannot be read").size() == 1,
+             qPrintable(shown.join('\n')));
+    QVERIFY2(shown.filter("\"base.esm\" is listed more than once").size() == 1, qPrintable(shown.join('\n')));
+    QVERIFY2(window->SourceLabel->text().endsWith("; 5 warnings:"), qPrintable(window->SourceLabel->text()));
+
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\ncontent=Base.esm\n");
+    window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(!window->ConfigNotes->isVisible());
+    QCOMPARE(window->ConfigNotes->count(), 0);
+}
+
+// A main window as wide as the screen leaves no room beside it: the window
+// opens over it, on the screen, not beyond its edge.
+void LoadOrderTest::opensWhollyOnTheScreenBesideAWideMainWindow() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    const QRect screen = w.form->screen()->availableGeometry();
+    for (const QRect& main : {QRect(screen.topLeft(), QSize(screen.width() - 40, 500)),
+                              QRect(screen.topLeft() + QPoint(screen.width() / 2, 0), QSize(screen.width() / 2, 500)),
+                              QRect(screen.topLeft(), QSize(400, 300))}) {
+        w.form->setGeometry(main);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "data");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4 beside %5,%6 %7x%8")
+                                                                          .arg(window->frameGeometry().x())
+                                                                          .arg(window->frameGeometry().y())
+                                                                          .arg(window->frameGeometry().width())
+                                                                          .arg(window->frameGeometry().height())
+                                                                          .arg(main.x()).arg(main.y())
+                                                                          .arg(main.width()).arg(main.height())));
+    }
 }
 
 QTEST_MAIN(LoadOrderTest)
