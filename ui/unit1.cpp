@@ -38,6 +38,7 @@ constexpr int kClientHeight = 560;
 constexpr int kList2Share = 4;  // a quarter
 constexpr int kReasonStart = 150;
 constexpr int kNameWidth = 230;
+constexpr int kDataPaneWidth = 300;
 constexpr int kNameNarrowest = 80;
 constexpr int kFrameRoom = 48;
 constexpr int kTitleBarHeight = 15;
@@ -118,7 +119,12 @@ void TForm1::fitFirstWindow() {
         if (!list->isColumnHidden(c))
             columns += list->columnWidth(c);
     const int chrome = list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() + 4;
-    const int wanted = columns + kReasonStart + chrome;
+    // Below, the subrecord list's columns beside the data pane.
+    int rawColumns = 0;
+    for (int c = 0; c < subrecords_->columnCount(); ++c)
+        rawColumns += list2->columnWidth(c);
+    const int rawWidth = rawColumns + chrome;
+    const int wanted = std::max(columns + kReasonStart + chrome, rawWidth + kDataPaneWidth);
     const int width = std::min(wanted, room.width() - kFrameRoom);
     // On a narrow screen "Name" gives up what the window cannot have.
     if (width < wanted)
@@ -130,6 +136,7 @@ void TForm1::fitFirstWindow() {
     resize(width, clientHeight + bars);
     const int list2Height = clientHeight / kList2Share;
     Splitter1->setSizes({clientHeight - list2Height, list2Height});
+    Splitter2->setSizes({std::min(rawWidth, width / 2 + width / 8), width - std::min(rawWidth, width / 2 + width / 8)});
     move(room.center() - rect().center());
 }
 
