@@ -16,6 +16,7 @@
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
+#include "records/record_label.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
@@ -69,6 +70,9 @@ LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<Te
         const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
         std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
     }
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", PathText(path).c_str(), archive.problem.c_str());
     return order;
 }
 
@@ -205,6 +209,12 @@ void RunLoadOrder(const SetupOptions& options) {
         WriteLoadOrderTable(order, out, options.noTrunc, encoding);
     out.Flush();
     FailWhenIncomplete(order, options.setup);
+    const size_t badArchives = std::count_if(order.archives.begin(), order.archives.end(), [](const setup::SetupArchive& a) {
+        return a.damaged || (a.missing && a.listed);
+    });
+    if (badArchives > 0)
+        throw CommandFailure(std::to_string(badArchives) + " archive" + (badArchives == 1 ? " is" : "s are") +
+                             " missing or damaged in \"" + options.setup + "\"");
 }
 
 struct ConflictRow {
@@ -229,6 +239,13 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
     AppendJsonText(line, conflict.shownId, encoding);
     line.append(",\"id_raw\":");
     AppendJsonString(line, conflict.id);
+    if (conflict.tag == "INFO") {
+        // A response's identity in full: its topic and its own ID beside its text.
+        line.append(",\"topic\":");
+        AppendJsonText(line, conflict.topic, encoding);
+        line.append(",\"info_id\":");
+        AppendJsonText(line, conflict.infoId.substr(0, conflict.infoId.find('\0')), encoding);
+    }
     line.append(",\"kind\":");
     AppendJsonString(line, setup::ConflictKindName(conflict.kind));
     line.append(",\"plugins\":");
@@ -241,8 +258,24 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
         line.append(i > 0 ? ",{\"tag\":" : "{\"tag\":");
         AppendJsonString(line, row.tag);
         line.append(",\"index\":").append(std::to_string(row.index));
+        if (row.reference) {
+            line.append(",\"reference\":{\"master\":");
+            AppendJsonUtf8(line, row.reference->ownerName);
+            line.append(",\"number\":").append(std::to_string(row.reference->number)).append("}");
+        }
         line.append(",\"differs\":");
         AppendJsonUtf8List(line, names(row.differs));
+        if (row.reference) {
+            line.append(",\"changes\":{");
+            for (size_t d = 0; d < row.differs.size(); ++d) {
+                if (d > 0)
+                    line.push_back(',');
+                AppendJsonUtf8(line, order.plugins[row.differs[d]].name);
+                line.push_back(':');
+                AppendJsonString(line, setup::ReferenceChangeName(row.changes[d]));
+            }
+            line.push_back('}');
+        }
         line.push_back('}');
     }
     line.append("]}\n");
@@ -311,7 +344,8 @@ void RunConflicts(const SetupOptions& options) {
                 AppendConflictJson(out.text(), conflict, order, encoding);
                 out.LineDone();
             } else {
-                rows.push_back({conflict.tag, conflict.shownId, conflict.kind, conflict.plugins});
+                rows.push_back({conflict.tag, ShownId(conflict.tag, conflict.shownId, conflict.topic), conflict.kind,
+                                conflict.plugins});
             }
         });
     } catch (const FileError& e) {

@@ -14,11 +14,11 @@
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
-#include "platform/file.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "setup/utc_time.h"
 #include "sorting/order_writing.h"
+#include "sorting/rules_files.h"
 #include "sorting/sorter.h"
 
 namespace qm::cli {
@@ -35,43 +35,6 @@ struct SortOptions {
     bool write = false;
     bool noTrunc = false;
 };
-
-// Rules files are text of some megabytes; a larger file is something else.
-constexpr int64_t kMaxRulesBytes = int64_t{256} << 20;
-
-void ReadRulesFile(const fs::path& path, sorting::RulesBase& base) {
-    std::string text;
-    try {
-        const File file(path, File::Mode::Read);
-        if (file.size() > kMaxRulesBytes)
-            throw CommandFailure("\"" + PathText(path) + "\" is too large for a rules file");
-        text.resize(static_cast<size_t>(file.size()));
-        file.readExact(0, text.data(), text.size());
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
-    }
-    if (text.find('\0') != std::string::npos)
-        throw CommandFailure("\"" + PathText(path) + "\" is not a rules file: it holds binary data");
-    sorting::ReadRules(text, PathText(path), base);
-}
-
-// mlox_user.txt, then mlox_base.txt (so the user's rules come first and win),
-// in the setup's folder or its "mlox" folder.
-std::vector<fs::path> DefaultRules(const fs::path& setup) {
-    std::error_code error;
-    const fs::path folder = fs::is_directory(setup, error) ? setup : (setup.has_parent_path() ? setup.parent_path() : ".");
-    std::vector<fs::path> found;
-    for (const char* name : {"mlox_user.txt", "mlox_base.txt"})
-        for (const fs::path& place : {folder, folder / "mlox"})
-            if (fs::is_regular_file(place / name, error)) {
-                found.push_back(place / name);
-                break;
-            }
-    if (found.empty())
-        throw CommandFailure("no rules found: looked for mlox_base.txt and mlox_user.txt in \"" + PathText(folder) +
-                             "\" and \"" + PathText(folder / "mlox") + "\"; give --rules FILE");
-    return found;
-}
 
 setup::LoadOrder ReadSortedSetup(const SortOptions& options) {
     const fs::path path = PathFromText(options.setup);
@@ -205,11 +168,20 @@ void RunSort(const SortOptions& options) {
     std::vector<fs::path> rulesFiles;
     for (const std::string& rules : options.rules)
         rulesFiles.push_back(PathFromText(rules));
-    if (rulesFiles.empty())
-        rulesFiles = DefaultRules(PathFromText(options.setup));
+    if (rulesFiles.empty()) {
+        const sorting::RulesFiles found = sorting::DefaultRulesFiles(PathFromText(options.setup));
+        if (found.found.empty())
+            throw CommandFailure("no rules found: looked for mlox_base.txt and mlox_user.txt in \"" +
+                                 PathText(found.lookedIn[0]) + "\" and \"" + PathText(found.lookedIn[1]) +
+                                 "\"; give --rules FILE");
+        rulesFiles = found.found;
+    }
     sorting::RulesBase base;
-    for (const fs::path& file : rulesFiles)
-        ReadRulesFile(file, base);
+    try {
+        base = sorting::ReadRulesFiles(rulesFiles);
+    } catch (const FileError& e) {
+        throw CommandFailure(e.what());
+    }
     const SortResult result = sorting::SortPlugins(base, sorting::SortInputOf(order));
     for (const std::vector<sorting::RuleWarning>* warnings : std::initializer_list<const std::vector<sorting::RuleWarning>*>{&base.warnings, &result.warnings})
         for (const sorting::RuleWarning& warning : *warnings)

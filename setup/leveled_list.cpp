@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 #include "records/subrecord_walk.h"
 #include "setup/load_order.h"
+#include "records/record_key.h"
 
 namespace qm::setup {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 #include "document/header_fields.h"
 #include "document/plugin_header.h"
 #include "document/record_types.h"
@@ -14,6 +14,7 @@
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
 #include "setup/leveled_merge.h"
+#include "setup/bsa_archive.h"
 
 namespace qm::setup {
 namespace {
@@ -66,8 +67,8 @@ struct WalkStop {
     std::string why;
 };
 std::optional<WalkStop> WalkRecords(const File& file, int64_t size) {
-    cleaning::RecordCursor cursor(file, size);
-    cleaning::RecordView record;
+    RecordCursor cursor(file, size);
+    RecordView record;
     int64_t end = 0;
     try {
         while (cursor.Next(record)) {
@@ -143,10 +144,52 @@ void NameMasterProblems(LoadOrder& order) {
     }
 }
 
+// The game's own archive first (when the setup loads it unnamed and does
+// not name it too), then the named ones; each found among the data folders'
+// files and its directory read.
+std::vector<SetupArchive> FindArchives(const SetupSource& source, const std::map<std::string, fs::path>& files) {
+    constexpr std::string_view kGameArchive = "Morrowind.bsa";
+    std::vector<SetupArchive> archives;
+    std::vector<std::string> names = source.archiveNames;
+    const bool gameNamed = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualIgnoringAsciiCase(n, kGameArchive); });
+    if (source.gameArchive && !gameNamed) {
+        SetupArchive game;
+        game.name = kGameArchive;
+        game.listed = false;
+        archives.push_back(std::move(game));
+    }
+    for (const std::string& name : names) {
+        const bool repeated = std::any_of(archives.begin(), archives.end(), [&](const SetupArchive& a) { return EqualIgnoringAsciiCase(a.name, name); });
+        if (repeated)
+            continue;
+        SetupArchive archive;
+        archive.name = name;
+        archives.push_back(std::move(archive));
+    }
+    for (SetupArchive& archive : archives) {
+        const auto found = files.find(LowerAscii(archive.name));
+        if (found == files.end()) {
+            archive.missing = true;
+            archive.problem = archive.listed ? "the archive \"" + archive.name + "\" is listed but not found in the data folders"
+                                             : "the game's archive \"" + archive.name + "\" is not in the data folders";
+            continue;
+        }
+        archive.path = found->second;
+        try {
+            BsaArchive::Open(archive.path);
+        } catch (const FileError& e) {
+            archive.damaged = true;
+            archive.problem = std::string("the archive cannot be used: ") + e.what();
+        }
+    }
+    return archives;
+}
+
 }  // namespace
 
 bool LoadOrder::failed() const {
-    return std::any_of(plugins.begin(), plugins.end(), [](const SetupPlugin& p) { return p.missing || p.damaged; });
+    return std::any_of(plugins.begin(), plugins.end(), [](const SetupPlugin& p) { return p.missing || p.damaged; }) ||
+           std::any_of(archives.begin(), archives.end(), [](const SetupArchive& a) { return a.damaged || (a.missing && a.listed); });
 }
 
 int LoadOrder::Find(std::string_view name) const {
@@ -207,6 +250,7 @@ LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options) 
     });
     if (source.order == PluginOrder::MastersThenDate)
         OrderAsTheGameDoes(order.plugins);
+    order.archives = FindArchives(source, files);
     order.source = std::move(source);
     NameMasterProblems(order);
     return order;

@@ -33,11 +33,24 @@ struct SetupPlugin {
     bool found() const { return !path.empty(); }
 };
 
+// An archive of the setup: named in its configuration, or the game's own.
+struct SetupArchive {
+    std::string name;              // as named
+    std::filesystem::path path;    // empty when not found
+    bool listed = true;            // false: the game's Morrowind.bsa, loaded unnamed
+    bool missing = false;          // not found in the data folders
+    bool damaged = false;          // not an archive, or its directory does not read
+    std::string problem;           // a sentence, for people; empty when none
+
+    bool found() const { return !path.empty(); }
+};
+
 struct LoadOrder {
     SetupSource source;
     std::vector<SetupPlugin> plugins;  // in load order
+    std::vector<SetupArchive> archives;  // the game's own first, then as named
 
-    // True when any plugin is missing or damaged.
+    // True when any plugin or named archive is missing or damaged.
     bool failed() const;
     // The index of the plugin named `name` (ignoring ASCII case), or -1.
     int Find(std::string_view name) const;
@@ -72,7 +85,8 @@ std::unique_ptr<File> ReopenPlugin(const SetupPlugin& plugin);
 // Throws FileError naming the plugin when its open file `file` no longer stands as first read.
 void RequirePluginUnchanged(const SetupPlugin& plugin, const File& file);
 
-// Finds and reads the plugins `source` names. Never throws for a plugin.
+// Finds and reads the plugins and archives `source` names (an archive's
+// directory is read to know it whole). Never throws for a plugin or archive.
 LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options = {});
 
 // ReadSetupSource then ResolveLoadOrder. Throws FileError when the setup

@@ -9,18 +9,15 @@
 #include <thread>
 #include <utility>
 
-#include "cleaning/key_table.h"
-#include "cleaning/record_cursor.h"
+#include "records/key_table.h"
+#include "records/record_cursor.h"
 #include "document/working_stream.h"
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
 
 namespace qm::setup {
 namespace {
-
-using cleaning::KeyTable;
-
 
 struct ScannedPlugin {
     RecordIndex::PluginRecords records;
@@ -107,7 +104,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
         const std::unique_ptr<File> opened = ReopenPlugin(plugin);
         const File& file = *opened;
         const int64_t size = file.size();
-        cleaning::TopicContext topics;
+        TopicContext topics;
         std::string key;
         auto& records = buffer;
         records.entries.clear();
@@ -143,7 +140,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
                 scanned.error = damage->what + " at offset " + std::to_string(at + damage->at);
                 break;
             }
-            if (cleaning::BuildRecordKey(tag, data, topics, key)) {
+            if (BuildRecordKey(tag, data, topics, key)) {
                 records.keys.append(key.data(), key.size());
                 records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
                 records.hashes.push_back(KeyTable::Hash(key));
@@ -384,6 +381,23 @@ std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {
         holders.push_back(place(link - 1));
     std::reverse(holders.begin(), holders.end());
     return holders;
+}
+
+std::vector<bool> RecordIndex::Latest() const {
+    std::vector<bool> latest(records_, true);
+    for (size_t r = 0; r < records_; ++r)
+        if (previous_[r] != 0)
+            latest[previous_[r] - 1] = false;
+    return latest;
+}
+
+uint32_t RecordIndex::LatestOf(std::string_view key) const {
+    if (size_ == 0)
+        return kNone;
+    const uint64_t hash = KeyTable::Hash(key);
+    const Share& share = shares_[shareOf(hash)];
+    const Slot& slot = share.table[probe(share, hash, key, *this)];
+    return slot.record == 0 ? kNone : (slot.record & ~kSharedBit) - 1;
 }
 
 size_t RecordIndex::MemoryBytes() const {

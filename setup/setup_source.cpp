@@ -129,6 +129,9 @@ SetupSource ParseOpenmwConfig(std::string_view text, const std::filesystem::path
                 source.contentNames.emplace_back(value);
             else if (!EndsWithIgnoringCase(value, ".omwscripts"))
                 source.notes.push_back({number, "not a plugin (.esm, .esp, .omwaddon, .omwgame), skipped: " + std::string(value)});
+        } else if (key == "fallback-archive") {
+            if (!value.empty())
+                source.archiveNames.emplace_back(value);
         } else if (key == "encoding") {
             const std::string name = LowerAscii(value);
             if (name == "win1250")
@@ -142,7 +145,7 @@ SetupSource ParseOpenmwConfig(std::string_view text, const std::filesystem::path
         } else if (key == "config" || key == "replace") {
             source.notes.push_back({number, key + "= (combining several configuration files) is not supported, skipped"});
         }
-        // Other settings (fallback=, fallback-archive=, groundcover=, ...) do not concern the plugins.
+        // Other settings (fallback=, groundcover=, ...) do not concern the plugins.
     });
     if (dataLocal)
         source.dataFolders.push_back(*dataLocal);
@@ -159,19 +162,31 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
     if (utf8)
         text.remove_prefix(kUtf8Mark.size());
     const auto decoded = [&](std::string_view bytes) { return utf8 ? std::string(bytes) : DecodeToUtf8(bytes, encoding); };
-    bool inGameFiles = false;
+    source.gameArchive = true;
+    enum class Section { Other, GameFiles, Archives } section = Section::Other;
     ForEachLine(text, [&](int number, std::string_view line) {
         line = Trimmed(line);
         if (line.empty() || line.front() == ';')
             return;
         if (line.front() == '[') {
-            inGameFiles = EqualIgnoringAsciiCase(line, "[Game Files]");
-            source.settings |= inGameFiles;
+            section = EqualIgnoringAsciiCase(line, "[Game Files]") ? Section::GameFiles
+                      : EqualIgnoringAsciiCase(line, "[Archives]") ? Section::Archives
+                                                                    : Section::Other;
+            source.settings |= section != Section::Other;
             return;
         }
-        if (!inGameFiles)
+        if (section == Section::Other)
             return;
         const size_t equals = line.find('=');
+        if (section == Section::Archives) {
+            // "Archive 0=Tribunal.bsa"
+            const std::string_view value = equals == std::string_view::npos ? "" : Trimmed(line.substr(equals + 1));
+            if (equals == std::string_view::npos || !EqualIgnoringAsciiCase(Trimmed(line.substr(0, equals)).substr(0, 7), "Archive"))
+                source.notes.push_back({number, "not an Archive N= line, skipped: " + decoded(line)});
+            else if (!value.empty())
+                source.archiveNames.push_back(decoded(value));
+            return;
+        }
         const std::string_view key = equals == std::string_view::npos ? line : Trimmed(line.substr(0, equals));
         const bool numbered = key.size() > 8 && EqualIgnoringAsciiCase(key.substr(0, 8), "GameFile") &&
                               std::all_of(key.begin() + 8, key.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -200,6 +215,7 @@ SetupSource ReadSetupSource(const std::filesystem::path& path, TextEncoding iniE
         source.order = PluginOrder::MastersThenDate;
         source.dataFolders.push_back(path);
         source.everyPluginInFolders = true;
+        source.gameArchive = true;
         if (!HoldsAPlugin(path))
             throw FileError("\"" + PathText(path) + "\" is not a setup: the folder holds no plugin (.esm, .esp, .omwaddon, .omwgame)");
         return source;

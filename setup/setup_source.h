@@ -1,7 +1,9 @@
 #pragma once
-// Where a setup's plugins come from: the lines of an openmw.cfg, the
-// [Game Files] of a Morrowind.ini, or a folder of plugins. This reads the
-// configuration only; load_order.h finds and reads the plugins it names.
+// Where a setup's plugins and archives come from: the lines of an
+// openmw.cfg (content=, fallback-archive=), the [Game Files] and [Archives]
+// of a Morrowind.ini (the game loads its own Morrowind.bsa before those), or
+// a folder of plugins. This reads the configuration only; load_order.h finds
+// and reads the files it names.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,6 +33,8 @@ struct SetupSource {
     std::filesystem::path path;                     // the file or folder given
     std::vector<std::filesystem::path> dataFolders; // where plugins are looked for; a later folder wins
     std::vector<std::string> contentNames;          // the plugins named, in the order listed
+    std::vector<std::string> archiveNames;          // the archives named (fallback-archive=, [Archives]), in order
+    bool gameArchive = false;                       // Morrowind.bsa loads whether named or not
     bool everyPluginInFolders = false;              // a folder: every plugin found is part of the setup
     PluginOrder order = PluginOrder::AsListed;
     std::optional<TextEncoding> encoding;           // what the configuration sets, if anything

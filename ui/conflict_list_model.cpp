@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include "records/record_label.h"
 #include "document/record_type_names.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
@@ -93,6 +94,9 @@ QString ConflictListModel::idText(const ConflictRow& row) const {
     std::string_view id = row.id;
     if (row.tag == "SCPT")
         id = id.substr(0, 32);
+    // A response shows its topic first, as the record list does.
+    if (!row.topic.empty())
+        return DecodeText(ShownId(row.tag, UpToNul(id), row.topic), encoding_);
     return DecodeText(UpToNul(id), encoding_);
 }
 

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "records/subrecord_walk.h"
 #include "document/byte_dump.h"
 #include "setup/leveled_merge.h"
 #include "setup/utc_time.h"
@@ -30,6 +31,7 @@
 #include "ui/leveled_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
+#include "ui/sort_run.h"
 
 namespace qm::ui {
 namespace {
@@ -75,7 +77,22 @@ QString CellText(std::string_view tag, std::string_view data, TextEncoding encod
     return HexBytes(data);
 }
 
+// A cell's reference: the object it places, and what this holder does to it.
+QString ReferenceText(std::string_view bytes, std::optional<setup::ReferenceChange> change, TextEncoding encoding) {
+    std::string_view object;
+    QString text = FindSubrecord(bytes, "NAME", object) ? DecodeText(object.substr(0, object.find('\0')), encoding)
+                                                                 : QString("(no object)");
+    if (change)
+        text += QString(" (%1)").arg(QString::fromLatin1(setup::ReferenceChangeName(*change)));
+    return text;
+}
+
 QString RowCaption(const setup::SubrecordDifference& row) {
+    if (row.reference) {
+        const QString number = QString("#%1").arg(row.reference->number);
+        return row.reference->ownerName.empty() ? "Ref " + number
+                                                : "Ref " + FromRaw(row.reference->ownerName) + " " + number;
+    }
     QString caption = FromRaw(row.tag).replace(QChar(0), QChar('.'));
     return row.index > 0 ? QString("%1 [%2]").arg(caption).arg(row.index + 1) : caption;
 }
@@ -101,9 +118,11 @@ LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallb
 }
 
 LoadOrderWindow::~LoadOrderWindow() {
-    // The loader writes into loaded_: it must be done before that goes.
+    // The loader writes into loaded_ and the sorter reads it: both must be done before that goes.
     if (loader_)
         loader_->wait();
+    if (sorter_)
+        sorter_->wait();
 }
 
 const setup::LoadOrder* LoadOrderWindow::Order() const {
@@ -221,6 +240,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    Sort1 = menu->addAction("Sort ..");
+    Sort1->setObjectName("Sort1");
+    Sort1->setEnabled(false);
+    connect(Sort1, &QAction::triggered, this, [this] { RunReported([this] { Sort1Click(); }, this); });
     menu->addSeparator();
     Close1 = menu->addAction("Close");
     Close1->setObjectName("Close1");
@@ -291,6 +314,7 @@ void LoadOrderWindow::finishLoading() {
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    Sort1->setEnabled(true);
     emit Loaded();
 }
 
@@ -402,18 +426,29 @@ void LoadOrderWindow::ShowComparison(int row) {
         const setup::ComparedRow& compared = comparison.rows[r];
         Comparison->setVerticalHeaderItem(static_cast<int>(r), new QTableWidgetItem(RowCaption(compared.difference)));
         const std::vector<uint32_t>& differs = compared.difference.differs;
+        const bool reference = compared.difference.reference.has_value();
+        bool heldBefore = false;  // a reference: an earlier holder has it
         for (size_t c = 0; c < plugins.size(); ++c) {
             auto* cell = new QTableWidgetItem;
             const std::optional<std::string>& data = compared.cells[c];
-            if (data) {
+            const auto differing = std::find(differs.begin(), differs.end(), plugins[c]);
+            if (data && reference) {
+                const std::optional<setup::ReferenceChange> change =
+                    differing != differs.end()
+                        ? std::optional(compared.difference.changes[static_cast<size_t>(differing - differs.begin())])
+                        : std::nullopt;
+                cell->setText(ReferenceText(*data, change, encoding_));
+                cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
+                heldBefore = true;
+            } else if (data) {
                 cell->setText(CellText(compared.difference.tag, *data, encoding_));
                 cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
             } else {
-                cell->setText("(none)");
+                // A plugin without a reference leaves it as the plugins before it made it.
+                cell->setText(reference && heldBefore ? "(as before)" : "(none)");
                 cell->setForeground(kMissingText);
             }
-            const bool differsHere =
-                c > 0 && std::find(differs.begin(), differs.end(), plugins[c]) != differs.end();
+            const bool differsHere = c > 0 && differing != differs.end();
             if (differsHere)
                 cell->setBackground(kDiffersBackground);
             else if (c + 1 == plugins.size())

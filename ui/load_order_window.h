@@ -28,6 +28,7 @@ class QTreeWidget;
 namespace qm::ui {
 
 class ConflictListModel;
+struct SortRun;
 
 class LoadOrderWindow : public QMainWindow {
     Q_OBJECT
@@ -66,6 +67,7 @@ public:
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
+    QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
 
     enum PluginColumn { NumberColumn, NameColumn, MastersColumn, SizeColumn, DateColumn, ProblemsColumn };
@@ -75,9 +77,12 @@ public:
     // Shows the versions of the conflict list's shown row `row` (-1: none).
     void ShowComparison(int row);
     void MergeLists1Click();
+    void Sort1Click();
+    bool IsSorting() const { return sorter_ != nullptr; }
 
 signals:
     void Loaded();
+    void Sorted();  // the sort dialog closed (or the sort failed)
 
 private:
     void buildWidgets();
@@ -89,12 +94,15 @@ private:
     void applyFilter();
     void updateStatus();
     void pluginDoubleClicked(int plugin);
+    void finishSorting();
 
     std::filesystem::path setupPath_;
     TextEncoding encoding_;
     bool loading_ = false;
     QThread* loader_ = nullptr;
     std::unique_ptr<LoadedSetup> loaded_;   // written by the loader until it finishes
+    QThread* sorter_ = nullptr;
+    std::unique_ptr<SortRun> sortRun_;  // written by the sorter until it finishes
 };
 
 }  // namespace qm::ui

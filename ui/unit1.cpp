@@ -39,6 +39,9 @@ constexpr int kList2Share = 4;  // a quarter
 constexpr int kReasonStart = 150;
 constexpr int kNameWidth = 230;
 constexpr int kDataPaneWidth = 300;
+constexpr int kDataPaneNarrowest = 200;
+constexpr int kFieldsWidth = 240;
+constexpr int kFieldsNarrowest = 120;
 constexpr int kNameNarrowest = 80;
 constexpr int kFrameRoom = 48;
 constexpr int kTitleBarHeight = 15;
@@ -90,6 +93,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     buildMenus();
     setUpLists();
     buildFinding();
+    buildFields();
     buildEncodingMenu();
     buildReview();
     buildDatePreference();
@@ -119,24 +123,31 @@ void TForm1::fitFirstWindow() {
         if (!list->isColumnHidden(c))
             columns += list->columnWidth(c);
     const int chrome = list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() + 4;
-    // Below, the subrecord list's columns beside the data pane.
+    // Below, the subrecord list's columns, the Fields view and the data pane.
     int rawColumns = 0;
     for (int c = 0; c < subrecords_->columnCount(); ++c)
         rawColumns += list2->columnWidth(c);
     const int rawWidth = rawColumns + chrome;
-    const int wanted = std::max(columns + kReasonStart + chrome, rawWidth + kDataPaneWidth);
+    const int recordsWanted = columns + kReasonStart + chrome;
+    const int wanted = std::max(recordsWanted, rawWidth + kFieldsWidth + kDataPaneWidth);
     const int width = std::min(wanted, room.width() - kFrameRoom);
-    // On a narrow screen "Name" gives up what the window cannot have.
-    if (width < wanted)
-        list->setColumnWidth(RecordListModel::NameColumn,
-                             std::max(kNameNarrowest, list->columnWidth(RecordListModel::NameColumn) - (wanted - width)));
+    // On a narrow screen "Name" gives up what the record list cannot have.
+    if (width < recordsWanted)
+        list->setColumnWidth(RecordListModel::NameColumn, std::max(kNameNarrowest, list->columnWidth(RecordListModel::NameColumn) -
+                                                                                     (recordsWanted - width)));
     // The menu and status bars come on top of the client area.
     const int bars = MainMenu1->sizeHint().height() + statusBar()->sizeHint().height();
     const int clientHeight = std::max(200, std::min(kClientHeight, room.height() - bars - kFrameRoom));
     resize(width, clientHeight + bars);
     const int list2Height = clientHeight / kList2Share;
     Splitter1->setSizes({clientHeight - list2Height, list2Height});
-    Splitter2->setSizes({std::min(rawWidth, width / 2 + width / 8), width - std::min(rawWidth, width / 2 + width / 8)});
+    // The data pane gives up room first, down to its narrowest; then the
+    // Fields view, then the subrecord list.
+    const int dataPane = std::max(kDataPaneNarrowest, width - rawWidth - kFieldsWidth);
+    const int fields = std::max(kFieldsNarrowest, std::min(kFieldsWidth, width - dataPane - rawWidth));
+    const int raw = std::max(kFieldsNarrowest, width - dataPane - fields);
+    Splitter2->setSizes({raw + fields, dataPane});
+    FieldsSplitter->setSizes({raw, fields});
     move(room.center() - rect().center());
 }
 

@@ -29,6 +29,7 @@ class QSplitter;
 namespace qm::ui {
 
 class DataPane;
+class FieldsView;
 class FilterBox;
 class HelpWindow;
 class LoadOrderWindow;
@@ -106,6 +107,14 @@ public:
     QLabel* StatusPlace = nullptr;
     QSplitter* Splitter2 = nullptr;
     DataPane* DataPane1 = nullptr;
+    // The Fields view beside Raw Data (list2), both in FieldsSplitter.
+    QSplitter* FieldsSplitter = nullptr;
+    FieldsView* FieldsView1 = nullptr;
+    // The Fields view shows the listed record.
+    void ShowFields();
+    // A line of the Fields view was chosen: its subrecord's row in Raw Data
+    // becomes current and the data pane marks the line's bytes.
+    void FieldChosen(int subrecord, int offset, int length);
     QAction* Filter1 = nullptr;
     QAction* UndoDelete1 = nullptr;
     QAction* Markshown1 = nullptr;
@@ -217,6 +226,8 @@ private:
     void buildFinding();
     // Preferences > "Text encoding".
     void buildEncodingMenu();
+    // The Fields view and what it follows.
+    void buildFields();
     // The marked-only toggle, the tag column's menu item and the listing that
     // follows the current row.
     void buildReview();

@@ -4,6 +4,7 @@
 
 #include "cli/cli_runner.h"
 #include "platform/path_text.h"
+#include "support/cell_fixtures.h"
 #include "support/setup_fixtures.h"
 
 namespace qm::test {
@@ -64,6 +65,34 @@ TEST(SetupConflictsIds, RecordsKeyedByGridOrIndexShowTheirLabelAndKeepTheStoredI
                                                            "Landscape  (-3, 7)                   override  One.esp  Base.esm, One.esp",
                                                            "SKIL       #12                       override  One.esp  Base.esm, One.esp",
                                                            "3 shared records: 0 identical, 3 override, 0 conflict"}));
+}
+
+// A response carries its topic and INAM; a cell's references come as rows
+// of their own, named by owner and number, with what each plugin does to them.
+TEST(SetupConflictsIds, ResponsesAndCellReferencesAreNamedInFull) {
+    TempFolder root;
+    const auto info = [](const std::string& text) { return Record("INFO", {{"INAM", Z("42")}, {"NAME", Z(text)}}); };
+    WriteDatedPlugin(root / "Base.esm",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hello."),
+                      InteriorCell("Vault", Ref(Frmr(0, 7), "chair"))},
+                     {}, 0);
+    WriteDatedPlugin(root / "One.esp",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hi."),
+                      InteriorCell("Vault", Ref(Frmr(1, 7), "chair", 'b') + Ref(Frmr(0, 1), "lamp"))},
+                     {"Base.esm"}, 1);
+    const CliRun json = RunCli({"conflicts", root.path().string(), "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 3u) << json.out;
+    EXPECT_NE(lines[1].find(R"("id":"Hi.","id_raw":"Hi.\u0000","topic":"Greeting 1","info_id":"42","kind":"override")"),
+              std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(R"({"tag":"FRMR","index":0,"reference":{"master":"Base.esm","number":7},)"
+                            R"("differs":["One.esp"],"changes":{"One.esp":"changed"}},)"
+                            R"({"tag":"FRMR","index":1,"reference":{"master":"One.esp","number":1},)"
+                            R"("differs":["One.esp"],"changes":{"One.esp":"added"}}]})"),
+              std::string::npos) << lines[2];
+    const CliRun table = RunCli({"conflicts", root.path().string()});
+    EXPECT_NE(table.out.find("Greeting 1: Hi."), std::string::npos) << table.out;
 }
 
 TEST_F(SetupCommandsTest, ConflictsListsEachSharedRecordWithItsKindAndDifferingSubrecords) {

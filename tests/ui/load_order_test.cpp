@@ -39,6 +39,7 @@ private slots:
     void showsThePluginsInOrderWithTheirProblems();
     void filtersTheSharedRecordsAndCountsThem();
     void comparesTheSelectedRecordPluginByPlugin();
+    void namesResponsesByTopicAndComparesCellsReferenceByReference();
     void followsTheMainWindowsEncodingUnlessTheSetupSetsOne();
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
@@ -286,6 +287,38 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     // No row chosen: nothing compared.
     window->ConflictFilter->setText("no such record");
     QCOMPARE(window->Comparison->columnCount(), 0);
+}
+
+void LoadOrderTest::namesResponsesByTopicAndComparesCellsReferenceByReference() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    const auto info = [](const std::string& text) { return Record("INFO", {{"INAM", Z("42")}, {"NAME", Z(text)}}); };
+    const auto ref = [](uint32_t frmr, const std::string& object, char place) {
+        return Subrecord("FRMR", Le32(frmr)) + Subrecord("NAME", Z(object)) + Subrecord("DATA", std::string(24, place));
+    };
+    const auto cell = [](const std::string& references) {
+        return Record("CELL", Subrecord("NAME", Z("Vault")) + Subrecord("DATA", Le32(1) + std::string(8, '\0')) + references);
+    };
+    WriteDatedPlugin(data / "Base.esm",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hello."),
+                      cell(ref(1, "chair", 'a') + ref(2, "table", 'a'))},
+                     {}, 0);
+    // One changes the master's table (its number in FRMR's top byte) and adds a lamp of its own.
+    WriteDatedPlugin(data / "One.esp",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hi."),
+                      cell(ref(0x01000002, "table", 'b') + ref(1, "lamp", 'a'))},
+                     {"Base.esm"}, 1);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QVERIFY(ConflictRowOf(*window, "Greeting 1: Hi.") >= 0);
+    window->ConflictFilter->setText("greeting");  // the topic is matched as shown
+    QCOMPARE(window->Conflicts->rowCount(), 2);
+    window->ConflictFilter->clear();
+
+    SelectConflict(*window, ConflictRowOf(*window, "Vault"));
+    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #1"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #2"), QStringList({"table", "table (changed)*"}));
+    QCOMPARE(ComparisonRow(*window, "Ref One.esp #1"), QStringList({"(none)", "lamp (added)*"}));
 }
 
 void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {

@@ -11,7 +11,7 @@
 #include "platform/mapped_view.h"
 #include "records/subrecord_walk.h"
 
-namespace qm::cleaning {
+namespace qm {
 
 // Room for reads of a file: taken whole, in large pages where the system
 // has them; the program never clears it, since every byte used is read into it first.
@@ -100,4 +100,4 @@ inline bool Viewable(const File& file, int64_t size) {
     return size >= kViewedFrom && MappedView::Supported() && size <= file.size();
 }
 
-}  // namespace qm::cleaning
+}  // namespace qm
