@@ -47,7 +47,10 @@ constexpr const char* kSetupHelp =
                  .omwgame) first, then by modification date, equal dates by
                  file name, whatever the numbering.
   a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
-                 same order as for a Morrowind.ini.)";
+                 same order as for a Morrowind.ini.
+Names that differ only in letter case in one folder (M.esm, m.esm): a name
+is the file of exactly that name; one that is neither is refused as
+ambiguous, naming both; a folder setup lists both.)";
 
 struct SetupOptions {
     std::string setup;
