@@ -16,6 +16,14 @@ constexpr const char* kRules =
     "[Note]\n  Read A's manual.\na.ESP\n"
     "[Requires] U.esp Gone.esp\n";
 
+// A path as a JSON string holds it (a Windows path's backslashes escaped).
+std::string JsonPath(const fs::path& path) {
+    std::string text;
+    for (char c : path.string())
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text;
+}
+
 int64_t Minutes(const fs::path& path) {
     const auto base = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{2020} / 1 / 1}});
     return std::chrono::duration_cast<std::chrono::minutes>(fs::last_write_time(path) - base).count();
@@ -57,9 +65,9 @@ TEST_F(SortCommandTest, ShowsBothOrdersTheMovedPluginAndTheMessages) {
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out, "{\"order\":[\"Morrowind.esm\",\"A.esp\",\"U.esp\",\"B.esp\"],\"moved\":[\"B.esp\"],\"messages\":["
                         "{\"kind\":\"note\",\"plugins\":[\"A.esp\"],\"text\":\"Read A's manual.\",\"rule\":\"" +
-                            rules_.generic_string() + ":4\"},"
+                            JsonPath(rules_) + ":4\"},"
                         "{\"kind\":\"requires\",\"plugins\":[\"U.esp\"],\"text\":\"requires Gone.esp\",\"rule\":\"" +
-                            rules_.generic_string() + ":7\"}]}\n");
+                            JsonPath(rules_) + ":7\"}]}\n");
 }
 
 TEST_F(SortCommandTest, WritesAFolderByDatesOnceAndASecondWriteChangesNothing) {
