@@ -16,6 +16,7 @@
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
+#include "records/record_label.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
@@ -46,7 +47,10 @@ constexpr const char* kSetupHelp =
                  .omwgame) first, then by modification date, equal dates by
                  file name, whatever the numbering.
   a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
-                 same order as for a Morrowind.ini.)";
+                 same order as for a Morrowind.ini.
+Names that differ only in letter case in one folder (M.esm, m.esm): a name
+is the file of exactly that name; one that is neither is refused as
+ambiguous, naming both; a folder setup lists both.)";
 
 struct SetupOptions {
     std::string setup;
@@ -57,11 +61,11 @@ struct SetupOptions {
     std::string kind;
 };
 
-LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
+LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<TextEncoding> encoding) {
     const std::filesystem::path path = PathFromText(text);
     LoadOrder order;
     try {
-        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords});
+        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords, .iniEncoding = encoding.value_or(kDefaultEncoding)});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
@@ -69,6 +73,9 @@ LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
         const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
         std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
     }
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", PathText(path).c_str(), archive.problem.c_str());
     return order;
 }
 
@@ -111,18 +118,31 @@ void AppendJsonUtf8List(std::string& line, const std::vector<std::string>& texts
     line.push_back(']');
 }
 
+// A name as UTF-8 text, and when it is no UTF-8 its exact bytes beside it
+// ("name_raw", each byte as the code point of the same value).
+void AppendJsonName(std::string& line, std::string_view key, std::string_view name) {
+    line.append(",\"").append(key).append("\":");
+    AppendJsonUtf8(line, name);
+    if (!IsUtf8(name)) {
+        line.append(",\"").append(key).append("_raw\":");
+        AppendJsonString(line, name);
+    }
+}
+
 void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
         std::string& line = out.text();
         line.append("{\"index\":").append(std::to_string(i));
-        line.append(",\"name\":");
-        AppendJsonUtf8(line, plugin.name);
-        line.append(",\"path\":");
-        AppendJsonUtf8(line, PathText(plugin.path));
-        line.append(",\"size\":").append(std::to_string(plugin.size));
+        AppendJsonName(line, "name", plugin.name);
+        AppendJsonName(line, "path", PathText(plugin.path));
+        // A file that could not be opened has no size or date to show.
+        line.append(",\"size\":").append(plugin.read ? std::to_string(plugin.size) : "null");
         line.append(",\"modified\":");
-        AppendJsonUtf8(line, plugin.found() ? DateText(plugin.modified) : "");
+        if (plugin.read)
+            AppendJsonUtf8(line, DateText(plugin.modified));
+        else
+            line.append("null");
         line.append(",\"master\":").append(plugin.isMaster ? "true" : "false");
         line.append(",\"masters\":");
         AppendJsonNames(line, plugin.masters);
@@ -139,14 +159,25 @@ void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
 
 enum LoadOrderColumn : size_t { kNumber, kPlugin, kSize, kModified, kMasters };
 
-void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc) {
+// What the size and date cells say of a plugin: its file's facts, nothing
+// for one not found, and why for one found but not readable.
+struct FileCells {
+    std::string size, date;
+};
+FileCells FileCellsOf(const SetupPlugin& plugin) {
+    if (plugin.read)
+        return {std::to_string(plugin.size), DateText(plugin.modified)};
+    return {"", plugin.found() ? "(not readable)" : ""};
+}
+
+void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc, TextEncoding encoding) {
     TextTable table{{"#", Align::Right}, {"Plugin"}, {"Size", Align::Right}, {"Modified"}, {"Masters"}};
     std::vector<std::string> masters;
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
         masters.push_back(Joined(plugin.masters));
         table.Fit(kNumber, std::to_string(i).size());
-        table.Fit(kPlugin, TerminalWidth(plugin.name));
+        table.Fit(kPlugin, NameWidth(plugin.name));
         table.Fit(kSize, std::to_string(plugin.size).size());
         table.Fit(kModified, 19);
         table.Fit(kMasters, TerminalWidth(masters.back()));
@@ -155,13 +186,14 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
     table.AppendTitles(out.text());
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
-        const std::string number = std::to_string(i), size = plugin.found() ? std::to_string(plugin.size) : "",
-                          date = plugin.found() ? DateText(plugin.modified) : "";
+        const std::string number = std::to_string(i);
+        const auto [size, date] = FileCellsOf(plugin);
         table.AppendCell(out.text(), kNumber, number, number.size());
-        table.AppendRawCell(out.text(), kPlugin, plugin.name, TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kPlugin, plugin.name);
         table.AppendCell(out.text(), kSize, size, size.size());
         table.AppendCell(out.text(), kModified, date, date.size());
-        table.AppendRawCell(out.text(), kMasters, masters[i], TextEncoding::Windows1252);
+        // The masters as the headers store them, in the plugins' code page.
+        table.AppendRawCell(out.text(), kMasters, masters[i], encoding);
         for (const std::string& problem : plugin.problems)
             out.text().append("      ! ").append(problem).append("\n");
         out.LineDone();
@@ -169,16 +201,23 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
 }
 
 void RunLoadOrder(const SetupOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, true);
+    LoadOrder order = ReadSetup(options.setup, true, options.encoding);
+    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     for (const setup::PluginNote& note : setup::MergedListsNotes(order))
         order.plugins[note.plugin].problems.push_back(note.text);
     StandardOutput out;
     if (options.json)
         WriteLoadOrderJson(order, out);
     else
-        WriteLoadOrderTable(order, out, options.noTrunc);
+        WriteLoadOrderTable(order, out, options.noTrunc, encoding);
     out.Flush();
     FailWhenIncomplete(order, options.setup);
+    const size_t badArchives = std::count_if(order.archives.begin(), order.archives.end(), [](const setup::SetupArchive& a) {
+        return a.damaged || (a.missing && a.listed);
+    });
+    if (badArchives > 0)
+        throw CommandFailure(std::to_string(badArchives) + " archive" + (badArchives == 1 ? " is" : "s are") +
+                             " missing or damaged in \"" + options.setup + "\"");
 }
 
 struct ConflictRow {
@@ -203,6 +242,13 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
     AppendJsonText(line, conflict.shownId, encoding);
     line.append(",\"id_raw\":");
     AppendJsonString(line, conflict.id);
+    if (conflict.tag == "INFO") {
+        // A response's identity in full: its topic and its own ID beside its text.
+        line.append(",\"topic\":");
+        AppendJsonText(line, conflict.topic, encoding);
+        line.append(",\"info_id\":");
+        AppendJsonText(line, conflict.infoId.substr(0, conflict.infoId.find('\0')), encoding);
+    }
     line.append(",\"kind\":");
     AppendJsonString(line, setup::ConflictKindName(conflict.kind));
     line.append(",\"plugins\":");
@@ -215,8 +261,24 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
         line.append(i > 0 ? ",{\"tag\":" : "{\"tag\":");
         AppendJsonString(line, row.tag);
         line.append(",\"index\":").append(std::to_string(row.index));
+        if (row.reference) {
+            line.append(",\"reference\":{\"master\":");
+            AppendJsonUtf8(line, row.reference->ownerName);
+            line.append(",\"number\":").append(std::to_string(row.reference->number)).append("}");
+        }
         line.append(",\"differs\":");
         AppendJsonUtf8List(line, names(row.differs));
+        if (row.reference) {
+            line.append(",\"changes\":{");
+            for (size_t d = 0; d < row.differs.size(); ++d) {
+                if (d > 0)
+                    line.push_back(',');
+                AppendJsonUtf8(line, order.plugins[row.differs[d]].name);
+                line.push_back(':');
+                AppendJsonString(line, setup::ReferenceChangeName(row.changes[d]));
+            }
+            line.push_back('}');
+        }
         line.push_back('}');
     }
     line.append("]}\n");
@@ -236,8 +298,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.Fit(kType, TerminalWidth(ToItem(row.tag)));
         table.Fit(kId, TerminalWidth(row.id));
         table.Fit(kKind, setup::ConflictKindName(row.kind).size());
-        table.Fit(kWinner, TerminalWidth(order.plugins[row.plugins.back()].name));
-        table.Fit(kPlugins, TerminalWidth(plugins.back()));
+        table.Fit(kWinner, NameWidth(order.plugins[row.plugins.back()].name));
+        table.Fit(kPlugins, NameWidth(plugins.back()));
     }
     size_t counts[3] = {0, 0, 0};
     if (!rows.empty()) {
@@ -250,8 +312,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.AppendRawCell(out.text(), kType, ToItem(row.tag), encoding);
         table.AppendRawCell(out.text(), kId, row.id, encoding);
         table.AppendRawCell(out.text(), kKind, setup::ConflictKindName(row.kind), encoding);
-        table.AppendRawCell(out.text(), kWinner, order.plugins[row.plugins.back()].name, TextEncoding::Windows1252);
-        table.AppendRawCell(out.text(), kPlugins, plugins[i], TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kWinner, order.plugins[row.plugins.back()].name);
+        table.AppendNameCell(out.text(), kPlugins, plugins[i]);
         out.LineDone();
     }
     out.text().append(std::to_string(rows.size()) + " shared records: " + std::to_string(counts[0]) + " identical, " +
@@ -259,7 +321,7 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
 }
 
 void RunConflicts(const SetupOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, false);
+    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     int onlyPlugin = -1;
     if (!options.plugin.empty()) {
@@ -271,10 +333,10 @@ void RunConflicts(const SetupOptions& options) {
     if (!options.kind.empty())
         onlyKind = setup::ConflictKindFromName(options.kind);
 
-    const setup::RecordIndex index = setup::RecordIndex::Build(order);
     StandardOutput out;
     std::vector<ConflictRow> rows;
     try {
+        const setup::RecordIndex index = setup::RecordIndex::Build(order);
         setup::ForEachConflict(order, index, [&](const RecordConflict& conflict) {
             if (onlyKind && conflict.kind != *onlyKind)
                 return;
@@ -285,7 +347,8 @@ void RunConflicts(const SetupOptions& options) {
                 AppendConflictJson(out.text(), conflict, order, encoding);
                 out.LineDone();
             } else {
-                rows.push_back({conflict.tag, conflict.shownId, conflict.kind, conflict.plugins});
+                rows.push_back({conflict.tag, ShownId(conflict.tag, conflict.shownId, conflict.topic), conflict.kind,
+                                conflict.plugins});
             }
         });
     } catch (const FileError& e) {
@@ -311,6 +374,8 @@ void AddLoadOrderCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long names whole in the table");
     json->excludes(noTrunc);
+    AddEncodingOption(*command, options->encoding,
+                      "The code page of a Morrowind.ini and of the masters' names (default: the setup's encoding=, else cp1252)");
     command->footer(std::string(kSetupHelp) + R"HELP(
 
 Columns: load-order number, plugin, size in bytes, modification date (UTC),

@@ -1,6 +1,6 @@
 #pragma once
 // Every record of every plugin of a setup, keyed by identity (type plus ID,
-// INFO under its topic, cells by name or grid: cleaning/record_key.h). The
+// INFO under its topic, cells by name or grid: records/record_key.h). The
 // index keeps keys and where each record lies, never record bytes, so it
 // stays a small part of what it read. Files are scanned in parallel; their
 // keys then join the index in load order, each thread taking a share of the
@@ -28,8 +28,10 @@ struct RecordPlace {
 class RecordIndex {
 public:
     // Scans the found plugins of `order` that have a plugin header. A plugin
-    // whose records stop reading before its end keeps the records before and
-    // is marked damaged in `order` (unless it already was). `threads` 0: the cores.
+    // whose records (or a record's subrecords, see SubrecordDamage) stop
+    // reading before its end keeps the records before and is marked damaged
+    // in `order` (unless it already was). Throws ChangedWhileReadError naming
+    // a plugin that no longer stands as the load order read it. `threads` 0: the cores.
     static RecordIndex Build(LoadOrder& order, unsigned threads = 0);
 
     size_t Records() const { return records_; }
@@ -43,6 +45,12 @@ public:
     // The records of `key` (as BuildRecordKey writes it), in load order.
     std::vector<RecordPlace> Find(std::string_view key) const;
     std::string_view KeyOf(uint32_t record) const;
+    RecordPlace Place(uint32_t record) const { return place(record); }
+    // Per record id: whether it is its key's last record in load order (the
+    // version the game keeps).
+    std::vector<bool> Latest() const;
+    // The id of `key`'s last record, or kNone.
+    uint32_t LatestOf(std::string_view key) const;
     // The bytes the index holds, for measuring.
     size_t MemoryBytes() const;
 

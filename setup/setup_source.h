@@ -1,7 +1,9 @@
 #pragma once
-// Where a setup's plugins come from: the lines of an openmw.cfg, the
-// [Game Files] of a Morrowind.ini, or a folder of plugins. This reads the
-// configuration only; load_order.h finds and reads the plugins it names.
+// Where a setup's plugins and archives come from: the lines of an
+// openmw.cfg (content=, fallback-archive=), the [Game Files] and [Archives]
+// of a Morrowind.ini (the game loads its own Morrowind.bsa before those), or
+// a folder of plugins. This reads the configuration only; load_order.h finds
+// and reads the files it names.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,10 +33,13 @@ struct SetupSource {
     std::filesystem::path path;                     // the file or folder given
     std::vector<std::filesystem::path> dataFolders; // where plugins are looked for; a later folder wins
     std::vector<std::string> contentNames;          // the plugins named, in the order listed
+    std::vector<std::string> archiveNames;          // the archives named (fallback-archive=, [Archives]), in order
+    bool gameArchive = false;                       // Morrowind.bsa loads whether named or not
     bool everyPluginInFolders = false;              // a folder: every plugin found is part of the setup
     PluginOrder order = PluginOrder::AsListed;
     std::optional<TextEncoding> encoding;           // what the configuration sets, if anything
     std::vector<ConfigNote> notes;
+    bool settings = false;  // the text held a setting at all (a Morrowind.ini: its [Game Files])
 };
 
 // Whether a file name is a plugin of a setup: .esm, .esp, .omwaddon, .omwgame
@@ -52,8 +57,9 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
                               TextEncoding encoding = kDefaultEncoding);
 
 // The source of `path`: a folder, a file named *.ini (Morrowind.ini) or any
-// other file (an openmw.cfg). Throws FileError naming the file when it cannot
-// be read or is no configuration at all.
+// other file (an openmw.cfg), a byte-order mark at its start skipped. Throws
+// FileError naming the file when it cannot be read or is no setup at all: a
+// file without a single setting, a folder without a plugin.
 SetupSource ReadSetupSource(const std::filesystem::path& path, TextEncoding iniEncoding = kDefaultEncoding);
 
 }  // namespace qm::setup

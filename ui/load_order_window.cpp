@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -20,7 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "records/subrecord_walk.h"
 #include "document/byte_dump.h"
+#include "records/fixed_text.h"
 #include "setup/leveled_merge.h"
 #include "setup/utc_time.h"
 #include "ui/conflict_list_model.h"
@@ -69,13 +72,28 @@ QString CellText(std::string_view tag, std::string_view data, TextEncoding encod
         return flags ? QString("0x%1").arg(flags->asUnsigned, 8, 16, QChar('0')).toUpper().replace("0X", "0x") : QString();
     }
     if (LooksLikeText(data))
-        return DecodeText(data.substr(0, data.find('\0')), encoding);
+        return DecodeText(TextUpToNul(data), encoding);
     if (const std::optional<FourByteValues> values = ReadFourBytes(data))
         return QString("%1 (float %2)").arg(values->asInteger).arg(QString::fromStdString(FloatText(values->asFloat)));
     return HexBytes(data);
 }
 
+// A cell's reference: the object it places, and what this holder does to it.
+QString ReferenceText(std::string_view bytes, std::optional<setup::ReferenceChange> change, TextEncoding encoding) {
+    std::string_view object;
+    QString text = FindSubrecord(bytes, "NAME", object) ? DecodeText(object.substr(0, object.find('\0')), encoding)
+                                                                 : QString("(no object)");
+    if (change)
+        text += QString(" (%1)").arg(QString::fromLatin1(setup::ReferenceChangeName(*change)));
+    return text;
+}
+
 QString RowCaption(const setup::SubrecordDifference& row) {
+    if (row.reference) {
+        const QString number = QString("#%1").arg(row.reference->number);
+        return row.reference->ownerName.empty() ? "Ref " + number
+                                                : "Ref " + FromRaw(row.reference->ownerName) + " " + number;
+    }
     QString caption = FromRaw(row.tag).replace(QChar(0), QChar('.'));
     return row.index > 0 ? QString("%1 [%2]").arg(caption).arg(row.index + 1) : caption;
 }
@@ -125,6 +143,11 @@ void LoadOrderWindow::buildWidgets() {
     SourceLabel->setObjectName("SourceLabel");
     SourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(SourceLabel);
+    ConfigNotes = new QListWidget(central);
+    ConfigNotes->setObjectName("ConfigNotes");
+    ConfigNotes->setToolTip("Lines of the configuration that were not used, and folders that could not be read");
+    ConfigNotes->hide();
+    layout->addWidget(ConfigNotes);
 
     Splitter = new QSplitter(Qt::Vertical, central);
     Splitter->setObjectName("Splitter");
@@ -286,6 +309,7 @@ void LoadOrderWindow::finishLoading() {
     QStringList names;
     for (const setup::SetupPlugin& plugin : order.plugins)
         names << FromRaw(plugin.name);
+    showConfigNotes();
     Conflicts->SetRows(std::move(loaded_->conflicts), names, encoding_);
     loaded_->conflicts = {};
     showPlugins();
@@ -293,6 +317,25 @@ void LoadOrderWindow::finishLoading() {
     MergeLists1->setEnabled(true);
     Sort1->setEnabled(true);
     emit Loaded();
+}
+
+void LoadOrderWindow::showConfigNotes() {
+    const std::vector<setup::ConfigNote>& notes = loaded_->order.source.notes;
+    ConfigNotes->clear();
+    for (const setup::ConfigNote& note : notes) {
+        // The notes are UTF-8, as the command line prints them.
+        const QString text = QString::fromStdString(note.text);
+        auto* item = new QListWidgetItem(note.line > 0 ? QString("line %1: %2").arg(note.line).arg(text) : text);
+        item->setForeground(kProblemText);
+        ConfigNotes->addItem(item);
+    }
+    ConfigNotes->setVisible(!notes.empty());
+    if (notes.empty())
+        return;
+    // A few lines tall; more scroll.
+    const int rows = std::min<int>(static_cast<int>(notes.size()), 4);
+    ConfigNotes->setFixedHeight(rows * ConfigNotes->sizeHintForRow(0) + 2 * ConfigNotes->frameWidth() + 2);
+    SourceLabel->setText(SourceLabel->text() + QString(notes.size() == 1 ? "; 1 warning:" : "; %1 warnings:").arg(notes.size()));
 }
 
 void LoadOrderWindow::showPlugins() {
@@ -383,18 +426,29 @@ void LoadOrderWindow::ShowComparison(int row) {
         const setup::ComparedRow& compared = comparison.rows[r];
         Comparison->setVerticalHeaderItem(static_cast<int>(r), new QTableWidgetItem(RowCaption(compared.difference)));
         const std::vector<uint32_t>& differs = compared.difference.differs;
+        const bool reference = compared.difference.reference.has_value();
+        bool heldBefore = false;  // a reference: an earlier holder has it
         for (size_t c = 0; c < plugins.size(); ++c) {
             auto* cell = new QTableWidgetItem;
             const std::optional<std::string>& data = compared.cells[c];
-            if (data) {
+            const auto differing = std::find(differs.begin(), differs.end(), plugins[c]);
+            if (data && reference) {
+                const std::optional<setup::ReferenceChange> change =
+                    differing != differs.end()
+                        ? std::optional(compared.difference.changes[static_cast<size_t>(differing - differs.begin())])
+                        : std::nullopt;
+                cell->setText(ReferenceText(*data, change, encoding_));
+                cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
+                heldBefore = true;
+            } else if (data) {
                 cell->setText(CellText(compared.difference.tag, *data, encoding_));
                 cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
             } else {
-                cell->setText("(none)");
+                // A plugin without a reference leaves it as the plugins before it made it.
+                cell->setText(reference && heldBefore ? "(as before)" : "(none)");
                 cell->setForeground(kMissingText);
             }
-            const bool differsHere =
-                c > 0 && std::find(differs.begin(), differs.end(), plugins[c]) != differs.end();
+            const bool differsHere = c > 0 && differing != differs.end();
             if (differsHere)
                 cell->setBackground(kDiffersBackground);
             else if (c + 1 == plugins.size())

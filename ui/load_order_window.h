@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QSplitter;
 class QTableView;
 class QTableWidget;
@@ -52,6 +53,10 @@ public:
 
     // Controls, by what they show.
     QLabel* SourceLabel = nullptr;
+    // What the configuration holds that was not used, as the command line
+    // warns of it: "line 4: config= ... is not supported, skipped"; hidden
+    // when there is nothing.
+    QListWidget* ConfigNotes = nullptr;
     QTreeWidget* PluginList = nullptr;        // one row per plugin, in load order
     QLineEdit* ConflictFilter = nullptr;      // text in type, tag, ID, plugin or kind
     QComboBox* KindChoice = nullptr;          // every kind, or one
@@ -85,6 +90,7 @@ private:
     void startLoading(TextEncoding iniEncoding);
     void finishLoading();
     void showPlugins();
+    void showConfigNotes();
     void applyFilter();
     void updateStatus();
     void pluginDoubleClicked(int plugin);

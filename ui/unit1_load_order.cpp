@@ -1,12 +1,15 @@
 // The main window's side of a whole setup: opening a load order in its own
 // window, opening a plugin from there, and cleaning against the masters the
 // load order holds.
+#include <QScreen>
+
 #include "document/plugin_header.h"
 #include "setup/load_order.h"
 #include "ui/load_order_window.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/unit1.h"
+#include "ui/window_placement.h"
 
 namespace qm::ui {
 namespace {
@@ -40,8 +43,15 @@ LoadOrderWindow* TForm1::OpenLoadOrder(const QString& setup) {
     loadOrderWindow_->OnOpenPlugin = [this](const QString& plugin) {
         RunReported([&] { RunNamingUserFile(doc_, [&] { OpenFile(plugin); }); }, this);
     };
-    // Beside the main window, where the screen has room.
-    loadOrderWindow_->move(geometry().topRight() + QPoint(8, 0));
+    // Beside the main window where the screen has room, and on its screen.
+    // The frame around the new window is not known before it shows: the
+    // main window's stands for it.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QRect room = screen()->availableGeometry();
+    const QRect placed = PlaceBeside(frameGeometry(), loadOrderWindow_->size().grownBy(frame), room);
+    loadOrderWindow_->resize(placed.size().shrunkBy(frame));
+    loadOrderWindow_->move(placed.topLeft());
     loadOrderWindow_->show();
     return loadOrderWindow_;
 }

@@ -1,7 +1,7 @@
 // Readable labels for records whose stored ID does not name them alone.
 #include <gtest/gtest.h>
 
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "support/cleaning_fixtures.h"
 
 namespace qm {
@@ -46,6 +46,13 @@ TEST(RecordLabel, ShownIdKeepsTheStoredIdBesideTheLabel) {
     EXPECT_EQ(ShownId(Z(""), "Wilderness (7, 0)"), "Wilderness (7, 0)");
     EXPECT_EQ(ShownId(Z("Seyda Neen"), "Seyda Neen (-2, -9)"), "Seyda Neen (-2, -9)");
     EXPECT_EQ(ShownId(Z("Bitter Coast Region"), "(-3, -2)"), "Bitter Coast Region (-3, -2)");
+}
+
+TEST(RecordLabel, AResponseShowsItsTopicBeforeItsText) {
+    EXPECT_EQ(ShownId("INFO", Z("Hello."), "Greeting 1"), "Greeting 1: Hello.");
+    EXPECT_EQ(ShownId("INFO", Z(""), "Greeting 1"), "Greeting 1");
+    EXPECT_EQ(ShownId("INFO", Z("Hello."), ""), "Hello.");  // no topic before it
+    EXPECT_EQ(ShownId("PGRD", Z("Bitter Coast Region"), "(-3, -2)"), "Bitter Coast Region (-3, -2)");
 }
 
 }  // namespace

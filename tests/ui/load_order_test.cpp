@@ -34,6 +34,7 @@ private slots:
     void showsThePluginsInOrderWithTheirProblems();
     void filtersTheSharedRecordsAndCountsThem();
     void comparesTheSelectedRecordPluginByPlugin();
+    void namesResponsesByTopicAndComparesCellsReferenceByReference();
     void followsTheMainWindowsEncodingUnlessTheSetupSetsOne();
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
@@ -41,6 +42,8 @@ private slots:
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
+    void showsTheConfigurationsWarnings();
+    void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
 
 namespace {
@@ -275,6 +278,38 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     QCOMPARE(window->Comparison->columnCount(), 0);
 }
 
+void LoadOrderTest::namesResponsesByTopicAndComparesCellsReferenceByReference() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    const auto info = [](const std::string& text) { return Record("INFO", {{"INAM", Z("42")}, {"NAME", Z(text)}}); };
+    const auto ref = [](uint32_t frmr, const std::string& object, char place) {
+        return Subrecord("FRMR", Le32(frmr)) + Subrecord("NAME", Z(object)) + Subrecord("DATA", std::string(24, place));
+    };
+    const auto cell = [](const std::string& references) {
+        return Record("CELL", Subrecord("NAME", Z("Vault")) + Subrecord("DATA", Le32(1) + std::string(8, '\0')) + references);
+    };
+    WriteDatedPlugin(data / "Base.esm",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hello."),
+                      cell(ref(1, "chair", 'a') + ref(2, "table", 'a'))},
+                     {}, 0);
+    // One changes the master's table (its number in FRMR's top byte) and adds a lamp of its own.
+    WriteDatedPlugin(data / "One.esp",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hi."),
+                      cell(ref(0x01000002, "table", 'b') + ref(1, "lamp", 'a'))},
+                     {"Base.esm"}, 1);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QVERIFY(ConflictRowOf(*window, "Greeting 1: Hi.") >= 0);
+    window->ConflictFilter->setText("greeting");  // the topic is matched as shown
+    QCOMPARE(window->Conflicts->rowCount(), 2);
+    window->ConflictFilter->clear();
+
+    SelectConflict(*window, ConflictRowOf(*window, "Vault"));
+    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #1"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #2"), QStringList({"table", "table (changed)*"}));
+    QCOMPARE(ComparisonRow(*window, "Ref One.esp #1"), QStringList({"(none)", "lamp (added)*"}));
+}
+
 void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
     EditorWindow w;
     const fs::path data = w.folder / "Data Files";
@@ -337,9 +372,11 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.Open(mods / "Mod.esp");
     // Without a load order only the plugin's own folder is looked in.
     std::vector<cleaning::MasterFile> shown;
+    QString lookedIn;  // what the dialog says about where it looked
     const auto readMasters = [&](QDialog& dialog) {
         auto& marking = dynamic_cast<ui::CleaningDialog&>(dialog);
         shown = marking.Masters();
+        lookedIn = marking.mastersSource->text();
         marking.markButton->click();
         return marking.result();
     };
@@ -347,6 +384,8 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.form->Markdirty1->trigger();
     QCOMPARE(shown.size(), size_t{2});
     QVERIFY(!shown[0].found() && !shown[1].found());
+    const QString beside = "Looked for beside Mod.esp, in \"" + ui::FromPath(mods) + "\"";
+    QCOMPARE(lookedIn, beside);
 
     ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
     QVERIFY(window && window->Order());
@@ -357,12 +396,16 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     QCOMPARE(shown[0].path, game / "Base.esm");
     QCOMPARE(shown[1].path, game / "Extra.esm");
     QCOMPARE(w.Records()->MarkedCount(), 1);  // the copied cook
+    // The dialog says the list came from the load order, not from beside the plugin.
+    QCOMPARE(lookedIn, "Looked for in the open load order \"" + ui::FromPath(w.folder / "openmw.cfg") +
+                           "\" (close its window to look beside the plugin)");
 
     // A closed load-order window no longer counts.
     window->close();
     w.dialogs.QueueModal(readMasters);
     w.form->Markdirty1->trigger();
     QVERIFY(!shown[0].found());
+    QCOMPARE(lookedIn, beside);
 }
 
 void LoadOrderTest::aSetupThatCannotBeReadIsReported() {
@@ -527,6 +570,70 @@ void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
     QVERIFY(clicked);
     QVERIFY(chosen);
     QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(ui::FromPath(folder.path())).canonicalFilePath());
+}
+
+// What the command line warns of, the window shows above the plugins: each
+// line that was not used with its number, a folder that cannot be read, a
+// plugin listed twice. A configuration with nothing to say shows no list.
+void LoadOrderTest::showsTheConfigurationsWarnings() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\n"
+                                       "config=elsewhere\n"
+                                       "data=\"unclosed\n"
+                                       "data=?userdata?mods\n"
+                                       "data=\"missing folder\"\n"
+                                       "content=Base.esm\ncontent=One.esp\ncontent=base.esm\n");
+    ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(window->ConfigNotes->isVisible());
+    QStringList shown;
+    for (int r = 0; r < window->ConfigNotes->count(); ++r)
+        shown << window->ConfigNotes->item(r)->text();
+    // The same notes the command line prints, in its words.
+    QStringList expected;
+    for (const setup::ConfigNote& note : window->Order()->source.notes)
+        expected << (note.line > 0 ? QString("line %1: ").arg(note.line) : QString()) + QString::fromStdString(note.text);
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.size(), 5);
+    QVERIFY2(shown[0].startsWith("line 2: config="), qPrintable(shown[0]));
+    QVERIFY2(shown[1].startsWith("line 3: a quoted path without its closing quote"), qPrintable(shown[1]));
+    QVERIFY2(shown[2].startsWith("line 4: paths with ?tokens?"), qPrintable(shown[2]));
+    QVERIFY2(shown.filter("missing folder").size() == 1 && shown.filter("cannot be read").size() == 1,
+             qPrintable(shown.join('\n')));
+    QVERIFY2(shown.filter("\"base.esm\" is listed more than once").size() == 1, qPrintable(shown.join('\n')));
+    QVERIFY2(window->SourceLabel->text().endsWith("; 5 warnings:"), qPrintable(window->SourceLabel->text()));
+
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\ncontent=Base.esm\n");
+    window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(!window->ConfigNotes->isVisible());
+    QCOMPARE(window->ConfigNotes->count(), 0);
+}
+
+// A main window as wide as the screen leaves no room beside it: the window
+// opens over it, on the screen, not beyond its edge.
+void LoadOrderTest::opensWhollyOnTheScreenBesideAWideMainWindow() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    const QRect screen = w.form->screen()->availableGeometry();
+    for (const QRect& main : {QRect(screen.topLeft(), QSize(screen.width() - 40, 500)),
+                              QRect(screen.topLeft() + QPoint(screen.width() / 2, 0), QSize(screen.width() / 2, 500)),
+                              QRect(screen.topLeft(), QSize(400, 300))}) {
+        w.form->setGeometry(main);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "data");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4 beside %5,%6 %7x%8")
+                                                                          .arg(window->frameGeometry().x())
+                                                                          .arg(window->frameGeometry().y())
+                                                                          .arg(window->frameGeometry().width())
+                                                                          .arg(window->frameGeometry().height())
+                                                                          .arg(main.x()).arg(main.y())
+                                                                          .arg(main.width()).arg(main.height())));
+    }
 }
 
 QTEST_MAIN(LoadOrderTest)

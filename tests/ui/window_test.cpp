@@ -10,6 +10,7 @@
 #include "ui/filter_box.h"
 #include "ui/window_drops.h"
 #include "ui/window_layout.h"
+#include "ui/window_placement.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -86,6 +87,8 @@ private slots:
     void numbersInSettingsValues_data();
     void numbersInSettingsValues();
     void placeOnScreens();
+    void secondWindowOpensBesideTheMainOneOnItsScreen_data();
+    void secondWindowOpensBesideTheMainOneOnItsScreen();
     void rearrangedWindowComesBackAtTheNextStart();
     void settingsWithoutLayoutKeysGiveTheFirstStartLayout();
     void nonsenseOrOffScreenValuesFallBack_data();
@@ -96,6 +99,30 @@ private slots:
     void droppedFileAsksBeforeUnsavedChangesGo();
     void severalFilesFoldersAndRemoteUrlsAreRefused();
 };
+
+void WindowTest::secondWindowOpensBesideTheMainOneOnItsScreen_data() {
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("placed");
+    // A 1920x1040 screen (a task bar below) left of a second one.
+    QTest::newRow("room to the right") << QRect(100, 100, 400, 400) << QSize(980, 720) << QRect(508, 100, 980, 720);
+    QTest::newRow("room only to the left") << QRect(1200, 50, 700, 400) << QSize(980, 720) << QRect(212, 50, 980, 720);
+    QTest::newRow("wide main window: over it") << QRect(0, 0, 1900, 1000) << QSize(980, 720) << QRect(32, 32, 980, 720);
+    QTest::newRow("over it, kept on the screen") << QRect(900, 400, 1020, 640) << QSize(980, 720)
+                                                 << QRect(932, 320, 980, 720);
+    QTest::newRow("main low on the screen") << QRect(1000, 900, 300, 100) << QSize(600, 500) << QRect(1308, 540, 600, 500);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 300, 300) << QSize(3000, 2000) << QRect(0, 0, 1920, 1040);
+}
+
+void WindowTest::secondWindowOpensBesideTheMainOneOnItsScreen() {
+    QFETCH(QRect, main);
+    QFETCH(QSize, size);
+    QFETCH(QRect, placed);
+    const QRect screen(0, 0, 1920, 1040);
+    const QRect got = ui::PlaceBeside(main, size, screen);
+    QCOMPARE(got, placed);
+    QVERIFY(screen.contains(got));
+}
 
 void WindowTest::numbersInSettingsValues_data() {
     QTest::addColumn<QString>("text");
@@ -196,8 +223,7 @@ void WindowTest::settingsWithoutLayoutKeysGiveTheFirstStartLayout() {
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QCOMPARE(LayoutOf(*w.form), fresh);
-    QCOMPARE(w.form->centralWidget()->size(), QSize(394, 386));
-    QCOMPARE(w.form->list2->height(), 78);
+    QVERIFY2(FirstWindowFault(*w.form).isEmpty(), qPrintable(FirstWindowFault(*w.form)));
     QCOMPARE(w.form->O1.InitialDir, QString("/plugins/"));
 }
 

@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
-namespace qm::cleaning {
+#include "records/subrecord_walk.h"
+
+namespace qm {
 
 // Tracks the topic (DIAL) that the INFO records of a file belong to: feed it
 // every record in file order before asking for the key of the next.
@@ -40,14 +42,14 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
 // `keys` as it was, when the record has no identity.
 bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& keys);
 
+// The key of the topic (DIAL) that a response's key (an INFO's, as
+// BuildRecordKey writes it) names; false for any other key.
+bool TopicKeyOfResponse(std::string_view infoKey, std::string& topicKey);
+
 // A text key: up to the first NUL, A to Z as a to z.
 void AppendTextKey(std::string& key, std::string_view text);
-
-// The data of a record's first subrecord whose tag is `name` (ignoring ASCII
-// case); false when there is none.
-bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found);
 
 // True for an exterior cell: DATA present with its flags and grid, bit 0x01 clear.
 bool IsExteriorCell(std::string_view tag, std::string_view data);
 
-}  // namespace qm::cleaning
+}  // namespace qm
