@@ -129,8 +129,8 @@ void WriteText(const setup::LoadOrder& order, const SortResult& result, const so
     TextTable table{{"#", Align::Right}, {"Current"}, {"Proposed (* moved)"}};
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         table.Fit(kNumber, std::to_string(i).size());
-        table.Fit(kCurrent, TerminalWidth(order.plugins[i].name));
-        table.Fit(kProposed, 2 + TerminalWidth(order.plugins[i].name));
+        table.Fit(kCurrent, NameWidth(order.plugins[i].name));
+        table.Fit(kProposed, 2 + NameWidth(order.plugins[i].name));
     }
     table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kCurrent, kProposed}, 12);
     table.AppendTitles(out.text());
@@ -138,9 +138,8 @@ void WriteText(const setup::LoadOrder& order, const SortResult& result, const so
         const std::string number = std::to_string(i);
         const size_t proposed = static_cast<size_t>(result.order[i]);
         table.AppendCell(out.text(), kNumber, number, number.size());
-        table.AppendRawCell(out.text(), kCurrent, order.plugins[i].name, TextEncoding::Windows1252);
-        table.AppendRawCell(out.text(), kProposed, (moved[proposed] ? "* " : "  ") + order.plugins[proposed].name,
-                            TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kCurrent, order.plugins[i].name);
+        table.AppendNameCell(out.text(), kProposed, (moved[proposed] ? "* " : "  ") + order.plugins[proposed].name);
         out.LineDone();
     }
     out.text().append(result.changed() ? std::to_string(result.moved.size()) + " of " +
