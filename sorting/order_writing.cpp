@@ -214,7 +214,7 @@ void DatesForGroup(const std::vector<const setup::SetupPlugin*>& group, std::vec
 std::vector<DateChange> DatesForOrder(const std::vector<const setup::SetupPlugin*>& plugins) {
     std::vector<const setup::SetupPlugin*> masters, others;
     for (const setup::SetupPlugin* plugin : plugins)
-        if (plugin->found())
+        if (plugin->read)
             (plugin->isMaster ? masters : others).push_back(plugin);
     std::vector<DateChange> changes;
     DatesForGroup(masters, changes);

@@ -39,7 +39,7 @@ struct OrderWritten {
 
 // The dates that give `plugins` (in the new order, masters first) that order
 // as the game loads it: masters first, then by date, equal dates by name.
-// Only the plugins found on disk count; the others are passed over.
+// Only the plugins whose files were read count; the others are passed over.
 std::vector<DateChange> DatesForOrder(const std::vector<const setup::SetupPlugin*>& plugins);
 
 // `order` is `setup`'s plugins in the new order: indices in setup.plugins.

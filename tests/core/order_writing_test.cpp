@@ -21,10 +21,12 @@ std::vector<std::string> NewDates(const std::vector<Plugin>& plugins) {
         plugin.name = p.name;
         plugin.modified = p.modified;
         plugin.isMaster = setup::IsMasterName(p.name);
-        if (p.found)
+        if (p.found) {
             plugin.path = p.name;
-        else
+            plugin.read = true;
+        } else {
             plugin.missing = true;
+        }
         setup.push_back(plugin);
     }
     std::vector<const setup::SetupPlugin*> order;
