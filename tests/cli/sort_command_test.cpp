@@ -125,6 +125,17 @@ TEST_F(SortCommandTest, WritesAMorrowindIniAndTheDatesItsGameLoadsBy) {
     EXPECT_EQ(fs::last_write_time(ini), written);
 }
 
+TEST_F(SortCommandTest, AMorrowindIniKeepsItsCodePageForTheNamesItRewrites) {
+    // "Ä.esp" in cp1252 (0xC4), a UTF-8 file name on disk.
+    WriteDatedPlugin(data_ / fs::u8path("\xC3\x84.esp"), {Npc("x", "X")}, {}, 4);
+    WriteFile(rules_, "[Order]\n\xC3\x84.esp\nB.esp\n");
+    const fs::path ini = root_ / "Morrowind.ini";
+    WriteFile(ini, "[Game Files]\nGameFile0=Morrowind.esm\nGameFile1=B.esp\nGameFile2=\xC4.esp\n");
+    const CliRun run = RunCli(Sort(ini, {"--write"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(ini), "[Game Files]\nGameFile0=Morrowind.esm\nGameFile1=\xC4.esp\nGameFile2=B.esp\n");
+}
+
 TEST_F(SortCommandTest, ASetupWithAMissingPluginIsSortedButNotWritten) {
     const fs::path cfg = root_ / "openmw.cfg";
     const std::string text = "data=\"Data Files\"\ncontent=Morrowind.esm\ncontent=B.esp\ncontent=Gone.esp\ncontent=A.esp\n";
