@@ -104,6 +104,16 @@ TEST_F(SortCommandTest, WritesTheContentLinesOfAnOpenmwConfigKeepingEveryOtherBy
     EXPECT_EQ(fs::last_write_time(cfg), written);
 }
 
+TEST_F(SortCommandTest, RewritesTheLinesTheSetupReadsWhateverTheirEndsAndMark) {
+    // A byte-order mark and an old Mac editor's lone CRs: the lines the reader takes are the ones rewritten.
+    const fs::path cfg = root_ / "openmw.cfg";
+    WriteFile(cfg, "\xEF\xBB\xBF" "content=Morrowind.esm\rdata=\"Data Files\"\rcontent=B.esp\rcontent=A.esp\rcontent=U.esp\r");
+    const CliRun run = RunCli(Sort(cfg, {"--write"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(cfg),
+              "\xEF\xBB\xBF" "content=Morrowind.esm\rdata=\"Data Files\"\rcontent=A.esp\rcontent=U.esp\rcontent=B.esp\r");
+}
+
 TEST_F(SortCommandTest, WritesAMorrowindIniAndTheDatesItsGameLoadsBy) {
     const fs::path ini = root_ / "Morrowind.ini";
     WriteFile(ini, "[General]\r\nGameFile9=not in the section\r\n[Game Files]\r\nGameFile0=Morrowind.esm\r\n"
