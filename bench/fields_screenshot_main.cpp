@@ -9,7 +9,9 @@
 // two plugins change bytes 0 to 2 of the record's NPDT (an NPC's level and
 // strength), the second also bytes 38 and 39 (its health). Runs on the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <array>
 #include <cstdio>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "bench/bench_arguments.h"
 #include "records/subrecord_walk.h"
 #include "support/plugin_builder.h"
 #include "ui/conflict_list_model.h"
@@ -74,15 +77,21 @@ void WriteDated(const fs::path& path, const std::string& bytes, int minutes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: quillmarsh-fields-screenshot PLUGIN ID FIELD FIELDS.png COMPARISON.png\n");
-        return 2;
-    }
+    std::array<std::string, 6> arg;  // as the positions on the command line
+    CLI::App usage{"Draws the Fields view of a record and that record compared field by field in a small setup.",
+                   "quillmarsh-fields-screenshot"};
+    usage.add_option("PLUGIN", arg[1], "the plugin to open")->required();
+    usage.add_option("ID", arg[2], "the ID of the record to show")->required();
+    usage.add_option("FIELD", arg[3], "the label of the field to choose")->required();
+    usage.add_option("FIELDS.png", arg[4], "the picture of the main window to write")->required();
+    usage.add_option("COMPARISON.png", arg[5], "the picture of the load-order window to write")->required();
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString plugin = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const QString id = QString::fromLocal8Bit(argv[2]), field = QString::fromLocal8Bit(argv[3]);
+    const QString plugin = QFileInfo(QString::fromLocal8Bit(arg[1].c_str())).absoluteFilePath();
+    const QString id = QString::fromLocal8Bit(arg[2].c_str()), field = QString::fromLocal8Bit(arg[3].c_str());
     const fs::path folder = fs::temp_directory_path() / ("quillmarsh-fields-" + std::to_string(QCoreApplication::applicationPid()));
     fs::create_directories(folder / "setup");
     int status = 1;
@@ -117,16 +126,16 @@ int main(int argc, char** argv) {
         form.FieldsSplitter->setSizes({320, 400});
         QTest::qWait(50);
         if (status != 0)
-            std::fprintf(stderr, "no field \"%s\" in the record \"%s\"\n", argv[3], argv[2]);
-        else if (!form.grab().save(QString::fromLocal8Bit(argv[4])))
+            std::fprintf(stderr, "no field \"%s\" in the record \"%s\"\n", arg[3].c_str(), arg[2].c_str());
+        else if (!form.grab().save(QString::fromLocal8Bit(arg[4].c_str())))
             status = 1;
 
         // The same record in a master and two plugins that change it.
-        std::ifstream in(argv[1], std::ios::binary);
+        std::ifstream in(arg[1], std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string record = FindRecord(bytes, argv[2]);
+        const std::string record = FindRecord(bytes, arg[2]);
         if (status == 0 && record.empty()) {
-            std::fprintf(stderr, "no record \"%s\" in %s\n", argv[2], argv[1]);
+            std::fprintf(stderr, "no record \"%s\" in %s\n", arg[2].c_str(), arg[1].c_str());
             status = 1;
         }
         if (status == 0) {
@@ -152,7 +161,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < window->Comparison->columnCount(); ++c)
                 window->Comparison->setColumnWidth(c, 230);
             QTest::qWait(50);
-            if (!window->grab().save(QString::fromLocal8Bit(argv[5])))
+            if (!window->grab().save(QString::fromLocal8Bit(arg[5].c_str())))
                 status = 1;
             window->close();
         }

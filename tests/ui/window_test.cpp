@@ -181,7 +181,7 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QTest::qWait(0);
     w.form->Splitter1->setSizes({250, 150});
     w.form->Splitter2->setSizes({400, 220});
-    w.form->FieldsSplitter->setSizes({150, 250});
+    w.form->FieldsSplitter->setSizes({300, 98});
     w.form->list->setColumnWidth(0, 90);
     w.form->list->setColumnWidth(1, 200);
     w.form->list2->setColumnWidth(0, 70);
