@@ -15,6 +15,8 @@
 #include "platform/usable_cpus.h"
 #include "setup/leveled_merge.h"
 #include "setup/bsa_archive.h"
+#include "records/record_header.h"
+#include "records/subrecord_walk.h"
 
 namespace qm::setup {
 namespace {
@@ -261,18 +263,18 @@ LoadOrder ReadLoadOrder(const fs::path& setup, const LoadOrderOptions& options) 
 }
 
 std::optional<RecordDamage> SubrecordDamage(std::string_view data) {
-    constexpr size_t kRecordHeader = 16, kSubrecordHeader = 8;
-    for (size_t p = 0; p < data.size();) {
-        if (data.size() - p < kSubrecordHeader)
-            return RecordDamage{static_cast<int64_t>(kRecordHeader + p),
-                                std::to_string(data.size() - p) + " stray bytes after the last subrecord"};
-        const uint64_t length = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(data.data()) + p + 4);
-        if (length > data.size() - p - kSubrecordHeader)
-            return RecordDamage{static_cast<int64_t>(kRecordHeader + p),
-                                "a subrecord " + ShownTag(data.substr(p, 4)) + " that runs past its record"};
-        p += kSubrecordHeader + length;
+    SubrecordWalk walk(data);
+    SubrecordView sub;
+    while (walk.Next(sub)) {
     }
-    return std::nullopt;
+    if (walk.AtEnd())
+        return std::nullopt;
+    const size_t p = walk.Position();
+    if (data.size() - p < kSubrecordHeaderSize)
+        return RecordDamage{static_cast<int64_t>(kRecordHeaderSize + p),
+                            std::to_string(data.size() - p) + " stray bytes after the last subrecord"};
+    return RecordDamage{static_cast<int64_t>(kRecordHeaderSize + p),
+                        "a subrecord " + ShownTag(data.substr(p, 4)) + " that runs past its record"};
 }
 
 std::unique_ptr<File> ReopenPlugin(const SetupPlugin& plugin) {

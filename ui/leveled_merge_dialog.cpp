@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/file_system.h"
+#include "records/fixed_text.h"
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/file_dialog.h"
@@ -21,8 +22,6 @@
 
 namespace qm::ui {
 namespace {
-
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 QString TypeText(std::string_view tag) { return tag == "LEVI" ? "Lev Item" : "Lev Creature"; }
 
@@ -136,7 +135,7 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
 QString LeveledMergeDialog::pluginName(uint32_t plugin) const { return FromRaw(order_.plugins[plugin].name); }
 
 QString LeveledMergeDialog::listKey(const setup::MergedList& list) const {
-    return FromRaw(list.tag) + DecodeText(UpToNul(list.id), encoding_).toLower();
+    return FromRaw(list.tag) + DecodeText(TextUpToNul(list.id), encoding_).toLower();
 }
 
 void LeveledMergeDialog::merge() {
@@ -166,7 +165,7 @@ void LeveledMergeDialog::showLists() {
         for (uint32_t plugin : list.sources)
             sources << pluginName(plugin);
         auto* item = new QTreeWidgetItem(
-            QStringList{TypeText(list.tag), DecodeText(UpToNul(list.id), encoding_), sources.join(", ")});
+            QStringList{TypeText(list.tag), DecodeText(TextUpToNul(list.id), encoding_), sources.join(", ")});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool on = !uncheckedLists_.count(listKey(list));
         item->setCheckState(ListTypeColumn, on ? Qt::Checked : Qt::Unchecked);
@@ -210,7 +209,7 @@ void LeveledMergeDialog::ShowEntries(int row) {
     // (ID, level) among the added ones, counted down as they are matched.
     std::vector<setup::MergedEntry> added = list.added;
     for (const setup::MergedEntry& merged : list.entries) {
-        auto* item = new QTreeWidgetItem(QStringList{DecodeText(UpToNul(merged.entry.id), encoding_),
+        auto* item = new QTreeWidgetItem(QStringList{DecodeText(TextUpToNul(merged.entry.id), encoding_),
                                                      QString::number(merged.entry.level), pluginName(merged.from)});
         const auto match = std::find_if(added.begin(), added.end(), [&](const setup::MergedEntry& a) {
             return a.from == merged.from && a.entry.level == merged.entry.level &&
@@ -227,7 +226,7 @@ void LeveledMergeDialog::ShowEntries(int row) {
     }
     for (const setup::LeveledEntry& removed : list.removed) {
         auto* item = new QTreeWidgetItem(
-            QStringList{DecodeText(UpToNul(removed.id), encoding_), QString::number(removed.level), "removed"});
+            QStringList{DecodeText(TextUpToNul(removed.id), encoding_), QString::number(removed.level), "removed"});
         QFont struck = item->font(EntryIdColumn);
         struck.setStrikeOut(true);
         for (int c = 0; c < 3; ++c) {

@@ -67,6 +67,34 @@ TEST(RecordSchema, EveryFixedSubrecordsFieldsFillItsSize) {
     }
 }
 
+// A number is read and written as 1, 2, 4 or 8 little-endian bytes.
+void ExpectNumberWidths(std::span<const records::FieldSpec> fields, std::string_view where) {
+    for (const records::FieldSpec& field : fields) {
+        if (field.kind == FieldKind::Group) {
+            ExpectNumberWidths(field.members, where);
+        } else if (field.kind == FieldKind::Integer || field.kind == FieldKind::Float ||
+                   field.kind == FieldKind::Enumeration || field.kind == FieldKind::Flags ||
+                   field.kind == FieldKind::Boolean) {
+            EXPECT_TRUE(field.width == 1 || field.width == 2 || field.width == 4 || field.width == 8)
+                << where << " " << field.name << ": " << field.width;
+        }
+    }
+}
+
+TEST(RecordSchema, NumbersAreOneTwoFourOrEightBytes) {
+    for (const records::RecordSchema* schema : records::AllSchemas()) {
+        std::vector<const records::PartSpec*> parts;
+        for (const records::PartSpec& part : schema->parts)
+            parts.push_back(&part);
+        if (schema->references)
+            parts.push_back(schema->references);
+        for (const records::PartSpec* part : parts)
+            for (const auto& subs : {part->leads, part->followers})
+                for (const records::SubrecordSpec& sub : subs)
+                    ExpectNumberWidths(sub.fields, std::string(schema->tag) + "." + std::string(sub.tag));
+    }
+}
+
 TEST(RecordSchema, LabelsAreWords) {
     EXPECT_EQ(records::LabelOf("chop_min"), "Chop min");
     EXPECT_EQ(records::LabelOf("AxeOneHand"), "Axe one hand");
