@@ -148,7 +148,8 @@ public:
     // of the type's own parts.
     void Own(size_t index, std::string_view data) {
         DecodedSubrecord& sub = record_.subrecords[index];
-        if (open_ && open_->spec) {
+        // An element the type's rule gathers takes only what the rule gives it.
+        if (open_ && open_->spec && open_->spec != record_.schema->references) {
             const SubrecordSpec* follower = Match(open_->spec->followers, sub.tag, data.size());
             if (follower && !Used(follower)) {
                 used_.push_back(follower);

@@ -113,6 +113,7 @@ enum class Grouping : uint8_t { Own, Starts, Continues };
 struct GroupingState {
     bool inElement = false;
     bool awaiting = false;
+    bool placed = false;
 };
 using GroupingRule = Grouping (*)(GroupingState& state, std::string_view tag);
 

@@ -238,6 +238,30 @@ TEST_F(SetupCommandsTest, CleaningFindsMastersInTheLoadOrdersDataFolders) {
     EXPECT_NE(unreadable.err.find("none.cfg"), std::string::npos) << unreadable.err;
 }
 
+// A master beside a case twin in the setup's folder is the file of its exact
+// name, whichever the folder lists last: the other's equal NPC must not make
+// the plugin's change look repeated.
+TEST_F(SetupCommandsTest, CleaningTakesTheMasterOfTheExactNameBesideItsCaseTwin) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
+#endif
+    for (const auto& [real, twin] : {std::pair{"Twin.esm", "twin.esm"}, std::pair{"twin.esm", "Twin.esm"}}) {
+        const fs::path data = root_ / (std::string("data ") + real);
+        fs::create_directories(data);
+        WriteDatedPlugin(data / real, {Npc("guard", "Guard")}, {}, 0);
+        WriteDatedPlugin(data / twin, {Npc("guard", "Captain")}, {}, 1);
+        const fs::path plugin = WriteDatedPlugin(data / "Mod.esp", {Npc("guard", "Captain")}, {real}, 2);
+        WriteFile(data / "openmw.cfg", std::string("data=.\ncontent=") + real + "\ncontent=Mod.esp\n");
+        for (const fs::path& setup : {data / "openmw.cfg", data}) {
+            const CliRun run = RunCli({"clean", plugin.string(), "--dirty", "--load-order", setup.string(), "-o",
+                                       (root_ / "Clean.esp").string(), "--force"});
+            EXPECT_EQ(run.status, 0) << real << ' ' << setup << run.err;
+            EXPECT_EQ(ReadFile(root_ / "Clean.esp"), WithTrueRecordCount(PluginFile({Npc("guard", "Captain")}, {real})))
+                << real << ' ' << setup;
+        }
+    }
+}
+
 TEST_F(SetupCommandsTest, ASetupThatIsNoConfigurationIsNamed) {
     WriteFile(root_ / "binary.cfg", std::string("TES3\0\0\0\0", 8));
     const CliRun binary = RunCli({"load-order", (root_ / "binary.cfg").string()});

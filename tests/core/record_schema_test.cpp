@@ -248,9 +248,11 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
                                    {"CNDT", Le32(static_cast<uint32_t>(-2)) + Le32(4)},
                                    {"FRMR", Le32(0x01000011)},
                                    {"NAME", Z("table")},
+                                   {"DATA", std::string(24, '\0')},
                                    {"NAM0", Le32(1)},
                                    {"FRMR", Le32(7)},
                                    {"NAME", Z("rug")},
+                                   {"NAM0", Le32(3)},
                                    {"DELE", Le32(0)}});
     const DecodedRecord record = records::DecodeRecord("CELL", 0, data);
     EXPECT_EQ(records::EncodeRecordData(record), data);
@@ -259,7 +261,9 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     for (const records::DecodedPart& part : record.parts)
         if (part.spec == record.schema->references)
             references.push_back({part.first, part.count});
-    EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 4}, {10, 3}}));
+    // The NAM0 after the table's DATA is the cell's; the one before the
+    // rug's DELE is the rug's.
+    EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
@@ -267,6 +271,7 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     EXPECT_EQ(shown.at("references[1:17].id"), "ID: table");
     EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
     EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: 0");
+    EXPECT_EQ(shown.at("references[0:7].temporary_count"), "Temporary count: 3");
 }
 
 struct Record {
