@@ -13,7 +13,8 @@ namespace {
 
 bool IsNumber(FieldKind kind) {
     return kind == FieldKind::Integer || kind == FieldKind::Float || kind == FieldKind::Enumeration ||
-           kind == FieldKind::Flags || kind == FieldKind::Boolean;
+           kind == FieldKind::Flags || kind == FieldKind::Boolean ||
+           kind == FieldKind::Marker;
 }
 bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
 

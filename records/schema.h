@@ -26,6 +26,8 @@ enum class FieldKind : uint8_t {
     Enumeration,  // an integer whose values have names
     Flags,        // an integer whose bits have names
     Boolean,      // an integer that is true when not zero
+    Marker,       // an integer in a subrecord whose presence is what counts (DELE): true
+                  // wherever it is, its stored number kept
     Id,           // text naming another record, of the types in `refers`
     Asset,        // text naming a file of the data folder, of the kind `asset`
     Bytes,        // `width` bytes, or (width 0) the rest of the subrecord

@@ -57,7 +57,7 @@ constexpr FieldSpec kLockLevel[] = {I32("lock_level")};
 constexpr FieldSpec kKey[] = {Ref("key", "MISC")};
 constexpr FieldSpec kTrap[] = {Ref("trap", "SPEL")};
 constexpr FieldSpec kPlacement[] = {Times(F32("translation"), 3), Times(F32("rotation"), 3)};
-constexpr FieldSpec kDeleted[] = {U32("deleted")};
+constexpr FieldSpec kDeleted[] = {Marker("deleted")};
 constexpr SubrecordSpec kReferenceSubs[] = {
     Sub("CNDT", kMovedCell, 8),
     Sub("NAME", kObject),

@@ -74,7 +74,7 @@ void ExpectNumberWidths(std::span<const records::FieldSpec> fields, std::string_
             ExpectNumberWidths(field.members, where);
         } else if (field.kind == FieldKind::Integer || field.kind == FieldKind::Float ||
                    field.kind == FieldKind::Enumeration || field.kind == FieldKind::Flags ||
-                   field.kind == FieldKind::Boolean) {
+                   field.kind == FieldKind::Boolean || field.kind == FieldKind::Marker) {
             EXPECT_TRUE(field.width == 1 || field.width == 2 || field.width == 4 || field.width == 8)
                 << where << " " << field.name << ": " << field.width;
         }
@@ -270,7 +270,7 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     EXPECT_EQ(shown.at("references[1:17].moved_cell"), "Moved cell: (-2, 4)");
     EXPECT_EQ(shown.at("references[1:17].id"), "ID: table");
     EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
-    EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: 0");
+    EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: yes");
     EXPECT_EQ(shown.at("references[0:7].temporary_count"), "Temporary count: 3");
 }
 
