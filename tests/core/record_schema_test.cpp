@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 
 #include "bench/plugin_generator.h"
@@ -272,6 +273,44 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
     EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: yes");
     EXPECT_EQ(shown.at("references[0:7].temporary_count"), "Temporary count: 3");
+}
+
+// Any bytes under any type's tag: the subrecords the type knows with sizes
+// that fit and that do not, unknown ones, a cut end. Every record decodes,
+// encodes back and lists its fields inside its bytes.
+TEST(RecordSchema, AnyBytesDecodeAndEncodeBack) {
+    std::mt19937 random(20270104);
+    for (const records::RecordSchema* schema : records::AllSchemas()) {
+        std::vector<const records::SubrecordSpec*> known;
+        for (const records::PartSpec& part : schema->parts)
+            for (const auto& subs : {part.leads, part.followers})
+                for (const records::SubrecordSpec& sub : subs)
+                    known.push_back(&sub);
+        for (int round = 0; round < 200; ++round) {
+            std::string data;
+            const int count = static_cast<int>(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                const records::SubrecordSpec& sub = *known[random() % known.size()];
+                const std::string tag = random() % 8 == 0 ? "QQQQ" : std::string(sub.tag);
+                size_t size = sub.size != 0 && random() % 2 ? sub.size : random() % 64;
+                if (random() % 3 == 0)
+                    size = sub.size + random() % 5;
+                std::string bytes;
+                for (size_t b = 0; b < size; ++b)
+                    bytes.push_back(static_cast<char>(random() % 4 == 0 ? 0 : random()));
+                data += Subrecord(tag, bytes);
+            }
+            if (random() % 4 == 0 && !data.empty())
+                data.resize(data.size() - 1 - random() % std::min<size_t>(data.size(), 6));
+            const DecodedRecord record = records::DecodeRecord(schema->tag, random(), data);
+            ASSERT_EQ(records::EncodeRecordData(record), data) << schema->tag << " round " << round;
+            for (const FieldEntry& entry : records::ListFields(record)) {
+                if (entry.subrecord >= 0)
+                    ASSERT_LE(entry.offset + entry.size, data.size()) << schema->tag << " " << entry.path;
+                FieldValueText(entry, TextEncoding::Windows1251);
+            }
+        }
+    }
 }
 
 struct Record {
