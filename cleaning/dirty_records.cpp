@@ -295,6 +295,8 @@ public:
     void AfterInfo(bool dirty) {
         if (!dirty)
             responseStays_ = true;
+        else if (topic_ != kNone)
+            underTopic_.push_back({dirty_.size() - 1, topic_});
     }
     void TopicAdded() {
         topic_ = dirty_.size() - 1;
@@ -310,6 +312,15 @@ public:
         End();
         return std::move(kept_);
     }
+    // Adds to `stay` (sorted) the topics of the dirty responses that another
+    // rule keeps after all, and sorts it again.
+    void KeepTopicsOf(std::vector<size_t>& stay) const {
+        const size_t before = stay.size();
+        for (const auto& [response, topic] : underTopic_)
+            if (std::binary_search(stay.begin(), stay.begin() + before, response))
+                stay.push_back(topic);
+        std::sort(stay.begin(), stay.end());
+    }
 
 private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -317,6 +328,7 @@ private:
     size_t topic_ = kNone;
     bool responseStays_ = false;
     std::vector<size_t> kept_;  // indices into dirty_, ascending
+    std::vector<std::pair<size_t, size_t>> underTopic_;  // dirty responses and their dirty topics, as rows
 };
 
 }  // namespace
@@ -546,10 +558,12 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
     });
     // Each rule may keep a record that another rule's verdict rests on: a
-    // landscape keeps its textures, a copy the others of its identity.
+    // landscape keeps its textures, a response its topic, a copy the others
+    // of its identity.
     for (size_t kept = SIZE_MAX; kept != stay.size();) {
         kept = stay.size();
         KeepRepeatsTogether(dirty, seenRecords, stay);
+        topicGuard.KeepTopicsOf(stay);
         KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
         stay.erase(std::unique(stay.begin(), stay.end()), stay.end());
     }
