@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "records/record_header.h"
 #include "records/record_key.h"
 
 namespace qm::cleaning {
@@ -30,9 +31,9 @@ std::vector<MasterCell> CellJudge::MasterCells(std::string_view data) {
             copies_[i].assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(version.length));
             MasterCell cell;
             cell.master = static_cast<int>(version.master);
-            cell.data = std::string_view(copies_[i]).substr(16);
+            cell.data = std::string_view(copies_[i]).substr(kRecordHeaderSize);
             cell.positions = masterPositions_[version.master];
-            std::memcpy(&cell.flags, copies_[i].data() + 12, 4);
+            cell.flags = ReadLittleEndian32(copies_[i].data() + kRecordFlagsAt);
             cells.push_back(std::move(cell));
         }
     }

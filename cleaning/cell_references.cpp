@@ -5,21 +5,11 @@
 #include <utility>
 
 #include "document/record_types.h"
+#include "records/little_endian.h"
+#include "records/subrecord_walk.h"
 
 namespace qm::cleaning {
 namespace {
-
-uint32_t Le32At(std::string_view bytes, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-std::string Le32Bytes(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
 
 CellPart Part(CellPartKind kind, size_t begin, std::string_view tag) {
     CellPart part;
@@ -51,13 +41,13 @@ std::vector<CellPart> SplitCell(std::string_view data) {
     parts.reserve(std::min<size_t>(data.size() / kSmallestPart + 1, 64));
     bool inReference = false;
     bool placed = false;  // the reference being read has its DATA (or DELE): a NAM0 after it is the cell's
-    size_t p = 0;
-    while (data.size() - p >= 8) {
-        const std::string_view tag = data.substr(p, 4);
-        const size_t size = Le32At(data, p + 4);
-        if (size > data.size() - p - 8)
-            break;
-        const size_t end = p + 8 + size;
+    SubrecordWalk walk(data);
+    SubrecordView sub;
+    while (walk.Next(sub)) {
+        const std::string_view tag = sub.tag;
+        const size_t p = sub.offset;
+        const size_t size = sub.data.size();
+        const size_t end = walk.Position();
         CellPart* current = inReference ? &parts.back() : nullptr;
         if (tag == "NAM0" && current && !placed) {
             // Inside a reference the game skips it and reads the reference on.
@@ -65,7 +55,7 @@ std::vector<CellPart> SplitCell(std::string_view data) {
         } else if (tag == "NAM0") {
             CellPart counter = Part(CellPartKind::Counter, p, tag);
             counter.end = end;
-            counter.counter = size >= 4 ? Le32At(data, p + 8) : 0;
+            counter.counter = size >= 4 ? ReadLittleEndian32(sub.data.data()) : 0;
             parts.push_back(counter);
             inReference = false;
         } else if (tag == "MVRF" || (tag == "FRMR" && !(current && current->moved && !current->hasNumber))) {
@@ -81,8 +71,8 @@ std::vector<CellPart> SplitCell(std::string_view data) {
         if (inReference) {
             if (tag == "FRMR" && size >= 4 && !current->hasNumber) {
                 current->hasNumber = true;
-                current->frmr = Le32At(data, p + 8);
-                current->masterByteAt = p + 8 + 3;
+                current->frmr = ReadLittleEndian32(sub.data.data());
+                current->masterByteAt = p + kSubrecordHeaderSize + 3;
             } else if (tag == "DELE") {
                 current->deleted = true;
                 placed = true;
@@ -91,10 +81,9 @@ std::vector<CellPart> SplitCell(std::string_view data) {
             }
         }
         parts.back().end = end;
-        p = end;
     }
-    if (p < data.size()) {
-        CellPart rest = Part(CellPartKind::Head, p, "\0\0\0\0");
+    if (!walk.AtEnd()) {
+        CellPart rest = Part(CellPartKind::Head, walk.Position(), "\0\0\0\0");
         rest.end = data.size();
         parts.push_back(rest);
     }
@@ -353,7 +342,7 @@ std::string CleanedCellData(std::string_view data, const CellVerdict& verdict) {
             continue;
         }
         out.append(bytes.substr(0, 8));
-        out.append(Le32Bytes(plan.counts[i]));
+        AppendLittleEndian32(out, plan.counts[i]);
     }
     return out;
 }

@@ -5,22 +5,24 @@
 
 #include "cleaning/evil_gmsts.h"
 #include "cleaning/land_textures.h"
-#include "records/record_cursor.h"
-#include "records/record_key.h"
 #include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
-#include "records/record_label.h"
 #include "document/record_row.h"
 #include "document/working_stream.h"
 #include "platform/file_state.h"
 #include "platform/large_memory.h"
 #include "platform/pages_ahead.h"
 #include "platform/path_text.h"
+#include "records/fixed_text.h"
+#include "records/record_cursor.h"
+#include "records/record_header.h"
+#include "records/record_key.h"
+#include "records/record_label.h"
 
 namespace qm::cleaning {
 namespace {
 
-constexpr size_t kFlagsOffset = 12;
+constexpr size_t kFlagsOffset = kRecordFlagsAt;
 constexpr size_t kFlagsBytes = 4;
 
 bool SameFlagsAndData(const RecordView& record, const unsigned char* masterBytes, int64_t masterLength) {
@@ -29,11 +31,7 @@ bool SameFlagsAndData(const RecordView& record, const unsigned char* masterBytes
            std::memcmp(record.bytes + 16, masterBytes + 16, static_cast<size_t>(record.length - 16)) == 0;
 }
 
-uint32_t FlagsOf(const RecordView& record) {
-    uint32_t flags = 0;
-    std::memcpy(&flags, record.bytes + kFlagsOffset, kFlagsBytes);
-    return flags;
-}
+uint32_t FlagsOf(const RecordView& record) { return RecordFlags(record.bytes); }
 
 // What a plugin's header record says: its master list, and the number of
 // records it claims, a hint only.
@@ -50,9 +48,9 @@ PluginStart ReadPluginStart(const File& plugin, int64_t size) {
     if (cursor.Next(record) && record.tag() == "TES3")
         ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
             if (tag == "MAST")
-                start.masters.emplace_back(data.substr(0, data.find('\0')));
+                start.masters.emplace_back(TextUpToNul(data));
             if (tag == "HEDR" && data.size() >= kRecordCountAt + 4)
-                start.records = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(data.data()) + kRecordCountAt);
+                start.records = ReadLittleEndian32(data.data() + kRecordCountAt);
             return true;
         });
     return start;
@@ -68,8 +66,7 @@ std::unique_ptr<const CellCleaning> Cleaning(const RecordView& record, const Cel
     const auto size = static_cast<uint32_t>(data.size());
     std::string& bytes = cleaning->bytes;
     bytes.assign(reinterpret_cast<const char*>(record.bytes), 16);
-    for (size_t i = 0; i < 4; ++i)
-        bytes[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    WriteLittleEndian32(bytes.data() + kRecordSizeAt, size);
     bytes += data;
     return cleaning;
 }

@@ -105,8 +105,10 @@ void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder
     line.append(std::to_string(list.chanceNone)).append(", flags ").append(std::to_string(list.flags)).append(";");
     line.append(EntriesText(added, '+', encoding)).append(EntriesText(list.removed, '-', encoding));
     line.append(" (from");
-    for (size_t i = 0; i < list.sources.size(); ++i)
-        line.append(i ? ", " : " ").append(order.plugins[list.sources[i]].name);
+    for (size_t i = 0; i < list.sources.size(); ++i) {
+        line.append(i ? ", " : " ");
+        AppendNameText(line, order.plugins[list.sources[i]].name);
+    }
     line.append(")\n");
 }
 

@@ -7,58 +7,44 @@
 #include <unordered_map>
 
 #include "cleaning/cell_references.h"
+#include "document/record_types.h"
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
 #include "records/record_cursor.h"
+#include "records/record_header.h"
 #include "records/record_key.h"
 #include "records/record_label.h"
-#include "document/record_types.h"
 #include "records/tag.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
 namespace {
 
-constexpr size_t kRecordHeader = 16;
-constexpr size_t kFlagsAt = 12;
+constexpr size_t kFlagsAt = kRecordFlagsAt;
 
 // A subrecord row: its tag's four bytes and the tag's running count, in one number.
-uint64_t RowKey(std::string_view tag, uint32_t index) {
-    uint32_t bytes = 0;
-    for (int i = 0; i < 4; ++i)
-        bytes |= uint32_t{static_cast<unsigned char>(tag[static_cast<size_t>(i)])} << (8 * i);
-    return uint64_t{bytes} << 32 | index;
-}
+uint64_t RowKey(std::string_view tag, uint32_t index) { return uint64_t{TagNumber(tag)} << 32 | index; }
 
 }  // namespace
 
 std::string RecordIdOf(std::string_view record) {
     std::string_view id;
-    const std::string_view data = record.substr(kRecordHeader);
+    const std::string_view data = record.substr(kRecordHeaderSize);
     if (FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
 }
 
-namespace {
-
-int32_t Int32At(std::string_view bytes) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
 std::string ShownIdOf(std::string_view record, std::string_view id) {
-    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
     std::string shown = ShownId(id, RecordLabel(tag, data));
     std::string_view part;
     if (!shown.empty())
         return shown;
     if ((tag == "SKIL" || tag == "MGEF") && FindSubrecord(data, "INDX", part) && part.size() >= 4)
-        return "#" + std::to_string(Int32At(part));
+        return "#" + std::to_string(ReadLittleEndianInt32(part.data()));
     if (tag == "INFO" && FindSubrecord(data, "INAM", part))
-        return std::string(part.substr(0, part.find('\0')));
+        return std::string(TextUpToNul(part));
     return shown;
 }
 
@@ -140,7 +126,7 @@ Table SubrecordTable(const std::vector<std::string_view>& versions, const std::v
     std::unordered_map<uint32_t, uint32_t> seen;
     for (size_t v = 0; v < count; ++v) {
         seen.clear();
-        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+        ForEachSubrecord(versions[v].substr(kRecordHeaderSize), [&](std::string_view tag, std::string_view data) {
             const uint32_t index = seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++;
             const auto [at, added] = rowOf.emplace(RowKey(tag, index), table.rows.size());
             if (added)
@@ -194,7 +180,7 @@ Table CellTable(const std::vector<std::string_view>& versions, const std::vector
     static const std::vector<int> kNoMasters;  // with no owners given
     for (size_t v = 0; v < count; ++v) {
         seen.clear();
-        const std::string_view data = versions[v].substr(kRecordHeader);
+        const std::string_view data = versions[v].substr(kRecordHeaderSize);
         const std::vector<int>& masters = owners ? owners->OfMasters(plugins[v]) : kNoMasters;
         heads[v].assign(versions[v].substr(kFlagsAt, 4));
         for (const cleaning::CellPart& part : cleaning::SplitCell(data)) {
@@ -313,7 +299,7 @@ RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const s
     conflict.id = RecordIdOf(versions.back());
     conflict.shownId = ShownIdOf(versions.back(), conflict.id);
     std::string_view inam;
-    if (conflict.tag == "INFO" && FindSubrecord(versions.back().substr(kRecordHeader), "INAM", inam))
+    if (conflict.tag == "INFO" && FindSubrecord(versions.back().substr(kRecordHeaderSize), "INAM", inam))
         conflict.infoId = std::string(inam);
     conflict.plugins = plugins;
     conflict.kind = table.kind;
@@ -420,8 +406,8 @@ public:
             std::string record(static_cast<size_t>(topics.back().length), '\0');
             reader_.read(topics.back(), record.data());
             std::string_view stored;
-            if (FindSubrecord(std::string_view(record).substr(kRecordHeader), "NAME", stored))
-                name = std::string(stored.substr(0, stored.find('\0')));
+            if (FindSubrecord(std::string_view(record).substr(kRecordHeaderSize), "NAME", stored))
+                name = std::string(TextUpToNul(stored));
         }
         conflict.topic = names_.emplace(key_, std::move(name)).first->second;
     }

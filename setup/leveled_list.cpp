@@ -4,35 +4,16 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
 #include "records/record_cursor.h"
+#include "records/record_header.h"
+#include "records/record_key.h"
 #include "records/subrecord_walk.h"
 #include "setup/load_order.h"
-#include "records/record_key.h"
 
 namespace qm::setup {
 namespace {
-
-constexpr size_t kRecordHeader = 16;
-
-uint32_t Le32(std::string_view bytes) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4 && i < bytes.size(); ++i)
-        v |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    return v;
-}
-
-void AppendLe(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void AppendSubrecord(std::string& out, std::string_view tag, std::string_view data) {
-    out.append(tag);
-    AppendLe(out, static_cast<uint32_t>(data.size()), 4);
-    out.append(data);
-}
-
-std::string UpToNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -115,8 +96,6 @@ struct AppliedChange {
     Counts added, removed;
 };
 
-uint32_t ExactLe32(std::string_view data) { return Le32(data); }
-
 }  // namespace
 
 bool IsLeveledListTag(std::string_view tag) { return tag == "LEVI" || tag == "LEVC"; }
@@ -147,13 +126,13 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record, std::string*
     };
     if (problem)
         problem->clear();
-    if (record.size() < kRecordHeader || !IsLeveledListTag(record.substr(0, 4)))
+    if (record.size() < kRecordHeaderSize || !IsLeveledListTag(record.substr(0, 4)))
         return std::nullopt;
     LeveledList list;
     list.tag = std::string(record.substr(0, 4));
     list.headerFlags = std::string(record.substr(8, 8));
     const std::string_view entryTag = list.tag == "LEVI" ? "INAM" : "CNAM";
-    const std::string_view data = record.substr(kRecordHeader);
+    const std::string_view data = record.substr(kRecordHeaderSize);
     if (const std::optional<RecordDamage> damage = SubrecordDamage(data))
         return refuse(damage->what);
     // The subrecords in order: the entries follow their INDX one after another.
@@ -175,14 +154,14 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record, std::string*
         if (tag == "NAME") {
             if (named)
                 return refuse("NAME twice");
-            list.id = UpToNul(value);
+            list.id = TextUpToNul(value);
             named = true;
         } else if (tag == "DELE") {
             list.deleted = true;
         } else if (tag == "DATA") {
             if (!sizeIs(tag, value, 4))
                 return refuse(why);
-            list.flags = ExactLe32(value);
+            list.flags = ReadLittleEndian32(value.data());
         } else if (tag == "NNAM") {
             if (!sizeIs(tag, value, 1))
                 return refuse(why);
@@ -190,7 +169,7 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record, std::string*
         } else if (tag == "INDX") {
             if (!sizeIs(tag, value, 4))
                 return refuse(why);
-            const int32_t count = static_cast<int32_t>(ExactLe32(value));
+            const int32_t count = ReadLittleEndianInt32(value.data());
             if (count < 0 || static_cast<size_t>(count) > (subs.size() - i - 1) / 2)
                 return refuse("INDX says " + std::to_string(count) + " entries, and fewer follow");
             list.entries.clear();
@@ -201,10 +180,10 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record, std::string*
                                   std::string(entryTag) + " (INDX says " + std::to_string(count) + " entries)");
                 const auto [levelTag, level] = subs[++i];
                 if (levelTag != "INTV")
-                    return refuse(std::string(entryTag) + " \"" + UpToNul(id) + "\" without its INTV");
+                    return refuse(std::string(entryTag) + " \"" + std::string(TextUpToNul(id)) + "\" without its INTV");
                 if (!sizeIs(levelTag, level, 2))
                     return refuse(why);
-                list.entries.push_back({UpToNul(id), static_cast<uint16_t>(ExactLe32(level))});
+                list.entries.push_back({std::string(TextUpToNul(id)), ReadLittleEndian16(level.data())});
             }
             listed = true;
         } else if (listed) {
@@ -221,23 +200,23 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record, std::string*
 
 std::string LeveledListRecord(const LeveledList& list) {
     std::string data;
-    AppendSubrecord(data, "NAME", list.id + std::string(1, '\0'));
+    AppendSubrecord(data, "NAME", NulEndedText(list.id));
     std::string value;
-    AppendLe(value, list.flags, 4);
+    AppendLittleEndian32(value, list.flags);
     AppendSubrecord(data, "DATA", value);
     AppendSubrecord(data, "NNAM", std::string(1, static_cast<char>(list.chanceNone)));
     value.clear();
-    AppendLe(value, static_cast<uint32_t>(list.entries.size()), 4);
+    AppendLittleEndian32(value, static_cast<uint32_t>(list.entries.size()));
     AppendSubrecord(data, "INDX", value);
     const std::string_view entryTag = list.tag == "LEVI" ? "INAM" : "CNAM";
     for (const LeveledEntry& entry : list.entries) {
-        AppendSubrecord(data, entryTag, entry.id + std::string(1, '\0'));
+        AppendSubrecord(data, entryTag, NulEndedText(entry.id));
         value.clear();
-        AppendLe(value, entry.level, 2);
+        AppendLittleEndian16(value, entry.level);
         AppendSubrecord(data, "INTV", value);
     }
     std::string record = list.tag;
-    AppendLe(record, static_cast<uint32_t>(data.size()), 4);
+    AppendLittleEndian32(record, static_cast<uint32_t>(data.size()));
     std::string flags = list.headerFlags;
     flags.resize(8, '\0');
     record += flags;

@@ -12,27 +12,13 @@
 #include "platform/file_errors.h"
 #include "platform/modification_date.h"
 #include "platform/path_text.h"
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
+#include "records/record_header.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
 namespace {
-
-void AppendLe(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void AppendSubrecord(std::string& out, std::string_view tag, std::string_view data) {
-    out.append(tag);
-    AppendLe(out, data.size(), 4);
-    out.append(data);
-}
-
-std::string Padded(std::string_view text, size_t width) {
-    std::string field(text.substr(0, width));
-    field.resize(width, '\0');
-    return field;
-}
 
 constexpr std::string_view kDescriptionStart = "Leveled lists merged by Quillmarsh: ";
 
@@ -184,22 +170,21 @@ size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const Lo
     // HEDR: version 1.3, an ordinary plugin, author, description, record
     // count (made true as the file is written).
     std::string hedr;
-    AppendLe(hedr, 0x3FA66666u, 4);
-    AppendLe(hedr, 0, 4);
-    hedr += Padded("Quillmarsh", static_cast<size_t>(kAuthorWidth));
-    hedr += Padded(MergedListsDescription(written, masters.size(), madeAt), static_cast<size_t>(kDescriptionWidth));
-    AppendLe(hedr, written, 4);
+    AppendLittleEndian32(hedr, 0x3FA66666u);
+    AppendLittleEndian32(hedr, 0);
+    hedr += FixedText("Quillmarsh", static_cast<size_t>(kAuthorWidth));
+    hedr += FixedText(MergedListsDescription(written, masters.size(), madeAt), static_cast<size_t>(kDescriptionWidth));
+    AppendLittleEndian32(hedr, static_cast<uint32_t>(written));
     std::string data;
     AppendSubrecord(data, "HEDR", hedr);
     for (const uint32_t p : masters) {
-        AppendSubrecord(data, "MAST", order.plugins[p].name + std::string(1, '\0'));
+        AppendSubrecord(data, "MAST", NulEndedText(order.plugins[p].name));
         std::string size;
-        AppendLe(size, static_cast<uint64_t>(order.plugins[p].size), 8);
+        AppendLittleEndian64(size, static_cast<uint64_t>(order.plugins[p].size));
         AppendSubrecord(data, "DATA", size);
     }
-    std::string header = "TES3";
-    AppendLe(header, data.size(), 4);
-    header.append(8, '\0');
+    std::string header;
+    AppendRecordHeader(header, "TES3", static_cast<uint32_t>(data.size()), 0);
     header += data;
     WriteOutputFile(destination, writeOptions, [&](File& out) {
         out.writeExact(0, header.data(), header.size());

@@ -11,7 +11,7 @@
 #include "document/header_fields.h"
 #include "document/plugin_header.h"
 #include "document/record_types.h"
-#include "document/working_stream.h"
+#include "records/subrecord_walk.h"
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
 #include "setup/leveled_merge.h"
@@ -322,18 +322,16 @@ LoadOrder ReadLoadOrder(const fs::path& setup, const LoadOrderOptions& options) 
 }
 
 std::optional<RecordDamage> SubrecordDamage(std::string_view data) {
-    constexpr size_t kRecordHeader = 16, kSubrecordHeader = 8;
-    for (size_t p = 0; p < data.size();) {
-        if (data.size() - p < kSubrecordHeader)
-            return RecordDamage{static_cast<int64_t>(kRecordHeader + p),
-                                std::to_string(data.size() - p) + " stray bytes after the last subrecord"};
-        const uint64_t length = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(data.data()) + p + 4);
-        if (length > data.size() - p - kSubrecordHeader)
-            return RecordDamage{static_cast<int64_t>(kRecordHeader + p),
-                                "a subrecord " + ShownTag(data.substr(p, 4)) + " that runs past its record"};
-        p += kSubrecordHeader + length;
+    SubrecordWalk walk(data);
+    for (SubrecordView subrecord; walk.Next(subrecord);) {
     }
-    return std::nullopt;
+    if (walk.AtEnd())
+        return std::nullopt;
+    const size_t at = walk.Position();
+    const int64_t fromRecordStart = static_cast<int64_t>(kRecordHeaderSize + at);
+    if (data.size() - at < kSubrecordHeaderSize)
+        return RecordDamage{fromRecordStart, std::to_string(data.size() - at) + " stray bytes after the last subrecord"};
+    return RecordDamage{fromRecordStart, "a subrecord " + ShownTag(data.substr(at, kTagSize)) + " that runs past its record"};
 }
 
 std::unique_ptr<File> ReopenPlugin(const SetupPlugin& plugin) {

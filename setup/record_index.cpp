@@ -9,12 +9,12 @@
 #include <thread>
 #include <utility>
 
-#include "records/key_table.h"
-#include "records/record_cursor.h"
-#include "document/working_stream.h"
-#include "records/record_key.h"
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
+#include "records/key_table.h"
+#include "records/record_cursor.h"
+#include "records/record_header.h"
+#include "records/record_key.h"
 
 namespace qm::setup {
 namespace {
@@ -121,7 +121,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
                 file.readExact(at, window, static_cast<size_t>(windowLength));
                 windowStart = at;
             }
-            const int64_t length = 16 + int64_t{ReadLittleEndian32(window + (at - windowStart) + 4)};
+            const int64_t length = RecordLength(window + (at - windowStart));
             if (length > size - at)
                 throw PastEndError(file.path(), at + length);
             if (at + length > windowStart + windowLength) {
@@ -133,7 +133,8 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             }
             const unsigned char* bytes = window + (at - windowStart);
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
-            const std::string_view data(reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16));
+            const std::string_view data(reinterpret_cast<const char*>(bytes) + kRecordHeaderSize,
+                                        static_cast<size_t>(length) - kRecordHeaderSize);
             if (const std::optional<RecordDamage> damage = SubrecordDamage(data)) {
                 scanned.damaged = true;
                 scanned.stopOffset = at;

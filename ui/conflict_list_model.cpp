@@ -5,15 +5,11 @@
 
 #include "records/record_label.h"
 #include "document/record_type_names.h"
+#include "records/fixed_text.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
 
 namespace qm::ui {
-namespace {
-
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-}  // namespace
 
 ConflictListModel::ConflictListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -96,8 +92,8 @@ QString ConflictListModel::idText(const ConflictRow& row) const {
         id = id.substr(0, 32);
     // A response shows its topic first, as the record list does.
     if (!row.topic.empty())
-        return DecodeText(ShownId(row.tag, UpToNul(id), row.topic), encoding_);
-    return DecodeText(UpToNul(id), encoding_);
+        return DecodeText(ShownId(row.tag, TextUpToNul(id), row.topic), encoding_);
+    return DecodeText(TextUpToNul(id), encoding_);
 }
 
 QString ConflictListModel::typeText(const ConflictRow& row) const {

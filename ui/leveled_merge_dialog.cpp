@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/file_system.h"
+#include "records/fixed_text.h"
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/file_dialog.h"
@@ -21,8 +22,6 @@
 
 namespace qm::ui {
 namespace {
-
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 QString TypeText(std::string_view tag) { return tag == "LEVI" ? "Lev Item" : "Lev Creature"; }
 
@@ -116,9 +115,10 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     // The plugins to choose from: every one that holds a list to merge, even
     // after it is left out.
     std::vector<bool> holds(order_.plugins.size());
-    for (const setup::MergedList& list : lists_)
-        for (uint32_t plugin : list.sources)
-            holds[plugin] = true;
+    for (const auto* lists : {&lists_, &unreadable_})
+        for (const setup::MergedList& list : *lists)
+            for (uint32_t plugin : list.sources)
+                holds[plugin] = true;
     filling_ = true;
     for (size_t p = 0; p < holds.size(); ++p) {
         if (!holds[p])
@@ -136,15 +136,18 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
 QString LeveledMergeDialog::pluginName(uint32_t plugin) const { return FromRaw(order_.plugins[plugin].name); }
 
 QString LeveledMergeDialog::listKey(const setup::MergedList& list) const {
-    return FromRaw(list.tag) + DecodeText(UpToNul(list.id), encoding_).toLower();
+    return FromRaw(list.tag) + DecodeText(TextUpToNul(list.id), encoding_).toLower();
 }
 
 void LeveledMergeDialog::merge() {
     std::vector<setup::MergedList> all = setup::MergeLeveledLists(order_, index_, excluded_);
     lists_.clear();
+    unreadable_.clear();
     for (setup::MergedList& list : all)
         if (list.needed)
             lists_.push_back(std::move(list));
+        else if (!list.unreadable.empty())
+            unreadable_.push_back(std::move(list));
 }
 
 void LeveledMergeDialog::sourceToggled(QListWidgetItem* item) {
@@ -166,7 +169,7 @@ void LeveledMergeDialog::showLists() {
         for (uint32_t plugin : list.sources)
             sources << pluginName(plugin);
         auto* item = new QTreeWidgetItem(
-            QStringList{TypeText(list.tag), DecodeText(UpToNul(list.id), encoding_), sources.join(", ")});
+            QStringList{TypeText(list.tag), DecodeText(TextUpToNul(list.id), encoding_), sources.join(", ")});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool on = !uncheckedLists_.count(listKey(list));
         item->setCheckState(ListTypeColumn, on ? Qt::Checked : Qt::Unchecked);
@@ -186,11 +189,23 @@ void LeveledMergeDialog::updateSummary() {
     size_t left = 0;
     for (bool out : excluded_)
         left += out;
-    Summary->setText(QString("%1 leveled lists need merging; %2 of them will be written. %3")
+    // A list the game reads otherwise than stored would be merged without
+    // that plugin's change: nothing is saved until its plugin is left out.
+    QStringList unreadable;
+    for (const setup::MergedList& list : unreadable_)
+        for (const setup::UnreadableVersion& version : list.unreadable)
+            unreadable << QString("%1: %2 \"%3\" (%4)")
+                              .arg(pluginName(version.plugin), FromRaw(list.tag),
+                                   DecodeText(TextUpToNul(list.id), encoding_), QString::fromStdString(version.problem));
+    Summary->setText(QString("%1 leveled lists need merging; %2 of them will be written. %3%4")
                          .arg(lists_.size())
                          .arg(checked)
-                         .arg(left ? QString("%1 plugin(s) left out.").arg(left) : QString()));
-    SaveButton->setEnabled(checked > 0);
+                         .arg(left ? QString("%1 plugin(s) left out.").arg(left) : QString())
+                         .arg(unreadable.isEmpty()
+                                  ? QString()
+                                  : "\nNot merged, as the game reads them otherwise than stored: " + unreadable.join("; ") +
+                                        ". Untick their plugins to save the rest."));
+    SaveButton->setEnabled(checked > 0 && unreadable_.empty());
 }
 
 void LeveledMergeDialog::ShowEntries(int row) {
@@ -210,7 +225,7 @@ void LeveledMergeDialog::ShowEntries(int row) {
     // (ID, level) among the added ones, counted down as they are matched.
     std::vector<setup::MergedEntry> added = list.added;
     for (const setup::MergedEntry& merged : list.entries) {
-        auto* item = new QTreeWidgetItem(QStringList{DecodeText(UpToNul(merged.entry.id), encoding_),
+        auto* item = new QTreeWidgetItem(QStringList{DecodeText(TextUpToNul(merged.entry.id), encoding_),
                                                      QString::number(merged.entry.level), pluginName(merged.from)});
         const auto match = std::find_if(added.begin(), added.end(), [&](const setup::MergedEntry& a) {
             return a.from == merged.from && a.entry.level == merged.entry.level &&
@@ -227,7 +242,7 @@ void LeveledMergeDialog::ShowEntries(int row) {
     }
     for (const setup::LeveledEntry& removed : list.removed) {
         auto* item = new QTreeWidgetItem(
-            QStringList{DecodeText(UpToNul(removed.id), encoding_), QString::number(removed.level), "removed"});
+            QStringList{DecodeText(TextUpToNul(removed.id), encoding_), QString::number(removed.level), "removed"});
         QFont struck = item->font(EntryIdColumn);
         struck.setStrikeOut(true);
         for (int c = 0; c < 3; ++c) {

@@ -61,6 +61,7 @@ private:
     TextEncoding encoding_;
     std::vector<bool> excluded_;
     std::vector<setup::MergedList> lists_;   // the needed ones, in the index's order
+    std::vector<setup::MergedList> unreadable_;  // lists a taking part plugin holds in a form the game reads otherwise
     std::set<QString> uncheckedLists_;       // by type and ID, kept across merges
     bool filling_ = false;
 };

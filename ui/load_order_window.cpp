@@ -23,6 +23,7 @@
 
 #include "records/subrecord_walk.h"
 #include "document/byte_dump.h"
+#include "records/fixed_text.h"
 #include "setup/leveled_merge.h"
 #include "setup/utc_time.h"
 #include "ui/conflict_list_model.h"
@@ -71,7 +72,7 @@ QString CellText(std::string_view tag, std::string_view data, TextEncoding encod
         return flags ? QString("0x%1").arg(flags->asUnsigned, 8, 16, QChar('0')).toUpper().replace("0X", "0x") : QString();
     }
     if (LooksLikeText(data))
-        return DecodeText(data.substr(0, data.find('\0')), encoding);
+        return DecodeText(TextUpToNul(data), encoding);
     if (const std::optional<FourByteValues> values = ReadFourBytes(data))
         return QString("%1 (float %2)").arg(values->asInteger).arg(QString::fromStdString(FloatText(values->asFloat)));
     return HexBytes(data);

@@ -42,6 +42,7 @@ private slots:
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
+    void aListTheGameReadsOtherwiseIsNamedAndNotSaved();
     void showsTheConfigurationsWarnings();
     void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
@@ -539,6 +540,40 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QVERIFY2(asked[0].contains("Other.esp") && asked[0].contains("Cut.esp"), qPrintable(asked[0]));
     QVERIFY(w.dialogs.fileRequests.size() == 1);  // only the setup's: No stops before the file dialog
     QVERIFY(!fs::exists(destination));
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
+// A list that a plugin holds in a form the game reads otherwise than stored
+// (here a level in 4 bytes) is named, and nothing is saved until that plugin
+// is left out: merged without it, the list would lose its change unseen.
+void LoadOrderTest::aListTheGameReadsOtherwiseIsNamedAndNotSaved() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    std::string bad = LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}});
+    bad.replace(bad.size() - 10, 10, Subrecord("INTV", Le32(20)));
+    bad.replace(4, 4, Le32(static_cast<uint32_t>(bad.size() - 16)));
+    WriteDatedPlugin(data / "Bad.esp", {bad}, {"Base.esm"}, 2);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_75", 30}})}, {"Base.esm"}, 3);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QString summary, afterwards;
+    bool savable = true, savableAfterwards = false;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        summary = merge.Summary->text();
+        savable = merge.SaveButton->isEnabled();
+        SourceItem(merge, "Bad.esp")->setCheckState(Qt::Unchecked);
+        afterwards = merge.Summary->text();
+        savableAfterwards = merge.SaveButton->isEnabled();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY2(summary.contains("Bad.esp: LEVI \"random_gold\" (INTV of 4 bytes (the game reads 2))"), qPrintable(summary));
+    QVERIFY(!savable);
+    QVERIFY2(!afterwards.contains("Bad.esp"), qPrintable(afterwards));
+    QVERIFY(savableAfterwards);
     QVERIFY(w.dialogs.AllAnswered());
 }
 
