@@ -355,7 +355,7 @@ TEST(DirtyRecordsCopies, ACopyGoesOnlyWithEveryOtherCopyOfItAmongManyRecords) {
     std::vector<int64_t> sequences;
     for (const Expected& e : dirt)
         sequences.push_back(e.sequence);
-    EXPECT_EQ(dirt.size(), size_t{kMany} - 1 + 1);  // all but item7 (8), and the second item9
+    EXPECT_EQ(dirt.size(), size_t{kMany});  // all but item7 at 8, and item9 again at the end
     EXPECT_FALSE(std::binary_search(sequences.begin(), sequences.end(), int64_t{8}));
     EXPECT_FALSE(std::binary_search(sequences.begin(), sequences.end(), int64_t{kMany + 1}));
     EXPECT_FALSE(std::binary_search(sequences.begin(), sequences.end(), int64_t{kMany + 2}));
