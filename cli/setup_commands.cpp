@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
+#include "cli/setup_reading.h"
 #include "setup/utc_time.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
@@ -60,24 +61,6 @@ struct SetupOptions {
     std::string plugin;
     std::string kind;
 };
-
-LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<TextEncoding> encoding) {
-    const std::filesystem::path path = PathFromText(text);
-    LoadOrder order;
-    try {
-        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords, .iniEncoding = encoding.value_or(kDefaultEncoding)});
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
-    }
-    for (const setup::ConfigNote& note : order.source.notes) {
-        const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
-        std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
-    }
-    for (const setup::SetupArchive& archive : order.archives)
-        if (archive.damaged || (archive.missing && archive.listed))
-            std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", PathText(path).c_str(), archive.problem.c_str());
-    return order;
-}
 
 // Exit status 1, after the output, when any plugin is missing or damaged.
 void FailWhenIncomplete(const LoadOrder& order, const std::string& setup) {

@@ -334,7 +334,8 @@ void LoadOrderWindow::showConfigNotes() {
         return;
     // A few lines tall; more scroll.
     const int rows = std::min<int>(static_cast<int>(notes.size()), 4);
-    ConfigNotes->setFixedHeight(rows * ConfigNotes->sizeHintForRow(0) + 2 * ConfigNotes->frameWidth() + 2);
+    ConfigNotes->setFixedHeight(rows * (ConfigNotes->sizeHintForRow(0) + ConfigNotes->spacing()) +
+                                2 * ConfigNotes->frameWidth() + ConfigNotes->fontMetrics().descent() + 4);
     SourceLabel->setText(SourceLabel->text() + QString(notes.size() == 1 ? "; 1 warning:" : "; %1 warnings:").arg(notes.size()));
 }
 

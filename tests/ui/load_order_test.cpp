@@ -2,6 +2,7 @@
 // plugins and problems, its shared records filtered and compared, opening a
 // plugin from it, cleaning against its masters, and the leveled-list review.
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QFileDialog>
 #include <QTimer>
 #include <QComboBox>
@@ -13,6 +14,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "document/document.h"
 #include "setup/leveled_list.h"
@@ -44,6 +49,7 @@ private slots:
     void savingOverADamagedPluginAsksFirst();
     void aListTheGameReadsOtherwiseIsNamedAndNotSaved();
     void showsTheConfigurationsWarnings();
+    void mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt();
     void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
 
@@ -149,6 +155,11 @@ QStringList EntryRows(const ui::LeveledMergeDialog& dialog) {
         out << mark + item->text(0) + "@" + item->text(1) + " " + item->text(2);
     }
     return out;
+}
+
+// The dialog merges on a thread of its own: its lists show once that is done.
+bool MergeDone(const ui::LeveledMergeDialog& dialog) {
+    return QTest::qWaitFor([&] { return !dialog.IsMerging(); }, 30000);
 }
 
 QListWidgetItem* SourceItem(const ui::LeveledMergeDialog& dialog, const QString& plugin) {
@@ -443,17 +454,22 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     int sourceCount = 0;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         for (int r = 0; r < merge.ListTree->topLevelItemCount(); ++r)
             lists << merge.ListTree->topLevelItem(r)->text(1) + ": " + merge.ListTree->topLevelItem(r)->text(2);
         entries = EntryRows(merge);
         sourceCount = merge.SourcePlugins->count();
         // Without Less nothing is removed; without More too, Extra's version is the result.
         SourceItem(merge, "Less.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         withoutLess = EntryRows(merge);
         SourceItem(merge, "More.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         counts << QString::number(merge.ListTree->topLevelItemCount());
         SourceItem(merge, "Less.esp")->setCheckState(Qt::Checked);
+        MergeDone(merge);
         SourceItem(merge, "More.esp")->setCheckState(Qt::Checked);
+        MergeDone(merge);
         counts << QString::number(merge.ListTree->topLevelItemCount());
         // A list left out is not written: with none ticked there is nothing to save.
         merge.ListTree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -491,6 +507,7 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     QStringList sources;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         for (int r = 0; r < merge.SourcePlugins->count(); ++r)
             sources << merge.SourcePlugins->item(r)->text();
         w.dialogs.QueueFile(ui::FromPath(destination));
@@ -527,6 +544,7 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QStringList entries;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         entries = EntryRows(merge);
         w.dialogs.QueueAnswer(false);
         merge.SaveButton->click();
@@ -562,9 +580,11 @@ void LoadOrderTest::aListTheGameReadsOtherwiseIsNamedAndNotSaved() {
     bool savable = true, savableAfterwards = false;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         summary = merge.Summary->text();
         savable = merge.SaveButton->isEnabled();
         SourceItem(merge, "Bad.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         afterwards = merge.Summary->text();
         savableAfterwards = merge.SaveButton->isEnabled();
         return static_cast<int>(QDialog::Rejected);
@@ -669,6 +689,82 @@ void LoadOrderTest::opensWhollyOnTheScreenBesideAWideMainWindow() {
                                                                           .arg(main.x()).arg(main.y())
                                                                           .arg(main.width()).arg(main.height())));
     }
+}
+
+// The merge runs on a thread of its own: the dialog answers while it runs,
+// shows how far it is, keeps what depends on the lists off until they are
+// there, and Close stops it. A plugin gone since the setup was read is named.
+void LoadOrderTest::mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}})}, {"Base.esm"}, 2);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    const setup::LoadOrder& order = *window->Order();
+    const setup::RecordIndex& index = *window->Index();
+
+    // A merge that waits, half way, until the test lets it go on.
+    std::atomic<bool> release{false}, sawStop{false};
+    std::atomic<std::thread::id> mergeThread{};
+    const auto gated = [&](const setup::MergeOptions& options) {
+        mergeThread = std::this_thread::get_id();
+        options.progress(1, 2);
+        while (!release) {
+            if (options.cancelled()) {
+                sawStop = true;
+                throw setup::MergeCancelled();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return setup::MergeLeveledLists(order, index, options);
+    };
+    {
+        ui::LeveledMergeDialog dialog(order, index, window->Encoding(), nullptr, gated);
+        QVERIFY(dialog.IsMerging());
+        QTRY_COMPARE(dialog.Progress->maximum(), 2);
+        QCOMPARE(dialog.Progress->value(), 1);
+        QVERIFY(!dialog.Progress->isHidden());
+        QVERIFY(mergeThread.load() != std::thread::id() && mergeThread.load() != std::this_thread::get_id());
+        for (QWidget* waiting : {static_cast<QWidget*>(dialog.SaveButton), static_cast<QWidget*>(dialog.ListTree),
+                                 static_cast<QWidget*>(dialog.SourcePlugins)})
+            QVERIFY(!waiting->isEnabled());
+        QVERIFY(dialog.CloseButton->isEnabled());
+        release = true;
+        QVERIFY(MergeDone(dialog));
+        QVERIFY(dialog.Progress->isHidden());
+        QCOMPARE(dialog.ListTree->topLevelItemCount(), 1);
+        QCOMPARE(dialog.SourcePlugins->count(), 3);
+        QVERIFY(dialog.SaveButton->isEnabled() && dialog.SourcePlugins->isEnabled());
+    }
+    QVERIFY(!sawStop);
+
+    // Closed while it runs: the merge stops and the dialog goes at once.
+    release = false;
+    auto closed = std::make_unique<ui::LeveledMergeDialog>(order, index, window->Encoding(), nullptr, gated);
+    QTRY_COMPARE(closed->Progress->maximum(), 2);
+    closed->CloseButton->click();
+    closed.reset();
+    QVERIFY(sawStop);
+
+    // A plugin gone since the setup was read fails the merge, named.
+    fs::remove(data / "Other.esp");
+    bool saveOffered = true;
+    QString summary;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
+        saveOffered = merge.SaveButton->isEnabled();
+        summary = merge.Summary->text();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY(!saveOffered);
+    QVERIFY2(summary.startsWith("The lists could not be merged") && summary.contains("Other.esp"), qPrintable(summary));
+    const QStringList errors = w.dialogs.Texts(ui::MessageKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("Other.esp"), qPrintable(errors[0]));
 }
 
 QTEST_MAIN(LoadOrderTest)
