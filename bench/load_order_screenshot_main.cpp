@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
                 status = 0;
             if (!arg[3].empty()) {
                 dialogs.QueueModal([&](QDialog& dialog) {
+                    auto& merge = dynamic_cast<qm::ui::LeveledMergeDialog&>(dialog);
+                    (void)QTest::qWaitFor([&] { return !merge.IsMerging(); }, 60000);
                     dialog.show();
                     (void)QTest::qWaitForWindowExposed(&dialog);
                     QTest::qWait(50);

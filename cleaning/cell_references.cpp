@@ -189,6 +189,10 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
         bool repeats = false;
     };
     std::vector<Seen> seen;
+    size_t references = 0;
+    for (const CellVerdict& verdict : verdicts)
+        references += verdict.references;
+    seen.reserve(references);
     for (size_t c = 0; c < copies.size(); ++c) {
         const std::vector<CellPart>& parts = verdicts[c].parts;
         for (size_t i = 0; i < parts.size(); ++i) {
@@ -206,7 +210,12 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
             seen.push_back(entry);
         }
     }
-    std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.id < b.id; });
+    // References mostly come in ascending order, each number once: then no sort is needed.
+    const bool reordered =
+        std::adjacent_find(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return !(a.id < b.id); }) !=
+        seen.end();
+    if (reordered)
+        std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.id < b.id; });
     for (size_t run = 0; run < seen.size();) {
         size_t end = run;
         bool all = true;
@@ -217,9 +226,10 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
                 verdicts[seen[i].copy].dirty.push_back({seen[i].part, seen[i].owner, seen[i].id.number, seen[i].master});
         run = end;
     }
-    for (CellVerdict& verdict : verdicts)
-        std::sort(verdict.dirty.begin(), verdict.dirty.end(),
-                  [](const DirtyReference& a, const DirtyReference& b) { return a.part < b.part; });
+    if (reordered)  // else they were found in the order of the parts
+        for (CellVerdict& verdict : verdicts)
+            std::sort(verdict.dirty.begin(), verdict.dirty.end(),
+                      [](const DirtyReference& a, const DirtyReference& b) { return a.part < b.part; });
 
     // The cells' own subrecords against the last master's, each value
     // judged over every copy for the same reason: one that is the master's
@@ -232,10 +242,13 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
                    last.data.substr(other.begin, other.end - other.begin) == bytes;
         });
     };
+    // A handful of tags at most, however many copies.
     std::vector<std::string_view> changedValues;
     for (size_t c = 0; c < copies.size(); ++c)
         for (const CellPart& part : verdicts[c].parts)
-            if (part.kind == CellPartKind::Head && !inLast(copies[c].data, part))
+            if (part.kind == CellPartKind::Head &&
+                std::find(changedValues.begin(), changedValues.end(), ValueGroup(part.tagView())) == changedValues.end() &&
+                !inLast(copies[c].data, part))
                 changedValues.push_back(ValueGroup(part.tagView()));
     const auto sameValue = [&](std::string_view data, const CellPart& part) {
         return inLast(data, part) &&

@@ -158,7 +158,9 @@ void KeepRepeatsTogether(const std::vector<DirtyRecord>& dirty, const std::vecto
 std::vector<size_t> RejudgeRepeatedCells(const File& plugin, std::vector<SeenCell>& seen, CellJudge& cells,
                                          MasterIndex& masters, const DirtChoice& choice, std::vector<DirtyRecord>& dirty) {
     std::vector<size_t> gone;
-    std::stable_sort(seen.begin(), seen.end(), [](const SeenCell& a, const SeenCell& b) { return a.hash < b.hash; });
+    std::sort(seen.begin(), seen.end(), [](const SeenCell& a, const SeenCell& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
+    });
     std::vector<std::string> bytes, keys;
     std::string key;
     for (size_t run = 0; run < seen.size();) {
@@ -445,6 +447,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
 
     // The verdict on one record, given its counterpart in the masters (or nullptr).
     std::vector<SeenRecord> seenRecords;
+    seenRecords.reserve(dirty.capacity());
     std::vector<SeenCell> seenCells;
     std::string gmstKey;
     const auto judge = [&](const RecordAhead& ahead) {
@@ -536,8 +539,9 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     const std::vector<size_t> topicsStay = topicGuard.Finish();
     stay.insert(stay.end(), topicsStay.begin(), topicsStay.end());
     std::sort(stay.begin(), stay.end());
-    std::stable_sort(seenRecords.begin(), seenRecords.end(),
-                     [](const SeenRecord& a, const SeenRecord& b) { return a.hash < b.hash; });
+    std::sort(seenRecords.begin(), seenRecords.end(), [](const SeenRecord& a, const SeenRecord& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
+    });
     // Each rule may keep a record that another rule's verdict rests on: a
     // landscape keeps its textures, a copy the others of its identity.
     for (size_t kept = SIZE_MAX; kept != stay.size();) {

@@ -7,6 +7,8 @@ namespace qm::cli {
 
 void AddListCommand(CLI::App& app);
 void AddSubrecordsCommand(CLI::App& app);
+void AddShowCommand(CLI::App& app);
+void AddDiffCommand(CLI::App& app);
 void AddCleanCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddInsertCommand(CLI::App& app);

@@ -14,6 +14,7 @@
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/output_file.h"
+#include "cli/setup_reading.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "records/record_key.h"
@@ -105,22 +106,11 @@ void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder
     line.append(std::to_string(list.chanceNone)).append(", flags ").append(std::to_string(list.flags)).append(";");
     line.append(EntriesText(added, '+', encoding)).append(EntriesText(list.removed, '-', encoding));
     line.append(" (from");
-    for (size_t i = 0; i < list.sources.size(); ++i)
-        line.append(i ? ", " : " ").append(order.plugins[list.sources[i]].name);
-    line.append(")\n");
-}
-
-LoadOrder ReadMergeSetup(const std::string& text, TextEncoding iniEncoding) {
-    const std::filesystem::path path = PathFromText(text);
-    try {
-        LoadOrder order = setup::ReadLoadOrder(path, {.checkRecords = false, .iniEncoding = iniEncoding});
-        for (const setup::ConfigNote& note : order.source.notes)
-            std::fprintf(stderr, "quillmarsh-cli: warning: %s%s: %s\n", text.c_str(),
-                         note.line > 0 ? (" line " + std::to_string(note.line)).c_str() : "", note.text.c_str());
-        return order;
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
+    for (size_t i = 0; i < list.sources.size(); ++i) {
+        line.append(i ? ", " : " ");
+        AppendNameText(line, order.plugins[list.sources[i]].name);
     }
+    line.append(")\n");
 }
 
 // A missing or damaged plugin would leave its changes out unseen: the merge
@@ -162,7 +152,7 @@ void RefuseOutputThatIsAPlugin(const std::filesystem::path& out, const LoadOrder
 }
 
 void RunMergeLists(const MergeListsOptions& options) {
-    LoadOrder order = ReadMergeSetup(options.setup, options.encoding.value_or(kDefaultEncoding));
+    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const std::filesystem::path out =
         options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
     if (!options.dryRun) {

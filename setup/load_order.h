@@ -52,8 +52,11 @@ struct LoadOrder {
 
     // True when any plugin or named archive is missing or damaged.
     bool failed() const;
-    // The index of the plugin named `name` (ignoring ASCII case), or -1.
+    // The index of the plugin named `name`: exactly so, else the only one
+    // whose name matches it ignoring ASCII case; -1 when none or several do.
     int Find(std::string_view name) const;
+    // The names of the plugins that match `name` ignoring ASCII case.
+    std::vector<std::string> CaseTwinsOf(std::string_view name) const;
 };
 
 struct LoadOrderOptions {

@@ -17,10 +17,10 @@ SortInput SortInputOf(const setup::LoadOrder& order) {
         plugin.name = from.name;
         plugin.folded = LowerAscii(from.name);
         plugin.isMaster = from.isMaster;
-        plugin.found = from.found();
+        plugin.found = from.read;
         plugin.size = from.size;
         plugin.masters = from.masters;
-        if (!from.found() || from.damagedAt == 0)
+        if (!from.read || from.damagedAt == 0)
             return;
         try {
             plugin.description = TextUpToNul(ReadHeaderFieldsOfFile(from.path).description);

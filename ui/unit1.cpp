@@ -38,6 +38,10 @@ constexpr int kClientHeight = 560;
 constexpr int kList2Share = 4;  // a quarter
 constexpr int kReasonStart = 150;
 constexpr int kNameWidth = 230;
+constexpr int kDataPaneWidth = 300;
+constexpr int kDataPaneNarrowest = 200;
+constexpr int kFieldsWidth = 240;
+constexpr int kFieldsNarrowest = 120;
 constexpr int kNameNarrowest = 80;
 constexpr int kFrameRoom = 48;
 constexpr int kTitleBarHeight = 15;
@@ -96,7 +100,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
 
     fitFirstWindow();
 
-    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2});
+    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2, FieldsSplitter});
     // A file dropped on the window opens as if chosen in "Open ..".
     new WindowDrops(this, [this](const QString& file) {
         RunReported([&] { RunNamingUserFile(doc_, [&] { OpenFile(file); }); }, this);
@@ -119,18 +123,31 @@ void TForm1::fitFirstWindow() {
         if (!list->isColumnHidden(c))
             columns += list->columnWidth(c);
     const int chrome = list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() + 4;
-    const int wanted = columns + kReasonStart + chrome;
+    // Below, the subrecord list's columns, the Fields view and the data pane.
+    int rawColumns = 0;
+    for (int c = 0; c < subrecords_->columnCount(); ++c)
+        rawColumns += list2->columnWidth(c);
+    const int rawWidth = rawColumns + chrome;
+    const int recordsWanted = columns + kReasonStart + chrome;
+    const int wanted = std::max(recordsWanted, rawWidth + kFieldsWidth + kDataPaneWidth);
     const int width = std::min(wanted, room.width() - kFrameRoom);
-    // On a narrow screen "Name" gives up what the window cannot have.
-    if (width < wanted)
-        list->setColumnWidth(RecordListModel::NameColumn,
-                             std::max(kNameNarrowest, list->columnWidth(RecordListModel::NameColumn) - (wanted - width)));
+    // On a narrow screen "Name" gives up what the record list cannot have.
+    if (width < recordsWanted)
+        list->setColumnWidth(RecordListModel::NameColumn, std::max(kNameNarrowest, list->columnWidth(RecordListModel::NameColumn) -
+                                                                                     (recordsWanted - width)));
     // The menu and status bars come on top of the client area.
     const int bars = MainMenu1->sizeHint().height() + statusBar()->sizeHint().height();
     const int clientHeight = std::max(200, std::min(kClientHeight, room.height() - bars - kFrameRoom));
     resize(width, clientHeight + bars);
     const int list2Height = clientHeight / kList2Share;
     Splitter1->setSizes({clientHeight - list2Height, list2Height});
+    // The data pane gives up room first, down to its narrowest; then the
+    // Fields view, then the subrecord list.
+    const int dataPane = std::max(kDataPaneNarrowest, width - rawWidth - kFieldsWidth);
+    const int fields = std::max(kFieldsNarrowest, std::min(kFieldsWidth, width - dataPane - rawWidth));
+    const int raw = std::max(kFieldsNarrowest, width - dataPane - fields);
+    Splitter2->setSizes({raw + fields, dataPane});
+    FieldsSplitter->setSizes({raw, fields});
     move(room.center() - rect().center());
 }
 

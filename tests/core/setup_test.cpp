@@ -240,6 +240,48 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     EXPECT_NE(order.source.notes.back().text.find("MORROWIND.esm"), std::string::npos);  // listed twice
 }
 
+// Names that differ only in letter case in one data folder: the exact name
+// wins, a name that is neither is refused as ambiguous naming both, and a
+// folder setup lists both, each naming its twin.
+TEST(LoadOrder, CaseTwinsInAFolderAreTakenByTheirExactNameOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
+#endif
+    TempFolder root;
+    fs::create_directories(root / "Data");
+    WriteDatedPlugin(root / "Data" / "M.esm", {Npc("guard", "Guard")}, {}, 0);
+    WriteDatedPlugin(root / "Data" / "m.esm", {Npc("guard", "Captain")}, {}, 1);
+    WriteDatedPlugin(root / "Data" / "Mod.esp", {}, {"M.esm"}, 2);
+    WriteDatedPlugin(root / "Data" / "mod.esp", {}, {"M.ESM"}, 3);
+    WriteFile(root / "openmw.cfg", "data=Data\ncontent=m.esm\ncontent=M.esm\ncontent=MOD.esp\n");
+
+    const LoadOrder listed = ReadLoadOrder(root / "openmw.cfg");
+    ASSERT_EQ(Names(listed), (std::vector<std::string>{"m.esm", "MOD.esp"}));  // M.esm: listed twice, by case
+    EXPECT_EQ(listed.plugins[0].path, root / "Data" / "m.esm");
+    EXPECT_TRUE(listed.plugins[1].missing);
+    EXPECT_NE(Problems(listed.plugins[1]).find("ambiguous"), std::string::npos) << Problems(listed.plugins[1]);
+    EXPECT_NE(Problems(listed.plugins[1]).find("\"Mod.esp\""), std::string::npos) << Problems(listed.plugins[1]);
+    EXPECT_NE(Problems(listed.plugins[1]).find("\"mod.esp\""), std::string::npos) << Problems(listed.plugins[1]);
+
+    const LoadOrder folder = ReadLoadOrder(root / "Data");
+    ASSERT_EQ(Names(folder), (std::vector<std::string>{"M.esm", "m.esm", "Mod.esp", "mod.esp"}));
+    EXPECT_FALSE(folder.failed());
+    for (const SetupPlugin& plugin : folder.plugins) {
+        EXPECT_EQ(plugin.path.filename(), plugin.name);
+        const std::string twin = plugin.name == "M.esm" ? "m.esm" : plugin.name == "m.esm" ? "M.esm"
+                                 : plugin.name == "Mod.esp" ? "mod.esp" : "Mod.esp";
+        EXPECT_NE(Problems(plugin).find("\"" + twin + "\""), std::string::npos) << Problems(plugin);
+    }
+    EXPECT_NE(Problems(folder.plugins[3]).find("its master \"M.ESM\" is ambiguous"), std::string::npos)
+        << Problems(folder.plugins[3]);
+    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(folder, {"m.esm", "M.esm", "M.ESM"});
+    ASSERT_EQ(masters.size(), 3u);
+    EXPECT_EQ(masters[0].path, root / "Data" / "M.esm");  // in load order: M.esm is the older
+    EXPECT_EQ(masters[1].path, root / "Data" / "m.esm");
+    EXPECT_EQ(masters[2].problem, cleaning::MasterProblem::CaseTie);
+    EXPECT_EQ(cleaning::ProblemText(masters[2]), "matches several files without regard to letter case: M.esm, m.esm");
+}
+
 // Versions of one NPC across plugins, by FNAM; "-" where a plugin lacks it.
 struct KindCase {
     std::vector<std::string> names;

@@ -2,6 +2,7 @@
 // plugins and problems, its shared records filtered and compared, opening a
 // plugin from it, cleaning against its masters, and the leveled-list review.
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QFileDialog>
 #include <QTimer>
 #include <QComboBox>
@@ -13,6 +14,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "document/document.h"
 #include "setup/leveled_list.h"
@@ -42,7 +47,9 @@ private slots:
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
+    void aListTheGameReadsOtherwiseIsNamedAndNotSaved();
     void showsTheConfigurationsWarnings();
+    void mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt();
     void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
 
@@ -148,6 +155,11 @@ QStringList EntryRows(const ui::LeveledMergeDialog& dialog) {
         out << mark + item->text(0) + "@" + item->text(1) + " " + item->text(2);
     }
     return out;
+}
+
+// The dialog merges on a thread of its own: its lists show once that is done.
+bool MergeDone(const ui::LeveledMergeDialog& dialog) {
+    return QTest::qWaitFor([&] { return !dialog.IsMerging(); }, 30000);
 }
 
 QListWidgetItem* SourceItem(const ui::LeveledMergeDialog& dialog, const QString& plugin) {
@@ -261,17 +273,24 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     QCOMPARE(window->Comparison->horizontalHeaderItem(0)->text(), QString("Base.esm"));
     QCOMPARE(window->Comparison->horizontalHeaderItem(2)->text(), QString("Two.esp  (wins)"));
     QVERIFY(window->Comparison->horizontalHeaderItem(2)->font().bold());
-    // Cells that differ from the previous plugin's are marked (*).
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"guard", "guard", "guard"}));
-    QCOMPARE(ComparisonRow(*window, "FNAM"), QStringList({"Guard", "Captain*", "Sergeant*"}));
-    QCOMPARE(ComparisonRow(*window, "(flags)"), QStringList({"0x00000000", "0x00000000", "0x00000000"}));
-    const int fnam = 2;
-    QCOMPARE(window->Comparison->verticalHeaderItem(fnam)->text(), QString("FNAM"));
-    QVERIFY(window->Comparison->item(fnam, 1)->background().color() != window->Comparison->item(1, 1)->background().color());
+    // One row per field, by name; cells that differ from the previous plugin's are marked (*).
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"guard", "guard", "guard"}));
+    QCOMPARE(ComparisonRow(*window, "Name"), QStringList({"Guard", "Captain*", "Sergeant*"}));
+    QCOMPARE(ComparisonRow(*window, "Record flags"), QStringList({"none (0x0)", "none (0x0)", "none (0x0)"}));
+    const int name = 2;
+    QCOMPARE(window->Comparison->verticalHeaderItem(name)->text(), QString("Name"));
+    QCOMPARE(window->Comparison->verticalHeaderItem(name)->toolTip(), QString("name"));  // the field's path
+    QVERIFY(window->Comparison->item(name, 1)->background().color() != window->Comparison->item(1, 1)->background().color());
+    // Unchanged fields fold away, and come back.
+    window->HideUnchanged->setChecked(true);
+    QVERIFY(window->Comparison->isRowHidden(1));
+    QVERIFY(!window->Comparison->isRowHidden(name));
+    window->HideUnchanged->setChecked(false);
+    QVERIFY(!window->Comparison->isRowHidden(1));
 
-    // Four bytes read as the data pane reads them.
+    // A float with the shortest digits that read back the same.
     SelectConflict(*window, ConflictRowOf(*window, "fWeight"));
-    QCOMPARE(ComparisonRow(*window, "FLTV"), QStringList({"1065353216 (float 1)", "1073741824 (float 2)*"}));
+    QCOMPARE(ComparisonRow(*window, "Value"), QStringList({"Float: 1", "Float: 2*"}));
 
     // No row chosen: nothing compared.
     window->ConflictFilter->setText("no such record");
@@ -305,9 +324,14 @@ void LoadOrderTest::namesResponsesByTopicAndComparesCellsReferenceByReference() 
     window->ConflictFilter->clear();
 
     SelectConflict(*window, ConflictRowOf(*window, "Vault"));
-    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #1"), QStringList({"chair", "(as before)"}));
-    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #2"), QStringList({"table", "table (changed)*"}));
-    QCOMPARE(ComparisonRow(*window, "Ref One.esp #1"), QStringList({"(none)", "lamp (added)*"}));
+    QCOMPARE(ComparisonRow(*window, "Reference Base.esm:1"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "Reference Base.esm:2"), QStringList({"table", "table (changed)*"}));
+    QCOMPARE(ComparisonRow(*window, "Reference One.esp:1"), QStringList({"(none)", "lamp (added)*"}));
+    // The reference's fields under it; the master's, unchanged in One.esp for all its own FRMR byte.
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:1] / ID"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / ID"), QStringList({"table", "table"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / Translation").value(1).endsWith("*"), true);
+    QCOMPARE(ComparisonRow(*window, "Data / Grid"), QStringList({"(0, 0)", "(0, 0)"}));  // a grid as one value
 }
 
 void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
@@ -324,13 +348,13 @@ void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
     QVERIFY(window && window->Order());
     QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
     SelectConflict(*window, 0);
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Äè", "Äè"}));
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"Äè", "Äè"}));
 
     w.form->SetEncoding(TextEncoding::Windows1251);
     QCOMPARE(window->Encoding(), TextEncoding::Windows1251);
     QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Ди"}));
     QCOMPARE(window->ConflictList->currentIndex().row(), 0);  // still chosen, compared again
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Ди", "Ди"}));
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"Ди", "Ди"}));
     // The filter matches the text as now shown.
     window->ConflictFilter->setText("ди");
     QCOMPARE(window->Conflicts->rowCount(), 1);
@@ -442,17 +466,22 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     int sourceCount = 0;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         for (int r = 0; r < merge.ListTree->topLevelItemCount(); ++r)
             lists << merge.ListTree->topLevelItem(r)->text(1) + ": " + merge.ListTree->topLevelItem(r)->text(2);
         entries = EntryRows(merge);
         sourceCount = merge.SourcePlugins->count();
         // Without Less nothing is removed; without More too, Extra's version is the result.
         SourceItem(merge, "Less.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         withoutLess = EntryRows(merge);
         SourceItem(merge, "More.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         counts << QString::number(merge.ListTree->topLevelItemCount());
         SourceItem(merge, "Less.esp")->setCheckState(Qt::Checked);
+        MergeDone(merge);
         SourceItem(merge, "More.esp")->setCheckState(Qt::Checked);
+        MergeDone(merge);
         counts << QString::number(merge.ListTree->topLevelItemCount());
         // A list left out is not written: with none ticked there is nothing to save.
         merge.ListTree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -490,6 +519,7 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     QStringList sources;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         for (int r = 0; r < merge.SourcePlugins->count(); ++r)
             sources << merge.SourcePlugins->item(r)->text();
         w.dialogs.QueueFile(ui::FromPath(destination));
@@ -526,6 +556,7 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QStringList entries;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         entries = EntryRows(merge);
         w.dialogs.QueueAnswer(false);
         merge.SaveButton->click();
@@ -539,6 +570,42 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QVERIFY2(asked[0].contains("Other.esp") && asked[0].contains("Cut.esp"), qPrintable(asked[0]));
     QVERIFY(w.dialogs.fileRequests.size() == 1);  // only the setup's: No stops before the file dialog
     QVERIFY(!fs::exists(destination));
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
+// A list that a plugin holds in a form the game reads otherwise than stored
+// (here a level in 4 bytes) is named, and nothing is saved until that plugin
+// is left out: merged without it, the list would lose its change unseen.
+void LoadOrderTest::aListTheGameReadsOtherwiseIsNamedAndNotSaved() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    std::string bad = LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}});
+    bad.replace(bad.size() - 10, 10, Subrecord("INTV", Le32(20)));
+    bad.replace(4, 4, Le32(static_cast<uint32_t>(bad.size() - 16)));
+    WriteDatedPlugin(data / "Bad.esp", {bad}, {"Base.esm"}, 2);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_75", 30}})}, {"Base.esm"}, 3);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QString summary, afterwards;
+    bool savable = true, savableAfterwards = false;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
+        summary = merge.Summary->text();
+        savable = merge.SaveButton->isEnabled();
+        SourceItem(merge, "Bad.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
+        afterwards = merge.Summary->text();
+        savableAfterwards = merge.SaveButton->isEnabled();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY2(summary.contains("Bad.esp: LEVI \"random_gold\" (INTV of 4 bytes (the game reads 2))"), qPrintable(summary));
+    QVERIFY(!savable);
+    QVERIFY2(!afterwards.contains("Bad.esp"), qPrintable(afterwards));
+    QVERIFY(savableAfterwards);
     QVERIFY(w.dialogs.AllAnswered());
 }
 
@@ -634,6 +701,82 @@ void LoadOrderTest::opensWhollyOnTheScreenBesideAWideMainWindow() {
                                                                           .arg(main.x()).arg(main.y())
                                                                           .arg(main.width()).arg(main.height())));
     }
+}
+
+// The merge runs on a thread of its own: the dialog answers while it runs,
+// shows how far it is, keeps what depends on the lists off until they are
+// there, and Close stops it. A plugin gone since the setup was read is named.
+void LoadOrderTest::mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}})}, {"Base.esm"}, 2);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    const setup::LoadOrder& order = *window->Order();
+    const setup::RecordIndex& index = *window->Index();
+
+    // A merge that waits, half way, until the test lets it go on.
+    std::atomic<bool> release{false}, sawStop{false};
+    std::atomic<std::thread::id> mergeThread{};
+    const auto gated = [&](const setup::MergeOptions& options) {
+        mergeThread = std::this_thread::get_id();
+        options.progress(1, 2);
+        while (!release) {
+            if (options.cancelled()) {
+                sawStop = true;
+                throw setup::MergeCancelled();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return setup::MergeLeveledLists(order, index, options);
+    };
+    {
+        ui::LeveledMergeDialog dialog(order, index, window->Encoding(), nullptr, gated);
+        QVERIFY(dialog.IsMerging());
+        QTRY_COMPARE(dialog.Progress->maximum(), 2);
+        QCOMPARE(dialog.Progress->value(), 1);
+        QVERIFY(!dialog.Progress->isHidden());
+        QVERIFY(mergeThread.load() != std::thread::id() && mergeThread.load() != std::this_thread::get_id());
+        for (QWidget* waiting : {static_cast<QWidget*>(dialog.SaveButton), static_cast<QWidget*>(dialog.ListTree),
+                                 static_cast<QWidget*>(dialog.SourcePlugins)})
+            QVERIFY(!waiting->isEnabled());
+        QVERIFY(dialog.CloseButton->isEnabled());
+        release = true;
+        QVERIFY(MergeDone(dialog));
+        QVERIFY(dialog.Progress->isHidden());
+        QCOMPARE(dialog.ListTree->topLevelItemCount(), 1);
+        QCOMPARE(dialog.SourcePlugins->count(), 3);
+        QVERIFY(dialog.SaveButton->isEnabled() && dialog.SourcePlugins->isEnabled());
+    }
+    QVERIFY(!sawStop);
+
+    // Closed while it runs: the merge stops and the dialog goes at once.
+    release = false;
+    auto closed = std::make_unique<ui::LeveledMergeDialog>(order, index, window->Encoding(), nullptr, gated);
+    QTRY_COMPARE(closed->Progress->maximum(), 2);
+    closed->CloseButton->click();
+    closed.reset();
+    QVERIFY(sawStop);
+
+    // A plugin gone since the setup was read fails the merge, named.
+    fs::remove(data / "Other.esp");
+    bool saveOffered = true;
+    QString summary;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
+        saveOffered = merge.SaveButton->isEnabled();
+        summary = merge.Summary->text();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY(!saveOffered);
+    QVERIFY2(summary.startsWith("The lists could not be merged") && summary.contains("Other.esp"), qPrintable(summary));
+    const QStringList errors = w.dialogs.Texts(ui::MessageKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("Other.esp"), qPrintable(errors[0]));
 }
 
 QTEST_MAIN(LoadOrderTest)
