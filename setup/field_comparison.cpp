@@ -10,13 +10,12 @@
 #include "records/field_list.h"
 #include "document/field_text.h"
 #include "records/little_endian.h"
+#include "records/record_header.h"
 #include "setup/conflicts.h"
 
 namespace qm::setup {
 namespace {
 
-constexpr size_t kRecordHeader = 16;
-constexpr size_t kFlagsAt = 12;
 constexpr std::string_view kReferences = "references[";
 
 // "references[M:N]..." with M the file's master index as stored: the owner
@@ -79,9 +78,8 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
     std::vector<std::unique_ptr<records::DecodedRecord>> decoded;
     std::vector<std::vector<records::FieldEntry>> listed;
     for (std::string_view version : versions) {
-        const uint32_t flags = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(version.data()) + kFlagsAt);
-        decoded.push_back(std::make_unique<records::DecodedRecord>(
-            records::DecodeRecord(version.substr(0, 4), flags, version.substr(kRecordHeader))));
+        decoded.push_back(std::make_unique<records::DecodedRecord>(records::DecodeRecord(
+            version.substr(0, 4), RecordFlags(reinterpret_cast<const unsigned char*>(version.data())), version.substr(kRecordHeaderSize))));
         listed.push_back(records::ListFields(*decoded.back()));
     }
     std::vector<FieldDifference> rows;
