@@ -43,7 +43,7 @@ std::optional<std::string> RunEsmtool(const std::filesystem::path& plugin) {
 }
 #endif
 
-std::vector<Dumped> ParseDump(const std::string& text) {
+[[maybe_unused]] std::vector<Dumped> ParseDump(const std::string& text) {
     std::vector<Dumped> records;
     size_t p = 0;
     while (p < text.size()) {
@@ -220,7 +220,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // Compares one record; returns how many values were compared.
-int CompareRecord(const records::DecodedRecord& record, const Dumped& dumped, const std::string& where) {
+[[maybe_unused]] int CompareRecord(const records::DecodedRecord& record, const Dumped& dumped, const std::string& where) {
     std::map<std::string, const records::FieldEntry*> byPath;
     const std::vector<records::FieldEntry> entries = records::ListFields(record);
     for (const records::FieldEntry& entry : entries)

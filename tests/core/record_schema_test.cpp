@@ -305,8 +305,9 @@ TEST(RecordSchema, AnyBytesDecodeAndEncodeBack) {
             const DecodedRecord record = records::DecodeRecord(schema->tag, random(), data);
             ASSERT_EQ(records::EncodeRecordData(record), data) << schema->tag << " round " << round;
             for (const FieldEntry& entry : records::ListFields(record)) {
-                if (entry.subrecord >= 0)
+                if (entry.subrecord >= 0) {
                     ASSERT_LE(entry.offset + entry.size, data.size()) << schema->tag << " " << entry.path;
+                }
                 FieldValueText(entry, TextEncoding::Windows1251);
             }
         }
