@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "sorting/rules_files.h"
 #include "sorting/sorter.h"
@@ -136,17 +137,13 @@ int main(int argc, char** argv) {
     std::vector<fs::path> rulesFiles;
     fs::path setup, keep;
     int plugins = 650;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--rules")
-            rulesFiles.push_back(argv[i + 1]);
-        else if (option == "--setup")
-            setup = argv[i + 1];
-        else if (option == "--plugins")
-            plugins = std::stoi(argv[i + 1]);
-        else if (option == "--keep")
-            keep = argv[i + 1];
-    }
+    CLI::App app{"Times sorting a setup by a rules base (synthetic, about 50,000 lines, unless given)"};
+    app.add_option("--rules", rulesFiles, "A rules file to sort by (repeatable); without it a synthetic base");
+    app.add_option("--setup", setup, "A setup to sort; without it a generated one");
+    app.add_option("--plugins", plugins, "Plugins of the generated setup")->check(CLI::PositiveNumber);
+    app.add_option("--keep", keep, "The folder to write the generated rules and setup into");
+    if (const auto status = qm::bench::ParseArguments(app, argc, argv))
+        return *status;
     std::mt19937 random(7);
     const fs::path folder = keep.empty() ? fs::temp_directory_path() / "quillmarsh-sort-bench" : keep;
     fs::create_directories(folder);

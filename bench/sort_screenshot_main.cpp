@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "bench/bench_arguments.h"
 #include "ui/load_order_window.h"
 #include "ui/qt_paths.h"
 #include "ui/scripted_dialogs.h"
@@ -24,10 +25,13 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: quillmarsh-sort-screenshot SETUP OUT.png [RULES]\n");
-        return 2;
-    }
+    std::string setupArg, outArg, rulesArg;
+    CLI::App cli{"Draws the sort window of a setup into a picture"};
+    cli.add_option("SETUP", setupArg, "An openmw.cfg, a Morrowind.ini or a folder")->required();
+    cli.add_option("OUT", outArg, "The picture to write (.png)")->required();
+    cli.add_option("RULES", rulesArg, "A rules file; without it the setup's own");
+    if (const auto status = qm::bench::ParseArguments(cli, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
         qm::ui::ScriptedDialogs dialogs;
         qm::ui::TForm1 form(folder);
         form.show();
-        qm::ui::LoadOrderWindow* window = form.OpenLoadOrder(QString::fromLocal8Bit(argv[1]));
+        qm::ui::LoadOrderWindow* window = form.OpenLoadOrder(QString::fromStdString(setupArg));
         if (window->IsLoading()) {
             QSignalSpy loaded(window, &qm::ui::LoadOrderWindow::Loaded);
             loaded.wait(600000);
@@ -48,18 +52,18 @@ int main(int argc, char** argv) {
             for (const auto& message : dialogs.messages)
                 std::fprintf(stderr, "message: %s\n", qPrintable(message.text));
         } else {
-            if (argc == 4)
-                dialogs.QueueFile(QString::fromLocal8Bit(argv[3]));
+            if (!rulesArg.empty())
+                dialogs.QueueFile(QString::fromStdString(rulesArg));
             dialogs.QueueModal([&](QDialog& dialog) {
                 auto& sort = dynamic_cast<qm::ui::SortDialog&>(dialog);
                 sort.resize(980, 720);
                 sort.show();
                 (void)QTest::qWaitForWindowExposed(&sort);
                 QTest::qWait(50);
-                if (sort.grab().save(QString::fromLocal8Bit(argv[2])))
+                if (sort.grab().save(QString::fromStdString(outArg)))
                     status = 0;
                 else
-                    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+                    std::fprintf(stderr, "cannot write %s\n", outArg.c_str());
                 return static_cast<int>(QDialog::Rejected);
             });
             QSignalSpy sorted(window, &qm::ui::LoadOrderWindow::Sorted);
