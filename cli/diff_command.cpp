@@ -12,6 +12,7 @@
 #include "cli/input_plugin.h"
 #include "cli/json_text.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "document/field_text.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
@@ -177,8 +178,14 @@ public:
             if (topic != side.topics.end())
                 text += " in topic \"" + DecodeToUtf8(topic->second, encoding_) + "\"";
             text += "\n";
-            for (const FieldChange& field : fields)
-                text += "  " + field.path + ": " + (field.a ? *field.a : "(none)") + " -> " + (field.b ? *field.b : "(none)") + "\n";
+            // One line a field: control characters (a book's line breaks) show as '?'.
+            for (const FieldChange& field : fields) {
+                text += "  " + field.path + ": ";
+                AppendNameText(text, field.a ? *field.a : "(none)");
+                text += " -> ";
+                AppendNameText(text, field.b ? *field.b : "(none)");
+                text += "\n";
+            }
         }
         out_.LineDone();
     }

@@ -150,6 +150,10 @@ TEST_F(ShowDiffTest, DiffNamesAResponsesTopic) {
     EXPECT_EQ(run.out, R"({"tag":"INFO","id":"1234","topic":"Background","change":"changed","fields":[{"path":"text","a":"Old words.","b":"New words."}]})"
                        "\n");
     EXPECT_EQ(RunCli({"diff", a_, b_}).out, "changed INFO \"1234\" in topic \"Background\"\n  text: Old words. -> New words.\n");
+    // A line break inside a value keeps the table one line a field.
+    WriteFile(b_, plugin("New\r\nwords."));
+    EXPECT_EQ(RunCli({"diff", a_, b_}).out, "changed INFO \"1234\" in topic \"Background\"\n  text: Old words. -> New??words.\n");
+    EXPECT_NE(RunCli({"show", b_, "2"}).out.find("Text: New??words.\n"), std::string::npos);
 }
 
 TEST_F(ShowDiffTest, DiffOfEqualPluginsSaysNothingAndTroubleIsStatusTwo) {
