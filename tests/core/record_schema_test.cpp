@@ -11,6 +11,7 @@
 #include <set>
 
 #include "bench/plugin_generator.h"
+#include "cleaning/cell_references.h"
 #include <cstring>
 #include "document/field_text.h"
 #include "records/decoded_record.h"
@@ -265,6 +266,10 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     // The NAM0 after the table's DATA is the cell's; the one before the
     // rug's DELE is the rug's.
     EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
+    size_t cleaningReferences = 0;
+    for (const cleaning::CellPart& part : cleaning::SplitCell(data))
+        cleaningReferences += part.kind == cleaning::CellPartKind::Reference;
+    EXPECT_EQ(cleaningReferences, references.size());  // the cleaning code splits it alike
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
@@ -305,8 +310,9 @@ TEST(RecordSchema, AnyBytesDecodeAndEncodeBack) {
             const DecodedRecord record = records::DecodeRecord(schema->tag, random(), data);
             ASSERT_EQ(records::EncodeRecordData(record), data) << schema->tag << " round " << round;
             for (const FieldEntry& entry : records::ListFields(record)) {
-                if (entry.subrecord >= 0)
+                if (entry.subrecord >= 0) {
                     ASSERT_LE(entry.offset + entry.size, data.size()) << schema->tag << " " << entry.path;
+                }
                 FieldValueText(entry, TextEncoding::Windows1251);
             }
         }
@@ -353,6 +359,36 @@ std::map<std::string, int> RoundTrip(const std::vector<Record>& records, const s
             EXPECT_LE(entry.offset + entry.size, r.data.size() + 16) << file << " " << entry.path;
     }
     return raw;
+}
+
+// The cleaning code splits a cell into its references by the same rule:
+// both must find the same references, byte for byte.
+TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
+    const std::filesystem::path dir = test::CorpusFolder();
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no corpus at " << dir;
+    size_t cells = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        if (!item.is_regular_file() || item.path().extension() == ".md")
+            continue;
+        for (const Record& r : ReadRecords(item.path())) {
+            if (r.tag != "CELL")
+                continue;
+            ++cells;
+            const DecodedRecord record = records::DecodeRecord(r.tag, r.flags, r.data);
+            std::vector<std::pair<size_t, size_t>> ours, cleaning;
+            for (const records::DecodedPart& part : record.parts)
+                if (part.spec == record.schema->references) {
+                    const records::DecodedSubrecord& last = record.subrecords[part.first + part.count - 1];
+                    ours.push_back({record.subrecords[part.first].offset, last.DataOffset() + last.size});
+                }
+            for (const cleaning::CellPart& part : cleaning::SplitCell(r.data))
+                if (part.kind == cleaning::CellPartKind::Reference)
+                    cleaning.push_back({part.begin, part.end});
+            EXPECT_EQ(ours, cleaning) << item.path().filename();
+        }
+    }
+    EXPECT_GT(cells, 0u);
 }
 
 TEST(RecordSchema, CorpusDecodesAndEncodesBackByteForByte) {
