@@ -16,5 +16,6 @@ void AddDirtyCommand(CLI::App& app);
 void AddLoadOrderCommand(CLI::App& app);
 void AddConflictsCommand(CLI::App& app);
 void AddMergeListsCommand(CLI::App& app);
+void AddVerifyCommand(CLI::App& app);
 
 }  // namespace qm::cli

@@ -9,6 +9,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/setup_input.h"
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "setup/utc_time.h"
@@ -32,22 +33,6 @@ using setup::LoadOrder;
 using setup::RecordConflict;
 using setup::SetupPlugin;
 
-constexpr const char* kSetupHelp =
-    R"(SETUP is an openmw.cfg, a Morrowind.ini or a folder:
-  openmw.cfg     its data= folders (quoted paths with & escapes; relative to
-                 the file's folder; a later folder wins for a file name;
-                 data-local= last), its content= plugins in the order listed
-                 (names matched whatever their letter case) and its encoding=
-                 (win1250, win1251, win1252). .omwscripts lines are skipped;
-                 config=, replace= and ?token? paths are not supported and are
-                 named, with their line numbers, on standard error.
-  Morrowind.ini  the [Game Files] GameFileN= plugins, found in "Data Files"
-                 beside it and ordered as the game loads them: masters (.esm,
-                 .omwgame) first, then by modification date, equal dates by
-                 file name, whatever the numbering.
-  a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
-                 same order as for a Morrowind.ini.)";
-
 struct SetupOptions {
     std::string setup;
     bool json = false;
@@ -56,24 +41,6 @@ struct SetupOptions {
     std::string plugin;
     std::string kind;
 };
-
-LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
-    const std::filesystem::path path = PathFromText(text);
-    LoadOrder order;
-    try {
-        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords});
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
-    }
-    for (const setup::ConfigNote& note : order.source.notes) {
-        const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
-        std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
-    }
-    for (const setup::SetupArchive& archive : order.archives)
-        if (archive.damaged || (archive.missing && archive.listed))
-            std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", PathText(path).c_str(), archive.problem.c_str());
-    return order;
-}
 
 // Exit status 1, after the output, when any plugin is missing or damaged.
 void FailWhenIncomplete(const LoadOrder& order, const std::string& setup) {
