@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 
 namespace qm::cleaning {
 

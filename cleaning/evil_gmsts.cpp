@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 
 namespace qm::cleaning {
 namespace {

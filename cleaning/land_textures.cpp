@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
 
 namespace qm::cleaning {
 

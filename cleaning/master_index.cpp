@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
 #include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
 #include "platform/large_memory.h"

@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cleaning/key_table.h"
+#include "records/key_table.h"
 #include "cleaning/land_textures.h"
 #include "cleaning/master_files.h"
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 #include "platform/file.h"
 #include "platform/file_state.h"
 

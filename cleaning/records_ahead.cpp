@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 #include "document/working_stream.h"
 
 namespace qm::cleaning {

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "cleaning/key_table.h"
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
+#include "records/key_table.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
 #include "platform/file.h"
 #include "platform/mapped_view.h"
 

@@ -16,7 +16,7 @@
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "setup/leveled_merge.h"
@@ -41,7 +41,7 @@ struct MergeListsOptions {
 
 std::string FoldedId(std::string_view id) {
     std::string key;
-    cleaning::AppendTextKey(key, id);
+    AppendTextKey(key, id);
     return key;
 }
 

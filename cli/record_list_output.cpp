@@ -6,7 +6,7 @@
 
 #include "cli/terminal_text.h"
 #include "cli/text_table.h"
-#include "document/record_label.h"
+#include "records/record_label.h"
 
 namespace qm::cli {
 namespace {

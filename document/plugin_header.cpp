@@ -7,21 +7,9 @@
 
 #include "document/record_types.h"
 #include "document/working_stream.h"
+#include "records/little_endian.h"
 
 namespace qm {
-namespace {
-
-uint64_t ReadLittleEndian64(const unsigned char* p) {
-    return uint64_t{ReadLittleEndian32(p)} | uint64_t{ReadLittleEndian32(p + 4)} << 32;
-}
-
-void WriteLittleEndian32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-}  // namespace
-
 std::optional<PluginHeader> ReadPluginHeader(const File& file) {
     const int64_t fileSize = file.size();
     unsigned char head[24];

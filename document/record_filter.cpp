@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "document/record_label.h"
+#include "records/record_label.h"
 
 namespace qm {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "document/record_types.h"
 #include "document/ring_handoff.h"
 #include "document/views_ahead.h"

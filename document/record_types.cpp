@@ -42,12 +42,6 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-uint32_t FoldedTag(std::string_view fourBytes) {
-    char bytes[4] = {};
-    fourBytes.copy(bytes, 4);
-    return FoldedTag(bytes);
-}
-
 namespace {
 
 // The folded tags of the type table in an open-addressed hash table: one or

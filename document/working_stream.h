@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "records/little_endian.h"
 
 namespace qm {
 
@@ -39,10 +40,6 @@ private:
     File file_;
     int64_t position_ = 0;
 };
-
-inline uint32_t ReadLittleEndian32(const unsigned char* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // Writes exactly count bytes at offset: text cut or zero-filled to count;
 // nothing for count <= 0.

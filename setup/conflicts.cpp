@@ -4,9 +4,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
-#include "document/record_label.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
+#include "records/record_label.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
@@ -28,7 +28,7 @@ uint64_t RowKey(std::string_view tag, uint32_t index) {
 std::string RecordIdOf(std::string_view record) {
     std::string_view id;
     const std::string_view data = record.substr(kRecordHeader);
-    if (cleaning::FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
+    if (FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
 }
@@ -50,9 +50,9 @@ std::string ShownIdOf(std::string_view record, std::string_view id) {
     std::string_view part;
     if (!shown.empty())
         return shown;
-    if ((tag == "SKIL" || tag == "MGEF") && cleaning::FindSubrecord(data, "INDX", part) && part.size() >= 4)
+    if ((tag == "SKIL" || tag == "MGEF") && FindSubrecord(data, "INDX", part) && part.size() >= 4)
         return "#" + std::to_string(Int32At(part));
-    if (tag == "INFO" && cleaning::FindSubrecord(data, "INAM", part))
+    if (tag == "INFO" && FindSubrecord(data, "INAM", part))
         return std::string(part.substr(0, part.find('\0')));
     return shown;
 }
@@ -114,7 +114,7 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
     const size_t count = versions.size();
     for (size_t v = 0; v < count; ++v) {
         seen.clear();
-        cleaning::ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
             const uint64_t key = RowKey(tag, seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++);
             const auto [at, added] = rowOf.emplace(key, rows.size());
             if (added) {
@@ -243,7 +243,7 @@ RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index,
     std::vector<std::unordered_map<uint64_t, std::string_view>> cellsOf(versions.size());
     for (size_t v = 0; v < versions.size(); ++v) {
         std::unordered_map<uint32_t, uint32_t> seen;
-        cleaning::ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
             const uint32_t tagBits = static_cast<uint32_t>(RowKey(tag, 0) >> 32);
             cellsOf[v].emplace(RowKey(tag, seen[tagBits]++), data);
             return true;

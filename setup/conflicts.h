@@ -40,7 +40,7 @@ struct RecordConflict {
     std::string id;                 // raw, as stored (NAME; SCHD for scripts)
     // Raw, as the record list shows it: the ID up to its first NUL, or for a
     // record keyed by grid its label ("Bitter Coast Region (-3, -2)",
-    // "(-3, -2)": document/record_label.h); "#" and the index for a skill or
+    // "(-3, -2)": records/record_label.h); "#" and the index for a skill or
     // an effect; a response's INAM when it has no text.
     std::string shownId;
     ConflictKind kind = ConflictKind::Identical;

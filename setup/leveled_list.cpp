@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
 
 namespace qm::setup {
 namespace {
@@ -112,7 +112,7 @@ std::optional<LeveledList> ReadLeveledList(std::string_view record) {
     list.headerFlags = std::string(record.substr(8, 8));
     const std::string_view entryTag = list.tag == "LEVI" ? "INAM" : "CNAM";
     bool named = false, pendingId = false;
-    cleaning::ForEachSubrecord(record.substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
+    ForEachSubrecord(record.substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
         if (tag == "NAME" && !named) {
             list.id = UpToNul(data);
             named = true;

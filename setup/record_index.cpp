@@ -9,17 +9,14 @@
 #include <thread>
 #include <utility>
 
-#include "cleaning/key_table.h"
-#include "cleaning/record_cursor.h"
+#include "records/key_table.h"
+#include "records/record_cursor.h"
 #include "document/working_stream.h"
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 #include "platform/path_text.h"
 
 namespace qm::setup {
 namespace {
-
-using cleaning::KeyTable;
-
 
 struct ScannedPlugin {
     RecordIndex::PluginRecords records;
@@ -104,7 +101,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
     try {
         const File file(plugin.path, File::Mode::Read);
         const int64_t size = file.size();
-        cleaning::TopicContext topics;
+        TopicContext topics;
         std::string key;
         auto& records = buffer;
         records.entries.clear();
@@ -134,7 +131,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             const unsigned char* bytes = window + (at - windowStart);
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
             const std::string_view data(reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16));
-            if (cleaning::BuildRecordKey(tag, data, topics, key)) {
+            if (BuildRecordKey(tag, data, topics, key)) {
                 records.keys.append(key.data(), key.size());
                 records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
                 records.hashes.push_back(KeyTable::Hash(key));

@@ -1,6 +1,6 @@
 #pragma once
 // Every record of every plugin of a setup, keyed by identity (type plus ID,
-// INFO under its topic, cells by name or grid: cleaning/record_key.h). The
+// INFO under its topic, cells by name or grid: records/record_key.h). The
 // index keeps keys and where each record lies, never record bytes, so it
 // stays a small part of what it read. Files are scanned in parallel; their
 // keys then join the index in load order, each thread taking a share of the

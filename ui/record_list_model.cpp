@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "document/record_filter.h"
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "document/record_type_names.h"
 #include "document/row_marks.h"
 #include "ui/encoded_text.h"

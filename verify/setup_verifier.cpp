@@ -8,14 +8,15 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
 #include "document/record_type_names.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
 #include "setup/conflicts.h"
+#include "records/decoded_record.h"
+#include "records/field_list.h"
+#include "records/subrecord_walk.h"
 #include "setup/plugin_reader.h"
-#include "verify/checked_fields.h"
+#include "verify/asset_paths.h"
 #include "verify/value_checks.h"
 
 namespace qm::verify {
@@ -33,20 +34,61 @@ constexpr int64_t kSpanBytes = int64_t{4} << 20;
 // The globals the game itself reads (OpenMW-CS's mandatory globals).
 constexpr std::string_view kGameGlobals[] = {"Day", "DaysPassed", "GameHour", "Month", "PCRace"};
 
-// What a dialogue condition (SCVR: index, type, function, comparison, name)
-// names, by its type character.
-std::string_view ConditionTargets(char type) {
-    switch (type) {
-    case '2': return "GLOB";
-    case '4': return "DIAL";
-    case '5': return ItemTypes();
-    case '6':
-    case '7': return "NPC_ CREA";
-    case '8': return "FACT";
-    case '9': return "CLAS";
-    case 'A': return "RACE";
-    default: return {};
+// The tags of the first ID field called `name` among `fields`, their members included.
+std::optional<std::string_view> RefersIn(std::span<const records::FieldSpec> fields, std::string_view name) {
+    for (const records::FieldSpec& field : fields) {
+        if (field.kind == records::FieldKind::Id && field.name == name)
+            return field.refers;
+        if (const auto found = RefersIn(field.members, name))
+            return found;
     }
+    return std::nullopt;
+}
+
+// The tags that an ID field `name` of the type `tag` may name, as its schema says.
+std::string_view RefersOf(std::string_view tag, std::string_view name) {
+    const records::RecordSchema* schema = records::FindSchema(tag);
+    if (schema == nullptr)
+        return {};
+    const auto inPart = [&](const records::PartSpec& part) -> std::optional<std::string_view> {
+        for (const auto subs : {part.leads, part.followers})
+            for (const records::SubrecordSpec& sub : subs)
+                if (const auto found = RefersIn(sub.fields, name))
+                    return found;
+        return std::nullopt;
+    };
+    for (const records::PartSpec& part : schema->parts)
+        if (const auto found = inPart(part))
+            return *found;
+    if (schema->references != nullptr)
+        if (const auto found = inPart(*schema->references))
+            return *found;
+    return {};
+}
+
+// What a dialogue condition names, by its kind: an item as a leveled item
+// list's entries may, an actor, a faction, ...; empty for the kinds that name
+// no record (a function, a local variable, a cell by the start of its name).
+std::string_view ConditionTargets(std::string_view filterType) {
+    static const std::string_view items = RefersOf("LEVI", "id");
+    if (filterType == "Global") return "GLOB";
+    if (filterType == "Journal") return "DIAL";
+    if (filterType == "Item") return items;
+    if (filterType == "Dead" || filterType == "NotId") return "NPC_ CREA";
+    if (filterType == "NotFaction") return "FACT";
+    if (filterType == "NotClass") return "CLAS";
+    if (filterType == "NotRace") return "RACE";
+    return {};
+}
+
+// Whether the space-separated `tags` hold `tag`; empty tags hold every one.
+bool ListsTag(std::string_view tags, std::string_view tag) {
+    if (tags.empty())
+        return true;
+    for (size_t at = 0; at + 4 <= tags.size(); at += 5)
+        if (tags.substr(at, 4) == tag)
+            return true;
+    return false;
 }
 
 std::string TypeNameOf(std::string_view tag) {
@@ -63,8 +105,11 @@ std::string WithArticle(const std::string& name) {
 // "Race", "Weapon or Armor", "NPC, Creature or Leveled Creature"; "item"
 // for a known group of types.
 std::string TypeList(std::string_view tags) {
-    if (const std::string_view group = GroupName(tags); !group.empty())
-        return std::string(group);
+    static const std::string_view items = RefersOf("LEVI", "id"), objects = RefersOf("CELL", "id");
+    if (tags == items)
+        return "item";
+    if (tags == objects || tags.empty())
+        return "object";
     std::vector<std::string> names;
     for (size_t at = 0; at + 4 <= tags.size(); at += 5)
         names.push_back(TypeNameOf(tags.substr(at, 4)));
@@ -87,10 +132,9 @@ std::string KeyFor(std::string_view tag, std::string_view id) {
 struct Resolved {
     uint32_t target;   // the record it names
     uint32_t record;   // the record that names it
-    uint16_t field;    // index into IdFields(), or kConditionField
+    std::string field;
     std::string id;
 };
-constexpr uint16_t kConditionField = 0xFFFF;
 
 struct JournalEntry {
     std::string topic;  // as the index keys it
@@ -149,8 +193,9 @@ private:
     void SkipWhatTheSetupLacks(VerifyReport& report);
     void WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, PluginResult& result);
     void CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result);
-    void CheckId(uint32_t id, uint16_t field, std::string_view text, std::string_view refers, const std::string& fieldName,
-                 RecordSink& sink, PluginResult& result);
+    void CheckFields(uint32_t id, std::string_view tag, std::string_view data, RecordSink& sink, PluginResult& result);
+    void CheckId(uint32_t id, std::string_view text, std::string_view refers, const std::string& field, RecordSink& sink,
+                 PluginResult& result);
     void CheckJournals(const std::vector<PluginResult>& results, VerifyReport& report);
     void CheckGameGlobals(const std::vector<bool>& deleted, VerifyReport& report);
     Finding FindingAbout(uint32_t record, setup::PluginReader& reader) const;
@@ -251,8 +296,7 @@ VerifyReport Walk::Run() {
                 continue;
             Finding finding = FindingAbout(ref.record, reader);
             const std::string_view key = index_.KeyOf(ref.target);
-            const IdField* field = ref.field == kConditionField ? nullptr : &IdFields()[ref.field];
-            finding.field = field != nullptr ? std::string(field->sub) + " " + std::string(field->label) : "SCVR condition";
+            finding.field = ref.field;
             finding.message = "names \"" + ref.id + "\", " + WithArticle(TypeNameOf(key.substr(0, 4))) + " that is deleted";
             report.findings.push_back(std::move(finding));
         }
@@ -300,7 +344,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
     thread_local std::vector<Subrecord> subs;
     subs.clear();
     bool deleted = false;
-    cleaning::ForEachSubrecord(data, [&](std::string_view subTag, std::string_view subData) {
+    ForEachSubrecord(data, [&](std::string_view subTag, std::string_view subData) {
         subs.push_back({subTag, subData});
         deleted |= subTag == "DELE";
         return true;
@@ -312,7 +356,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
     }
     if (tag == "DIAL" && latest_[id]) {
         std::string_view type;
-        if (cleaning::FindSubrecord(data, "DATA", type) && !type.empty() && type[0] == 4)
+        if (FindSubrecord(data, "DATA", type) && !type.empty() && type[0] == 4)
             result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
     }
     if (!Reports(place.plugin))
@@ -323,7 +367,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
     if (tag == "INFO" && values_) {
         const std::string_view key = index_.KeyOf(id).substr(4);
         std::string_view info;
-        const bool hasData = cleaning::FindSubrecord(data, "DATA", info) && info.size() >= 8;
+        const bool hasData = FindSubrecord(data, "DATA", info) && info.size() >= 8;
         int64_t questIndex = -1;
         if (hasData) {
             uint32_t v = 0;
@@ -332,61 +376,61 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
             questIndex = static_cast<int32_t>(v);
         }
         std::string_view named;
-        result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, cleaning::FindSubrecord(data, "QSTN", named), questIndex});
+        result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, FindSubrecord(data, "QSTN", named), questIndex});
     }
-    if (!references_ && !assetChecks_)
-        return;
-    const std::span<const IdField> idFields = IdFields();
-    bool inReference = false;
-    for (const Subrecord& sub : subs) {
-        if (tag == "CELL" && (sub.tag == "FRMR" || sub.tag == "MVRF"))
-            inReference = true;
-        const FieldPlace where = inReference ? FieldPlace::CellReference : FieldPlace::Record;
-        if (references_) {
-            for (size_t f = 0; f < idFields.size(); ++f) {
-                const IdField& field = idFields[f];
-                if (field.sub != sub.tag || field.place != where || !ListsTag(field.types, tag))
-                    continue;
-                const std::string_view text = FieldText(sub.data, field.at, field.width);
-                if (text.empty() || (tag == "INFO" && sub.tag == "FNAM" && text == "FFFF"))
-                    continue;  // none; a response for those in no faction
-                CheckId(id, static_cast<uint16_t>(f), text, field.refers, std::string(field.sub) + " " + std::string(field.label), sink, result);
-            }
-            if (tag == "INFO" && sub.tag == "SCVR" && sub.data.size() > 5) {
-                const std::string_view refers = ConditionTargets(sub.data[1]);
-                const std::string_view text = FieldText(sub.data, 5, 0);
-                if (!refers.empty() && !text.empty())
-                    CheckId(id, kConditionField, text, refers, "SCVR condition", sink, result);
-            }
-        }
-        if (assetChecks_) {
-            for (const AssetField& field : AssetFields()) {
-                if (field.sub != sub.tag || inReference || !ListsTag(field.types, tag))
-                    continue;
-                const std::string_view text = FieldText(sub.data, 0, 0);
-                if (text.empty())
-                    continue;
-                const std::string_view folder = AssetFolder(field.kind);
-                std::string path = setup::AssetKey(text);
-                if (!path.starts_with(folder))
-                    path.insert(0, folder);
-                const bool texture = field.kind == AssetKind::Texture || field.kind == AssetKind::Icon;
-                if (!(texture ? assets_.HasTexture(path) : assets_.Has(path)))
-                    sink.Add(Severity::Error, CheckKind::Asset, std::string(field.sub) + " " + std::string(field.label),
-                             "\"" + path + "\" is in no data folder and no archive of the setup");
-            }
+    if (references_ || assetChecks_)
+        CheckFields(id, tag, data, sink, result);
+}
+
+// The IDs and asset paths of a record, by its schema's fields. IDs of a
+// response's neighbours (kept by topic, not by ID), of AI packages (their
+// targets may be references placed in cells) and of a response's cell (a
+// cell by the start of its name) are not looked up.
+void Walk::CheckFields(uint32_t id, std::string_view tag, std::string_view data, RecordSink& sink, PluginResult& result) {
+    const records::DecodedRecord decoded = records::DecodeRecord(tag, 0, data);
+    const std::vector<records::FieldEntry> fields = records::ListFields(decoded);
+    std::string_view filterType;
+    for (const records::FieldEntry& entry : fields) {
+        if (entry.spec == nullptr || entry.value == nullptr)
+            continue;
+        const records::FieldSpec& spec = *entry.spec;
+        if (spec.kind == records::FieldKind::Enumeration && spec.name == "filter_type")
+            filterType = records::NameOf(*spec.names, entry.value->Integer());
+        const std::string_view text = entry.value->bytes;
+        if (text.empty())
+            continue;
+        if (spec.kind == records::FieldKind::Id && references_) {
+            if (spec.refers == "INFO" || entry.path.starts_with("ai_packages") || spec.name == "speaker_cell" ||
+                (spec.name == "speaker_faction" && text == "FFFF"))
+                continue;  // "FFFF": a response for those in no faction
+            CheckId(id, text, spec.refers, entry.path, sink, result);
+        } else if (spec.kind == records::FieldKind::Text && spec.name == "id" && entry.path.starts_with("filters") && references_) {
+            if (const std::string_view refers = ConditionTargets(filterType); !refers.empty())
+                CheckId(id, text, refers, entry.path, sink, result);
+        } else if (spec.kind == records::FieldKind::Asset && assetChecks_) {
+            const std::string path = AssetPath(spec.asset, text);
+            if (!(IsTextureKind(spec.asset) ? assets_.HasTexture(path) : assets_.Has(path)))
+                sink.Add(Severity::Error, CheckKind::Asset, entry.path, "\"" + path + "\" is in no data folder and no archive of the setup");
         }
     }
 }
 
-void Walk::CheckId(uint32_t id, uint16_t field, std::string_view text, std::string_view refers, const std::string& fieldName,
-                   RecordSink& sink, PluginResult& result) {
-    for (size_t at = 0; at + 4 <= refers.size(); at += 5) {
-        const uint32_t target = index_.LatestOf(KeyFor(refers.substr(at, 4), text));
-        if (target != RecordIndex::kNone) {
+void Walk::CheckId(uint32_t id, std::string_view text, std::string_view refers, const std::string& field, RecordSink& sink,
+                   PluginResult& result) {
+    const auto named = [&](std::string_view tag) {
+        const uint32_t target = index_.LatestOf(KeyFor(tag, text));
+        if (target != RecordIndex::kNone)
             result.resolved.push_back({target, id, field, std::string(text)});
-            return;
-        }
+        return target != RecordIndex::kNone;
+    };
+    if (refers.empty()) {
+        for (const std::string_view tag : FormatTags())
+            if (tag.size() == 4 && named(tag))
+                return;
+    } else {
+        for (size_t at = 0; at + 4 <= refers.size(); at += 5)
+            if (named(refers.substr(at, 4)))
+                return;
     }
     // Named nowhere among its types: a record of another type, or none.
     std::string other;
@@ -397,7 +441,7 @@ void Walk::CheckId(uint32_t id, uint16_t field, std::string_view text, std::stri
         }
     }
     const std::string wanted = TypeList(refers);
-    sink.Add(Severity::Error, CheckKind::Reference, fieldName,
+    sink.Add(Severity::Error, CheckKind::Reference, field,
              other.empty() ? "names \"" + std::string(text) + "\", which is no " + wanted + " of the setup"
                            : "names \"" + std::string(text) + "\", " + WithArticle(other) + ", not " + WithArticle(wanted));
 }

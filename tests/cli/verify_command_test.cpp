@@ -37,9 +37,9 @@ TEST_F(VerifyCommandTest, GroupsFindingsByPluginAndKindAndFailsOnErrors) {
     EXPECT_EQ(run.out,
               "Mod.esp\n"
               "  reference\n"
-              "    error    NPC_ guard  RNAM Race: names \"Elf\", which is no Race of the setup\n"
+              "    error    NPC_ guard  race: names \"Elf\", which is no Race of the setup\n"
               "  asset\n"
-              "    error    DOOR gate  MODL Model: \"meshes\\gate.nif\" is in no data folder and no archive of the setup\n"
+              "    error    DOOR gate  mesh: \"meshes\\gate.nif\" is in no data folder and no archive of the setup\n"
               "  value\n"
               "    warning  SOUN hum  DATA range: minimum range 9 is over its maximum 2\n");
     EXPECT_NE(run.err.find("3 findings: 2 errors, 1 warning, in 10 records of 2 plugins\n"), std::string::npos) << run.err;
@@ -48,7 +48,7 @@ TEST_F(VerifyCommandTest, GroupsFindingsByPluginAndKindAndFailsOnErrors) {
     const CliRun json = RunCli({"verify", Setup(), "--json", "--check", "reference"});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.out, "{\"severity\":\"error\",\"check\":\"reference\",\"plugin\":\"Mod.esp\",\"tag\":\"NPC_\",\"id\":\"guard\","
-                        "\"field\":\"RNAM Race\",\"message\":\"names \\\"Elf\\\", which is no Race of the setup\",\"offset\":362}\n");
+                        "\"field\":\"race\",\"message\":\"names \\\"Elf\\\", which is no Race of the setup\",\"offset\":362}\n");
 
     // Warnings alone succeed.
     const CliRun values = RunCli({"verify", Setup(), "--check", "value", "--plugin", "mod.ESP"});

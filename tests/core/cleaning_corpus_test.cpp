@@ -6,7 +6,7 @@
 #include <set>
 
 #include "cleaning/dirty_records.h"
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "document/plugin_header.h"
 #include "document/record_scan.h"
 #include "support/cleaning_fixtures.h"

@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "cleaning/key_table.h"
+#include "records/key_table.h"
 
 namespace qm::cleaning {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 #include "document/plugin_header.h"
 #include "setup/leveled_merge.h"
 #include "support/setup_fixtures.h"
@@ -168,9 +168,9 @@ TEST(LeveledList, ListsOfARealPluginWriteBackByteForByte) {
     if (test::CorpusFolder().empty() || !std::filesystem::exists(plugin))
         GTEST_SKIP() << "no sample plugins";
     File file(plugin, File::Mode::Read);
-    cleaning::RecordCursor cursor(file);
+    RecordCursor cursor(file);
     int lists = 0;
-    for (cleaning::RecordView record; cursor.Next(record);) {
+    for (RecordView record; cursor.Next(record);) {
         if (!IsLeveledListTag(record.tag()))
             continue;
         const std::string_view bytes(reinterpret_cast<const char*>(record.bytes), static_cast<size_t>(record.length));

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 #include "support/cleaning_fixtures.h"
 
 namespace qm::cleaning {

@@ -1,7 +1,7 @@
 // Readable labels for records whose stored ID does not name them alone.
 #include <gtest/gtest.h>
 
-#include "document/record_label.h"
+#include "records/record_label.h"
 #include "support/cleaning_fixtures.h"
 
 namespace qm {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaning/record_cursor.h"
-#include "cleaning/record_key.h"
+#include "records/record_cursor.h"
+#include "records/record_key.h"
 #include "cleaning/records_ahead.h"
 #include "support/cleaning_fixtures.h"
 

@@ -113,12 +113,12 @@ TEST_F(VerifySetupTest, NamesIdsToNothingToTheWrongTypeAndToDeletedRecords) {
          Record("CELL", {{"NAME", Z("Vault")}, {"DATA", CellData(1, 0, 0)}, {"FRMR", Le32(1)}, {"NAME", Z("iron sword")},
                          {"FRMR", Le32(2)}, {"NAME", Z("ghost")}, {"KNAM", Z("iron sword")}})});
     const std::vector<Expected> expected{
-        {"Mod.esp", "reference", "NPC_", "guard", "CNAM Class", "names \"NoClass\", which is no Class of the setup"},
-        {"Mod.esp", "reference", "NPC_", "guard", "ANAM Faction", "names \"iron sword\", a Weapon, not a Faction"},
-        {"Mod.esp", "reference", "NPC_", "guard", "NPCO Inventory item", "names \"ring\", a Misc Item that is deleted"},
-        {"Mod.esp", "reference", "LEVI", "loot", "INAM Entry", "names \"nord\", a Race, not an item"},
-        {"Mod.esp", "reference", "CELL", "Vault", "NAME Object", "names \"ghost\", which is no object of the setup"},
-        {"Mod.esp", "reference", "CELL", "Vault", "KNAM Key", "names \"iron sword\", a Weapon, not a Misc Item"},
+        {"Mod.esp", "reference", "NPC_", "guard", "class", "names \"NoClass\", which is no Class of the setup"},
+        {"Mod.esp", "reference", "NPC_", "guard", "faction", "names \"iron sword\", a Weapon, not a Faction"},
+        {"Mod.esp", "reference", "NPC_", "guard", "inventory[0].id", "names \"ring\", a Misc Item that is deleted"},
+        {"Mod.esp", "reference", "LEVI", "loot", "items[0].id", "names \"nord\", a Race, not an item"},
+        {"Mod.esp", "reference", "CELL", "Vault", "references[0:2].id", "names \"ghost\", which is no object of the setup"},
+        {"Mod.esp", "reference", "CELL", "Vault", "references[0:2].key", "names \"iron sword\", a Weapon, not a Misc Item"},
     };
     EXPECT_EQ(Verify(game.path()).findings, expected);
 }
@@ -132,9 +132,9 @@ TEST_F(VerifySetupTest, FindsAssetsInFoldersAndArchivesAsTheGameDoes) {
          Record("MISC", {{"NAME", Z("no icon")}, {"ITEX", Z("m\\ring.png")}, {"MCDT", F32(0) + Le32(0) + Le32(0)}}),
          Record("SOUN", {{"NAME", Z("bang")}, {"FNAM", Z("fx\\bang.wav")}, {"DATA", Bytes({100, 1, 2})}})});
     const std::vector<Expected> expected{
-        {"Mod.esp", "asset", "WEAP", "nowhere", "MODL Model", "\"meshes\\mod\\gone.nif\" is in no data folder and no archive of the setup"},
-        {"Mod.esp", "asset", "MISC", "no icon", "ITEX Icon", "\"icons\\m\\ring.png\" is in no data folder and no archive of the setup"},
-        {"Mod.esp", "asset", "SOUN", "bang", "FNAM Sound file", "\"sound\\fx\\bang.wav\" is in no data folder and no archive of the setup"},
+        {"Mod.esp", "asset", "WEAP", "nowhere", "mesh", "\"meshes\\mod\\gone.nif\" is in no data folder and no archive of the setup"},
+        {"Mod.esp", "asset", "MISC", "no icon", "icon", "\"icons\\m\\ring.png\" is in no data folder and no archive of the setup"},
+        {"Mod.esp", "asset", "SOUN", "bang", "sound_path", "\"sound\\fx\\bang.wav\" is in no data folder and no archive of the setup"},
     };
     EXPECT_EQ(Verify(game.path()).findings, expected);
 }

@@ -2,6 +2,7 @@
 // Builds plugin bytes for tests: records of subrecords, header records and
 // deliberately damaged layouts.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,8 +118,11 @@ private:
     std::filesystem::path path_;
 };
 
-// Where the shared sample plugins live, if present.
+// Where the shared sample plugins live, if present: QUILLMARSH_CORPUS_DIR in
+// the environment (for a checkout elsewhere), else beside the checkout.
 inline std::filesystem::path CorpusFolder() {
+    if (const char* folder = std::getenv("QUILLMARSH_CORPUS_DIR"); folder && *folder)
+        return folder;
 #ifdef QUILLMARSH_CORPUS_DIR
     return QUILLMARSH_CORPUS_DIR;
 #else

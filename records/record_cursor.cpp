@@ -1,10 +1,10 @@
-#include "cleaning/record_cursor.h"
+#include "records/record_cursor.h"
 
 #include <algorithm>
 
-#include "document/working_stream.h"
+#include "records/record_header.h"
 
-namespace qm::cleaning {
+namespace qm {
 namespace {
 
 constexpr int64_t kWindowBytes = int64_t{1} << 20;
@@ -33,7 +33,7 @@ bool RecordCursor::Next(RecordView& record) {
         return false;
     if (size_ - next_ < 16)
         throw PastEndError(file_.path(), next_ + 16);
-    const int64_t length = 16 + int64_t{ReadLittleEndian32(bytes(next_, 16) + 4)};
+    const int64_t length = RecordLength(bytes(next_, 16));
     if (length > size_ - next_)
         throw PastEndError(file_.path(), next_ + length);
     record.offset = next_;
@@ -78,4 +78,4 @@ const unsigned char* RecordFetcher::Fetch(int64_t offset, int64_t length) {
     return windowBytes_;
 }
 
-}  // namespace qm::cleaning
+}  // namespace qm

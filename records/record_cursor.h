@@ -9,8 +9,9 @@
 #include "platform/file.h"
 #include "platform/large_block.h"
 #include "platform/mapped_view.h"
+#include "records/subrecord_walk.h"
 
-namespace qm::cleaning {
+namespace qm {
 
 // Room for reads of a file: taken whole, in large pages where the system
 // has them; the program never clears it, since every byte used is read into it first.
@@ -99,23 +100,4 @@ inline bool Viewable(const File& file, int64_t size) {
     return size >= kViewedFrom && MappedView::Supported() && size <= file.size();
 }
 
-// Calls visit(tag, data) for each subrecord of a record's data, in order,
-// until visit returns false. A subrecord cut short by the record's end is
-// never visited: it ends the walk, and the result is false then, as it is
-// for stray bytes after the last subrecord.
-template <typename Visit>
-bool ForEachSubrecord(std::string_view data, Visit&& visit) {
-    size_t p = 0;
-    while (data.size() - p >= 8) {
-        const auto* header = reinterpret_cast<const unsigned char*>(data.data() + p);
-        const size_t size = size_t{header[4]} | size_t{header[5]} << 8 | size_t{header[6]} << 16 | size_t{header[7]} << 24;
-        if (size > data.size() - p - 8)
-            return false;
-        if (!visit(data.substr(p, 4), data.substr(p + 8, size)))
-            return true;
-        p += 8 + size;
-    }
-    return p == data.size();
-}
-
-}  // namespace qm::cleaning
+}  // namespace qm

@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
-namespace qm::cleaning {
+#include "records/subrecord_walk.h"
+
+namespace qm {
 
 // Tracks the topic (DIAL) that the INFO records of a file belong to: feed it
 // every record in file order before asking for the key of the next.
@@ -43,11 +45,7 @@ bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicCon
 // A text key: up to the first NUL, A to Z as a to z.
 void AppendTextKey(std::string& key, std::string_view text);
 
-// The data of a record's first subrecord whose tag is `name` (ignoring ASCII
-// case); false when there is none.
-bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found);
-
 // True for an exterior cell: DATA present with its flags and grid, bit 0x01 clear.
 bool IsExteriorCell(std::string_view tag, std::string_view data);
 
-}  // namespace qm::cleaning
+}  // namespace qm

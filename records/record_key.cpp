@@ -1,12 +1,12 @@
-#include "cleaning/record_key.h"
+#include "records/record_key.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "cleaning/record_cursor.h"
-#include "document/record_types.h"
+#include "records/subrecord_walk.h"
+#include "records/tag.h"
 
-namespace qm::cleaning {
+namespace qm {
 namespace {
 
 constexpr size_t kScriptNameBytes = 32;
@@ -47,20 +47,6 @@ void AppendTextKey(std::string& key, std::string_view text) {
     for (; n > 0 && *from != '\0'; --n)
         *to++ = *from >= 'A' && *from <= 'Z' ? static_cast<char>(*from++ + ('a' - 'A')) : *from++;
     key.resize(static_cast<size_t>(to - key.data()));
-}
-
-bool FindSubrecord(std::string_view data, std::string_view name, std::string_view& found) {
-    // Tags are four bytes: folded inline, as each subrecord's tag is.
-    const uint32_t wanted = name.size() == 4 ? FoldedTag(name.data()) : FoldedTag(name);
-    bool hit = false;
-    ForEachSubrecord(data, [&](std::string_view tag, std::string_view subData) {
-        if (FoldedTag(tag.data()) != wanted)
-            return true;
-        found = subData;
-        hit = true;
-        return false;
-    });
-    return hit;
 }
 
 bool IsExteriorCell(std::string_view tag, std::string_view data) {
@@ -164,4 +150,4 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
     return AppendRecordKey(tag, data, topics, key);
 }
 
-}  // namespace qm::cleaning
+}  // namespace qm

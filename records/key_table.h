@@ -12,7 +12,7 @@
 
 #include "platform/large_block.h"
 
-namespace qm::cleaning {
+namespace qm {
 
 struct MasterRecord {
     int64_t offset = 0;
@@ -105,4 +105,4 @@ private:
     size_t count_ = 0;
 };
 
-}  // namespace qm::cleaning
+}  // namespace qm

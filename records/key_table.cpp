@@ -1,4 +1,4 @@
-#include "cleaning/key_table.h"
+#include "records/key_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <new>
 
-namespace qm::cleaning {
+namespace qm {
 namespace {
 
 // Room for entries taken per expected key: most keys are a tag and an ID.
@@ -128,4 +128,4 @@ void KeyTable::Grow(size_t capacity) {
     capacity_ = capacity;
 }
 
-}  // namespace qm::cleaning
+}  // namespace qm

@@ -1,0 +1,306 @@
+#include "records/decoded_record.h"
+
+#include <bit>
+#include <cstring>
+
+#include "records/record_header.h"
+#include "records/subrecord_walk.h"
+
+namespace qm::records {
+namespace {
+
+bool IsNumber(FieldKind kind) {
+    return kind == FieldKind::Integer || kind == FieldKind::Float || kind == FieldKind::Enumeration ||
+           kind == FieldKind::Flags || kind == FieldKind::Boolean;
+}
+bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
+
+uint64_t ReadWord(std::string_view data, size_t at, size_t width) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < width; ++i)
+        word |= uint64_t{static_cast<unsigned char>(data[at + i])} << (8 * i);
+    return word;
+}
+
+// Decodes one element of `field` at `at`; false, leaving `out` unspecified,
+// when it does not fit in `data`.
+bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, FieldValue& out);
+
+// Decodes `fields` in order from `at`, appending to `out` every value that
+// fits; returns false at the first that does not.
+bool DecodeFields(std::span<const FieldSpec> fields, std::string_view data, size_t& at, std::vector<FieldValue>& out) {
+    for (const FieldSpec& field : fields) {
+        const size_t count = field.count;
+        for (size_t i = 0; count == 0 || i < count; ++i) {
+            if (count == 0 && at == data.size())
+                break;
+            FieldValue value;
+            const size_t begin = at;
+            if (!DecodeElement(field, data, at, value)) {
+                at = begin;
+                return false;
+            }
+            value.index = static_cast<uint32_t>(i);
+            out.push_back(std::move(value));
+            if (count == 0 && at == begin)
+                break;  // an element of no bytes would repeat for ever
+        }
+    }
+    return true;
+}
+
+bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, FieldValue& out) {
+    out.spec = &field;
+    out.offset = static_cast<uint32_t>(at);
+    const size_t left = data.size() - at;
+    if (field.kind == FieldKind::Group) {
+        if (!DecodeFields(field.members, data, at, out.members))
+            return false;
+    } else if (IsNumber(field.kind)) {
+        if (left < field.width)
+            return false;
+        out.word = ReadWord(data, at, field.width);
+        at += field.width;
+    } else {
+        const size_t width = field.width == 0 ? left : field.width;
+        if (left < width)
+            return false;
+        const std::string_view bytes = data.substr(at, width);
+        if (IsText(field.kind)) {
+            const size_t nul = std::min(bytes.find('\0'), bytes.size());
+            out.bytes.assign(bytes.substr(0, nul));
+            out.tail.assign(bytes.substr(nul));
+        } else {
+            out.bytes.assign(bytes);
+        }
+        at += width;
+    }
+    out.size = static_cast<uint32_t>(at - out.offset);
+    return true;
+}
+
+void EncodeValues(const std::vector<FieldValue>& values, std::string& out) {
+    for (const FieldValue& value : values) {
+        const FieldSpec& field = *value.spec;
+        if (field.kind == FieldKind::Group) {
+            EncodeValues(value.members, out);
+        } else if (IsNumber(field.kind)) {
+            for (size_t i = 0; i < field.width; ++i)
+                out.push_back(static_cast<char>((value.word >> (8 * i)) & 0xFF));
+        } else if (IsText(field.kind) && field.width != 0) {
+            // A fixed text: its bytes, then what followed them, NUL-padded or
+            // cut to the field's width once an edit changed its length.
+            std::string fixed = value.bytes + value.tail;
+            fixed.resize(field.width, '\0');
+            out += fixed;
+        } else {
+            out += value.bytes;
+            out += value.tail;
+        }
+    }
+}
+
+// The spec among `specs` for a subrecord of `tag` and `size`: the one of
+// that size, else one of any size, else the first of the tag.
+const SubrecordSpec* Match(std::span<const SubrecordSpec> specs, std::string_view tag, size_t size) {
+    const SubrecordSpec* anySize = nullptr;
+    const SubrecordSpec* first = nullptr;
+    for (const SubrecordSpec& spec : specs) {
+        if (spec.tag != tag)
+            continue;
+        if (spec.size == size)
+            return &spec;
+        if (spec.size == 0 && !anySize)
+            anySize = &spec;
+        if (!first)
+            first = &spec;
+    }
+    return anySize ? anySize : first;
+}
+
+void DecodeWith(const SubrecordSpec* spec, std::string_view data, DecodedSubrecord& sub) {
+    sub.spec = spec;
+    if (!spec) {
+        sub.fit = SubrecordFit::Unknown;
+        sub.rest.assign(data);
+        return;
+    }
+    size_t at = 0;
+    DecodeFields(spec->fields, data, at, sub.fields);
+    sub.rest.assign(data.substr(at));
+    if (spec->size != 0 && data.size() != spec->size)
+        sub.fit = SubrecordFit::OtherSize;
+    else
+        sub.fit = sub.rest.empty() ? SubrecordFit::Whole : SubrecordFit::Leftover;
+}
+
+struct Walked {
+    std::string_view tag;
+    std::string_view data;
+    uint32_t offset;
+};
+
+// Groups subrecords into parts by the schema's leads and followers.
+class PartBuilder {
+public:
+    explicit PartBuilder(DecodedRecord& record) : record_(record) {}
+
+    // The subrecord `index` (already appended, not yet decoded) read as one
+    // of the type's own parts.
+    void Own(size_t index, std::string_view data) {
+        DecodedSubrecord& sub = record_.subrecords[index];
+        if (open_ && open_->spec) {
+            const SubrecordSpec* follower = Match(open_->spec->followers, sub.tag, data.size());
+            if (follower && !Used(follower)) {
+                used_.push_back(follower);
+                ++open_->count;
+                DecodeWith(follower, data, sub);
+                return;
+            }
+        }
+        const std::span<const PartSpec> parts = record_.schema ? record_.schema->parts : std::span<const PartSpec>{};
+        for (const PartSpec& part : parts) {
+            if (const SubrecordSpec* lead = Match(part.leads, sub.tag, data.size())) {
+                Start(&part, index);
+                DecodeWith(lead, data, sub);
+                return;
+            }
+        }
+        Start(nullptr, index);
+        DecodeWith(nullptr, data, sub);
+    }
+
+    // The subrecord `index` read as part of one cell reference; `starts`
+    // when it begins a new one.
+    void Reference(size_t index, std::string_view data, bool starts) {
+        DecodedSubrecord& sub = record_.subrecords[index];
+        const PartSpec* part = record_.schema->references;
+        if (starts || !open_ || open_->spec != part)
+            Start(part, index);
+        else
+            ++open_->count;
+        const SubrecordSpec* spec = Match(part->leads, sub.tag, data.size());
+        DecodeWith(spec ? spec : Match(part->followers, sub.tag, data.size()), data, sub);
+    }
+
+private:
+    bool Used(const SubrecordSpec* spec) const {
+        for (const SubrecordSpec* used : used_)
+            if (used == spec)
+                return true;
+        return false;
+    }
+
+    void Start(const PartSpec* spec, size_t index) {
+        DecodedPart part;
+        part.spec = spec;
+        part.first = static_cast<uint32_t>(index);
+        part.count = 1;
+        if (spec)
+            for (const DecodedPart& earlier : record_.parts)
+                if (earlier.spec == spec)
+                    ++part.element;
+        record_.parts.push_back(part);
+        open_ = &record_.parts.back();
+        used_.clear();
+    }
+
+    DecodedRecord& record_;
+    DecodedPart* open_ = nullptr;
+    std::vector<const SubrecordSpec*> used_;
+};
+
+}  // namespace
+
+int64_t FieldValue::Integer() const {
+    const unsigned width = spec ? spec->width : 8;
+    if (!spec || !spec->isSigned || width >= 8 || width == 0)
+        return static_cast<int64_t>(word);
+    const unsigned shift = 64 - 8 * width;
+    return static_cast<int64_t>(word << shift) >> shift;
+}
+
+float FieldValue::Float() const { return std::bit_cast<float>(static_cast<uint32_t>(word)); }
+
+uint64_t FieldValue::Part(const FieldSpec& part) const {
+    const uint64_t mask = part.bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << part.bits) - 1;
+    return (word >> part.shift) & mask;
+}
+
+bool FieldValue::operator==(const FieldValue& other) const {
+    return word == other.word && bytes == other.bytes && tail == other.tail && members == other.members;
+}
+
+bool DecodedRecord::Whole() const {
+    if (!trailing.empty())
+        return false;
+    for (const DecodedSubrecord& sub : subrecords)
+        if (sub.fit != SubrecordFit::Whole)
+            return false;
+    return true;
+}
+
+DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_view data) {
+    DecodedRecord record;
+    record.tag.assign(tag);
+    record.schema = FindSchema(tag);
+    record.flags = flags;
+    record.flagsValue.spec = &kRecordFlagsField;
+    record.flagsValue.size = 4;
+    record.flagsValue.word = flags;
+
+    std::vector<Walked> walked;
+    SubrecordWalk walk(data);
+    SubrecordView view;
+    while (walk.Next(view))
+        walked.push_back({view.tag, view.data, static_cast<uint32_t>(view.offset)});
+    record.trailing.assign(data.substr(walk.Position()));
+    record.subrecords.reserve(walked.size());
+    record.parts.reserve(walked.size());
+
+    PartBuilder parts(record);
+    const bool cell = record.schema && record.schema->rule == RecordRule::CellReferences;
+    bool inReference = false, awaitingNumber = false;
+    for (size_t i = 0; i < walked.size(); ++i) {
+        DecodedSubrecord& sub = record.subrecords.emplace_back();
+        sub.tag.assign(walked[i].tag);
+        sub.offset = walked[i].offset;
+        sub.size = static_cast<uint32_t>(walked[i].data.size());
+        if (cell) {
+            const std::string_view t = walked[i].tag;
+            if (t == "NAM0") {
+                inReference = false;
+            } else if (t == "MVRF" || (t == "FRMR" && !(inReference && awaitingNumber))) {
+                parts.Reference(i, walked[i].data, true);
+                inReference = true;
+                awaitingNumber = t == "MVRF";
+                continue;
+            } else if (inReference) {
+                if (t == "FRMR")
+                    awaitingNumber = false;
+                parts.Reference(i, walked[i].data, false);
+                continue;
+            }
+        }
+        parts.Own(i, walked[i].data);
+    }
+    return record;
+}
+
+std::string EncodeSubrecordData(const DecodedSubrecord& subrecord) {
+    std::string out;
+    out.reserve(subrecord.size);
+    EncodeValues(subrecord.fields, out);
+    out += subrecord.rest;
+    return out;
+}
+
+std::string EncodeRecordData(const DecodedRecord& record) {
+    std::string out;
+    for (const DecodedSubrecord& sub : record.subrecords)
+        AppendSubrecord(out, sub.tag, EncodeSubrecordData(sub));
+    out += record.trailing;
+    return out;
+}
+
+}  // namespace qm::records

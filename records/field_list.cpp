@@ -1,0 +1,144 @@
+#include "records/field_list.h"
+
+namespace qm::records {
+namespace {
+
+class Lister {
+public:
+    Lister(const DecodedRecord& record, std::vector<FieldEntry>& out) : record_(record), out_(out) {}
+
+    void Part(const DecodedPart& part) {
+        std::string prefix;
+        if (part.spec) {
+            const bool cellReference = record_.schema && part.spec == record_.schema->references;
+            if (cellReference) {
+                const std::string key = ReferenceKey(record_, part);
+                prefix = std::string(part.spec->name) + "[" + (key.empty() ? "#" + std::to_string(part.element) : key) + "]";
+            } else if (part.spec->repeated) {
+                prefix = std::string(part.spec->name) + "[" + std::to_string(part.element) + "]";
+            } else {
+                prefix = std::string(part.spec->name);
+                if (part.element > 0)
+                    prefix += "#" + std::to_string(part.element + 1);
+            }
+        }
+        for (uint32_t i = part.first; i < part.first + part.count; ++i) {
+            const DecodedSubrecord& sub = record_.subrecords[i];
+            std::string base = prefix;
+            if (sub.spec && !sub.spec->wrap.empty())
+                base = Join(base, sub.spec->wrap);
+            if (!part.spec || !sub.spec) {
+                Raw(Join(prefix, sub.tag), sub, 0);
+                continue;
+            }
+            // A single part whose fields are the record's own: each field
+            // has its name alone ("id"), a second copy marked.
+            if (part.spec->shape == PartShape::Inline && !part.spec->repeated && part.element > 0)
+                base = "#" + std::to_string(part.element + 1);
+            Values(base, sub.fields, sub, static_cast<int>(i), part.spec->repeated && part.spec->shape == PartShape::Inline &&
+                                                                    sub.fields.size() == 1);
+            if (!sub.rest.empty())
+                Raw(Join(base.empty() ? std::string(sub.tag) : base, "(rest)"), sub, static_cast<uint32_t>(sub.size - sub.rest.size()));
+        }
+    }
+
+private:
+    static std::string Join(const std::string& base, std::string_view name) {
+        if (base.empty())
+            return std::string(name);
+        if (base[0] == '#')  // a second copy of an inline part: "id#2"
+            return std::string(name) + base;
+        return base + "." + std::string(name);
+    }
+
+    void Values(const std::string& base, const std::vector<FieldValue>& values, const DecodedSubrecord& sub, int index,
+                bool elementIsValue) {
+        for (const FieldValue& value : values) {
+            const FieldSpec& spec = *value.spec;
+            std::string path = elementIsValue ? base : Join(base, spec.name);
+            if (spec.count != 1)
+                path += "[" + std::to_string(value.index) + "]";
+            if (spec.kind == FieldKind::Group) {
+                Values(path, value.members, sub, index, false);
+                continue;
+            }
+            if (!spec.members.empty() && spec.kind != FieldKind::Group) {
+                for (const FieldSpec& part : spec.members)
+                    Add(Join(elementIsValue ? std::string() : base, part.name), &part, value, sub, index);
+                continue;
+            }
+            Add(std::move(path), &spec, value, sub, index);
+        }
+    }
+
+    void Add(std::string path, const FieldSpec* spec, const FieldValue& value, const DecodedSubrecord& sub, int index) {
+        FieldEntry entry;
+        entry.path = std::move(path);
+        entry.spec = spec;
+        entry.value = &value;
+        entry.subrecord = index;
+        entry.offset = sub.DataOffset() + value.offset;
+        entry.size = value.size;
+        out_.push_back(std::move(entry));
+    }
+
+    void Raw(std::string path, const DecodedSubrecord& sub, uint32_t from) {
+        FieldEntry entry;
+        entry.path = std::move(path);
+        entry.raw = std::string_view(sub.rest);
+        entry.subrecord = static_cast<int>(&sub - record_.subrecords.data());
+        entry.offset = sub.DataOffset() + from;
+        entry.size = static_cast<uint32_t>(sub.rest.size());
+        out_.push_back(std::move(entry));
+    }
+
+    const DecodedRecord& record_;
+    std::vector<FieldEntry>& out_;
+};
+
+}  // namespace
+
+std::vector<FieldEntry> ListFields(const DecodedRecord& record) {
+    std::vector<FieldEntry> out;
+    FieldEntry flags;
+    flags.path = "flags";
+    flags.spec = &kRecordFlagsField;
+    flags.value = &record.flagsValue;
+    flags.size = 4;
+    out.push_back(std::move(flags));
+    Lister lister(record, out);
+    for (const DecodedPart& part : record.parts)
+        lister.Part(part);
+    if (!record.trailing.empty()) {
+        FieldEntry entry;
+        entry.path = "(trailing)";
+        entry.raw = record.trailing;
+        entry.offset = static_cast<uint32_t>(record.subrecords.empty() ? 0
+                                                                       : record.subrecords.back().DataOffset() +
+                                                                             record.subrecords.back().size);
+        entry.size = static_cast<uint32_t>(record.trailing.size());
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool SameValue(const FieldEntry& a, const FieldEntry& b) {
+    if (!a.value || !b.value)
+        return !a.value && !b.value && a.raw == b.raw;
+    if (a.spec && a.spec->bits != 0 && b.spec == a.spec)
+        return a.value->Part(*a.spec) == b.value->Part(*b.spec);
+    return *a.value == *b.value;
+}
+
+std::string ReferenceKey(const DecodedRecord& record, const DecodedPart& part) {
+    for (uint32_t i = part.first; i < part.first + part.count; ++i) {
+        const DecodedSubrecord& sub = record.subrecords[i];
+        if (sub.tag == "FRMR" && !sub.fields.empty()) {
+            const uint64_t frmr = sub.fields.front().word;
+            return std::to_string(frmr >> 24) + ":" + std::to_string(frmr & 0xFFFFFF);
+        }
+    }
+    return {};
+}
+
+}  // namespace qm::records

@@ -1,0 +1,42 @@
+#pragma once
+// A decoded record as a flat list of named values, each with its path: what
+// comparisons match field by field, and what a field view lists.
+//
+// Paths join the JSON names: "data.chop_min", "inventory[2].id",
+// "data.attributes[3]", "ai_packages[0].location[1]". A cell's references are
+// keyed by their identity, master index and number: "references[0:1234].id".
+// A single part that a record holds twice gets "#2" on its second copy
+// ("id#2"). Raw bytes are listed under the subrecord's tag: "XXXX" for a
+// subrecord nothing knows, "data.(rest)" for bytes after the known fields,
+// "(trailing)" for bytes after the last whole subrecord.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/decoded_record.h"
+
+namespace qm::records {
+
+struct FieldEntry {
+    std::string path;
+    const FieldSpec* spec = nullptr;    // the field, or the named part of a word; null for raw bytes
+    const FieldValue* value = nullptr;  // null for raw bytes
+    std::string_view raw;               // raw bytes: the bytes
+    int subrecord = -1;                 // index into the record's subrecords; -1 for the header's flags
+    uint32_t offset = 0;                // bytes in the record's data
+    uint32_t size = 0;
+};
+
+// The header's flags first ("flags"), then every value in the order of the
+// record's parts. The entries point into `record`.
+std::vector<FieldEntry> ListFields(const DecodedRecord& record);
+
+// True when both hold the same stored bits (for a word's part, the part's).
+bool SameValue(const FieldEntry& a, const FieldEntry& b);
+
+// The identity of a cell reference part, "master:number" from its FRMR
+// ("0:1234"); empty when it has none.
+std::string ReferenceKey(const DecodedRecord& record, const DecodedPart& part);
+
+}  // namespace qm::records
