@@ -193,7 +193,7 @@ private:
     void SkipWhatTheSetupLacks(VerifyReport& report);
     void WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, PluginResult& result);
     void CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result);
-    void CheckFields(uint32_t id, std::string_view tag, std::string_view data, RecordSink& sink, PluginResult& result);
+    void CheckFields(uint32_t id, const std::vector<records::FieldEntry>& fields, RecordSink& sink, PluginResult& result);
     void CheckId(uint32_t id, std::string_view text, std::string_view refers, const std::string& field, RecordSink& sink,
                  PluginResult& result);
     void CheckJournals(const std::vector<PluginResult>& results, VerifyReport& report);
@@ -341,54 +341,40 @@ void Walk::WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, Plu
 
 void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result) {
     const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
-    thread_local std::vector<Subrecord> subs;
-    subs.clear();
-    bool deleted = false;
-    ForEachSubrecord(data, [&](std::string_view subTag, std::string_view subData) {
-        subs.push_back({subTag, subData});
-        deleted |= subTag == "DELE";
-        return true;
-    });
-    if (deleted) {
+    std::string_view found;
+    if (FindSubrecordExact(data, "DELE", found)) {
         if (latest_[id])
             result.deleted.push_back(id);
         return;
     }
-    if (tag == "DIAL" && latest_[id]) {
-        std::string_view type;
-        if (FindSubrecord(data, "DATA", type) && !type.empty() && type[0] == 4)
-            result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
-    }
+    if (tag == "DIAL" && latest_[id] && FindSubrecordExact(data, "DATA", found) && !found.empty() && found[0] == 4)
+        result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());  // a journal
     if (!Reports(place.plugin))
         return;
     RecordSink sink(*this, place.plugin, place.offset, record, result.findings);
-    if (values_)
-        CheckValues(tag, subs, sink);
-    if (tag == "INFO" && values_) {
-        const std::string_view key = index_.KeyOf(id).substr(4);
-        std::string_view info;
-        const bool hasData = FindSubrecord(data, "DATA", info) && info.size() >= 8;
-        int64_t questIndex = -1;
-        if (hasData) {
-            uint32_t v = 0;
-            for (size_t i = 0; i < 4; ++i)
-                v |= uint32_t{static_cast<unsigned char>(info[4 + i])} << (8 * i);
-            questIndex = static_cast<int32_t>(v);
+    const records::DecodedRecord decoded = records::DecodeRecord(tag, 0, data);
+    const std::vector<records::FieldEntry> fields = records::ListFields(decoded);
+    if (values_) {
+        CheckValues(decoded, fields, sink);
+        if (tag == "INFO") {
+            // A journal entry: whether it names the quest, and its index.
+            const std::string_view key = index_.KeyOf(id).substr(4);
+            int64_t questIndex = -1;
+            for (const records::FieldEntry& entry : fields)
+                if (entry.value != nullptr && entry.path == "data.disposition")
+                    questIndex = entry.value->Integer();
+            result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, FindSubrecordExact(data, "QSTN", found), questIndex});
         }
-        std::string_view named;
-        result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, FindSubrecord(data, "QSTN", named), questIndex});
     }
     if (references_ || assetChecks_)
-        CheckFields(id, tag, data, sink, result);
+        CheckFields(id, fields, sink, result);
 }
 
 // The IDs and asset paths of a record, by its schema's fields. IDs of a
 // response's neighbours (kept by topic, not by ID), of AI packages (their
 // targets may be references placed in cells) and of a response's cell (a
 // cell by the start of its name) are not looked up.
-void Walk::CheckFields(uint32_t id, std::string_view tag, std::string_view data, RecordSink& sink, PluginResult& result) {
-    const records::DecodedRecord decoded = records::DecodeRecord(tag, 0, data);
-    const std::vector<records::FieldEntry> fields = records::ListFields(decoded);
+void Walk::CheckFields(uint32_t id, const std::vector<records::FieldEntry>& fields, RecordSink& sink, PluginResult& result) {
     std::string_view filterType;
     for (const records::FieldEntry& entry : fields) {
         if (entry.spec == nullptr || entry.value == nullptr)
@@ -483,11 +469,11 @@ void Walk::CheckJournals(const std::vector<PluginResult>& results, VerifyReport&
                 report.findings.push_back(std::move(finding));
             };
             if (entry->named && named != nullptr)
-                add("QSTN", "the journal \"" + topic + "\" has a second entry that names the quest");
+                add("quest_state", "the journal \"" + topic + "\" has a second entry that names the quest");
             else if (entry->named)
                 named = entry;
             if (const auto [at, fresh] = indices.emplace(entry->questIndex, entry); !fresh)
-                add("DATA index", "quest index " + std::to_string(entry->questIndex) + " of the journal \"" + topic + "\" is used twice");
+                add("data.disposition", "quest index " + std::to_string(entry->questIndex) + " of the journal \"" + topic + "\" is used twice");
         }
     }
 }

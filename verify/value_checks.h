@@ -1,21 +1,19 @@
 #pragma once
-// Values the game cannot use, per record type: negative weights and values,
-// a leveled list's chance none over 100, attack minimum over maximum, a path
-// grid's edge to a point it lacks, and the rest, as OpenMW's construction
-// set checks them. Each looks at one record's subrecords only; checks that
-// need the whole setup (a journal's named entries) live with the setup's walk.
-#include <span>
+// Values the game cannot use, per record type, read from the record's
+// decoded fields (records/field_list.h, named by their paths): negative
+// weights and values, a leveled list's chance none over 100, attack minimum
+// over maximum, a path grid's edge to a point it lacks, a reference number
+// used twice in a cell, and the rest, as OpenMW's construction set checks
+// them. Each looks at one record only; checks that need the whole setup (a
+// journal's named entries) live with the setup's walk.
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "records/decoded_record.h"
+#include "records/field_list.h"
 #include "verify/finding.h"
 
 namespace qm::verify {
-
-struct Subrecord {
-    std::string_view tag;
-    std::string_view data;
-};
 
 // Receives what a check finds about the record being checked.
 class FindingSink {
@@ -24,7 +22,7 @@ public:
     virtual void Add(Severity severity, CheckKind check, std::string field, std::string message) = 0;
 };
 
-// The value checks of one record (not deleted), its subrecords in order.
-void CheckValues(std::string_view tag, std::span<const Subrecord> subrecords, FindingSink& sink);
+// The value checks of one record (not deleted) and its listed fields.
+void CheckValues(const records::DecodedRecord& record, const std::vector<records::FieldEntry>& fields, FindingSink& sink);
 
 }  // namespace qm::verify

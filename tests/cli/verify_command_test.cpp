@@ -41,7 +41,7 @@ TEST_F(VerifyCommandTest, GroupsFindingsByPluginAndKindAndFailsOnErrors) {
               "  asset\n"
               "    error    DOOR gate  mesh: \"meshes\\gate.nif\" is in no data folder and no archive of the setup\n"
               "  value\n"
-              "    warning  SOUN hum  DATA range: minimum range 9 is over its maximum 2\n");
+              "    warning  SOUN hum  data.range[0]: minimum range 9 is over its maximum 2\n");
     EXPECT_NE(run.err.find("3 findings: 2 errors, 1 warning, in 10 records of 2 plugins\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("2 errors found in"), std::string::npos) << run.err;
 

@@ -156,17 +156,17 @@ TEST_F(VerifySetupTest, NamesValuesTheGameCannotUse) {
          // Deleted records are not checked.
          Record("WEAP", {{"NAME", Z("gone")}, {"DELE", Le32(0)}, {"WPDT", WeaponData(9, 1, -5)}})});
     const std::vector<Expected> expected{
-        {"Mod.esp", "value", "WEAP", "blunt", "WPDT chop", "chop minimum 10 is over its maximum 5"},
-        {"Mod.esp", "value", "LEVI", "loot", "NNAM", "chance none is 150, over 100"},
-        {"Mod.esp", "value", "LEVI", "loot", "INTV #1", "entry 1 has level 0"},
-        {"Mod.esp", "value", "MISC", "heavy", "MCDT weight", "weight is negative (-2)"},
-        {"Mod.esp", "value", "MISC", "heavy", "MCDT value", "value is negative (-3)"},
-        {"Mod.esp", "value", "CELL", "Vault", "FRMR", "reference number 7 is used twice in the cell"},
-        {"Mod.esp", "value", "CELL", "Vault", "NAM9", "the count of reference 7 is 0, below 1"},
-        {"Mod.esp", "value", "PGRD", "Vault", "PGRC", "point 1 has an edge to point 5, which the grid lacks"},
-        {"Mod.esp", "value", "PGRD", "Vault", "PGRC", "point 0 has an edge to point 1 without the edge back"},
-        {"Mod.esp", "value", "INFO", "2", "QSTN", "the journal \"MyQuest\" has a second entry that names the quest"},
-        {"Mod.esp", "value", "INFO", "2", "DATA index", "quest index 10 of the journal \"MyQuest\" is used twice"},
+        {"Mod.esp", "value", "WEAP", "blunt", "data.chop_min", "chop minimum 10 is over its maximum 5"},
+        {"Mod.esp", "value", "LEVI", "loot", "chance_none", "chance none is 150, over 100"},
+        {"Mod.esp", "value", "LEVI", "loot", "items[0].level", "entry 1 has level 0"},
+        {"Mod.esp", "value", "MISC", "heavy", "data.weight", "weight is negative (-2)"},
+        {"Mod.esp", "value", "MISC", "heavy", "data.value", "value is negative (-3)"},
+        {"Mod.esp", "value", "CELL", "Vault", "references[0:7].frmr", "reference number 7 is used twice in the cell"},
+        {"Mod.esp", "value", "CELL", "Vault", "references[0:7].object_count", "the count of reference 7 is 0, below 1"},
+        {"Mod.esp", "value", "PGRD", "Vault", "connections[1]", "point 1 has an edge to point 5, which the grid lacks"},
+        {"Mod.esp", "value", "PGRD", "Vault", "connections", "point 0 has an edge to point 1 without the edge back"},
+        {"Mod.esp", "value", "INFO", "2", "quest_state", "the journal \"MyQuest\" has a second entry that names the quest"},
+        {"Mod.esp", "value", "INFO", "2", "data.disposition", "quest index 10 of the journal \"MyQuest\" is used twice"},
     };
     EXPECT_EQ(Verify(game.path()).findings, expected);
 }
