@@ -29,6 +29,7 @@
 #include "ui/leveled_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
+#include "ui/verify_dialog.h"
 
 namespace qm::ui {
 namespace {
@@ -100,6 +101,7 @@ LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallb
 }
 
 LoadOrderWindow::~LoadOrderWindow() {
+    delete verifyDialog_;
     // The loader writes into loaded_: it must be done before that goes.
     if (loader_)
         loader_->wait();
@@ -215,6 +217,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    Verify1 = menu->addAction("Verify ..");
+    Verify1->setObjectName("Verify1");
+    Verify1->setEnabled(false);
+    connect(Verify1, &QAction::triggered, this, [this] { RunReported([this] { Verify1Click(); }, this); });
     menu->addSeparator();
     Close1 = menu->addAction("Close");
     Close1->setObjectName("Close1");
@@ -284,6 +290,7 @@ void LoadOrderWindow::finishLoading() {
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    Verify1->setEnabled(true);
     emit Loaded();
 }
 
@@ -406,6 +413,19 @@ void LoadOrderWindow::pluginDoubleClicked(int plugin) {
         return;
     }
     OnOpenPlugin(FromPath(chosen.path));
+}
+
+void LoadOrderWindow::Verify1Click() {
+    if (!Order())
+        return;
+    delete verifyDialog_;
+    verifyDialog_ = new VerifyDialog(loaded_->order, loaded_->index, encoding_, this);
+    verifyDialog_->setWindowTitle("Verify - " + FromPath(setupPath_));
+    verifyDialog_->OnOpenRecord = [this](const QString& plugin, int64_t offset, const std::string& field) {
+        if (OnOpenRecord)
+            OnOpenRecord(plugin, offset, field);
+    };
+    verifyDialog_->show();
 }
 
 void LoadOrderWindow::MergeLists1Click() {

@@ -143,6 +143,11 @@ public:
     // Opens `setup` in the load-order window, replacing the one open.
     LoadOrderWindow* OpenLoadOrder(const QString& setup);
     LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
+    // Opens `plugin` unless it is the open one, then selects its record at
+    // `offset` (clearing a filter that hides it), lists its subrecords and
+    // selects the one that holds `field` (a path of the record's decoded
+    // fields, "inventory[2].id"). False when the record is not found.
+    bool ShowRecord(const QString& plugin, int64_t offset, const std::string& field);
     // The open plugin's masters found in the open load order, in its order;
     // nothing when no load order is open (or it is still being read).
     std::optional<std::vector<cleaning::MasterFile>> MastersFromLoadOrder();
