@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +16,7 @@
 #include "setup/conflicts.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
+#include "records/record_key.h"
 #include "records/subrecord_walk.h"
 #include "setup/plugin_reader.h"
 #include "verify/asset_paths.h"
@@ -85,8 +88,9 @@ std::string_view ConditionTargets(std::string_view filterType) {
 bool ListsTag(std::string_view tags, std::string_view tag) {
     if (tags.empty())
         return true;
+    const uint32_t wanted = TagNumber(tag);
     for (size_t at = 0; at + 4 <= tags.size(); at += 5)
-        if (tags.substr(at, 4) == tag)
+        if (TagNumber(tags.substr(at, 4)) == wanted)
             return true;
     return false;
 }
@@ -119,20 +123,54 @@ std::string TypeList(std::string_view tags) {
     return text;
 }
 
-// The index key of a record of `tag` whose ID is `id` (cleaning/record_key.h).
-std::string KeyFor(std::string_view tag, std::string_view id) {
-    std::string key(tag);
+// The index key of a record of `tag` whose ID is `id` (records/record_key.h), into `key`.
+void KeyFor(std::string_view tag, std::string_view id, std::string& key) {
+    key.assign(tag);
     if (tag == "CELL")
         key.push_back('I');  // an interior cell, by name
-    key += LowerAscii(id);
+    AppendTextKey(key, id);
+}
+std::string KeyFor(std::string_view tag, std::string_view id) {
+    std::string key;
+    KeyFor(tag, id, key);
     return key;
+}
+
+// Whether the schema of `tag` has an ID or an asset field anywhere.
+bool HasCheckedFields(std::string_view tag) {
+    static const std::map<std::string, bool, std::less<>> kByTag = [] {
+        std::map<std::string, bool, std::less<>> byTag;
+        std::function<bool(std::span<const records::FieldSpec>)> any = [&](std::span<const records::FieldSpec> fields) {
+            for (const records::FieldSpec& field : fields)
+                if (field.kind == records::FieldKind::Id || field.kind == records::FieldKind::Asset || any(field.members))
+                    return true;
+            return false;
+        };
+        const auto inPart = [&](const records::PartSpec& part) {
+            for (const auto subs : {part.leads, part.followers})
+                for (const records::SubrecordSpec& sub : subs)
+                    if (any(sub.fields))
+                        return true;
+            return false;
+        };
+        for (const records::RecordSchema* schema : records::AllSchemas()) {
+            bool found = schema->references != nullptr && inPart(*schema->references);
+            for (const records::PartSpec& part : schema->parts)
+                found = found || inPart(part);
+            byTag[std::string(schema->tag)] = found;
+        }
+        return byTag;
+    }();
+    const auto found = kByTag.find(tag);
+    return found != kByTag.end() && found->second;
 }
 
 // A reference that found its record, to be told once every deletion is known.
 struct Resolved {
     uint32_t target;   // the record it names
     uint32_t record;   // the record that names it
-    std::string field;
+    uint32_t subrecord;  // where the field lies in the record: its subrecord
+    uint32_t offset;     // and its offset there
     std::string id;
 };
 
@@ -143,7 +181,7 @@ struct JournalEntry {
     int64_t questIndex;
 };
 
-// What one plugin's walk gathers.
+// What the walk of a share of one plugin's records gathers.
 struct PluginResult {
     std::vector<Finding> findings;
     std::vector<Resolved> resolved;
@@ -151,6 +189,51 @@ struct PluginResult {
     std::vector<std::pair<std::string, std::string>> journals;  // topics of type journal: as keyed, as named
     std::vector<JournalEntry> entries;
     std::exception_ptr failure;
+};
+
+// Every latest record named by a text ID, by that ID as the index keys it
+// (lower case), with its tag: one lookup answers a reference whatever types
+// it may name. Built from the index's keys; the views point into the index.
+class IdTable {
+public:
+    struct Named {
+        std::string_view tag;
+        uint32_t record;
+        uint32_t next;  // the next record of the same ID + 1; 0: none
+    };
+
+    IdTable(const RecordIndex& index, const std::vector<bool>& latest) {
+        first_.reserve(index.Keys());
+        named_.reserve(index.Keys());
+        for (uint32_t r = 0; r < index.Records(); ++r) {
+            if (!latest[r])
+                continue;
+            const std::string_view key = index.KeyOf(r), tag = key.substr(0, 4);
+            std::string_view id = key.substr(4);
+            if (tag == "SKIL" || tag == "MGEF" || tag == "LAND" || tag == "PGRD" || tag == "INFO")
+                continue;  // keyed by an index, a grid, a topic: no text ID
+            if (tag == "CELL") {
+                if (id.empty() || id[0] != 'I')
+                    continue;  // an exterior cell, by its grid
+                id.remove_prefix(1);
+            }
+            auto [at, fresh] = first_.try_emplace(id, 0);
+            named_.push_back({tag, r, at->second});
+            at->second = static_cast<uint32_t>(named_.size());
+        }
+    }
+
+    // The records whose ID is `loweredId`, latest first in no set order.
+    template <typename Use>
+    void ForEach(std::string_view loweredId, Use&& use) const {
+        const auto found = first_.find(loweredId);
+        for (uint32_t link = found == first_.end() ? 0 : found->second; link != 0; link = named_[link - 1].next)
+            use(named_[link - 1]);
+    }
+
+private:
+    std::unordered_map<std::string_view, uint32_t> first_;
+    std::vector<Named> named_;
 };
 
 class Walk;
@@ -191,14 +274,16 @@ public:
 
 private:
     void SkipWhatTheSetupLacks(VerifyReport& report);
-    void WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, PluginResult& result);
+    void WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result);
     void CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result);
-    void CheckFields(uint32_t id, const std::vector<records::FieldEntry>& fields, RecordSink& sink, PluginResult& result);
-    void CheckId(uint32_t id, std::string_view text, std::string_view refers, const std::string& field, RecordSink& sink,
-                 PluginResult& result);
+    using PathOf = std::function<std::string(const records::FieldValue&)>;
+    void CheckFields(uint32_t id, const records::DecodedRecord& decoded, RecordSink& sink, PluginResult& result);
+    void CheckId(uint32_t id, std::string_view text, std::string_view refers, uint32_t subrecord, const records::FieldValue& value,
+                 const PathOf& pathOf, RecordSink& sink, PluginResult& result);
     void CheckJournals(const std::vector<PluginResult>& results, VerifyReport& report);
     void CheckGameGlobals(const std::vector<bool>& deleted, VerifyReport& report);
-    Finding FindingAbout(uint32_t record, setup::PluginReader& reader) const;
+    // A finding about `record`, read again; its bytes to `bytes` when given.
+    Finding FindingAbout(uint32_t record, setup::PluginReader& reader, std::string* bytes = nullptr) const;
     bool Reports(uint32_t plugin) const { return onlyPlugin_ < 0 || plugin == static_cast<uint32_t>(onlyPlugin_); }
 
     const LoadOrder& order_;
@@ -208,6 +293,7 @@ private:
     bool references_ = true, assetChecks_ = true, values_ = true;
     int onlyPlugin_ = -1;
     std::vector<bool> latest_;
+    std::optional<IdTable> ids_;
     std::atomic<size_t> done_{0};
     size_t total_ = 0;
     std::mutex progressLock_;
@@ -260,23 +346,32 @@ VerifyReport Walk::Run() {
         throw FileError("\"" + options_.plugin + "\" is not a plugin of the setup");
     SkipWhatTheSetupLacks(report);
     latest_ = index_.Latest();
+    if (references_)
+        ids_.emplace(index_, latest_);
 
-    // Each plugin's records to read: the versions the game keeps, and every
-    // version of a cell.
-    std::vector<std::vector<uint32_t>> byPlugin(order_.plugins.size());
-    for (uint32_t r = 0; r < index_.Records(); ++r)
-        if (latest_[r] || index_.KeyOf(r).starts_with("CELL"))
-            byPlugin[index_.Place(r).plugin].push_back(r);
-    for (const auto& records : byPlugin)
-        total_ += records.size();
+    // The records to read: the versions the game keeps, and every version
+    // of a cell; in shares of one plugin each, a large plugin in several,
+    // in load order and file order (record ids ascend so).
+    constexpr size_t kShareRecords = 4096;
+    std::vector<std::vector<uint32_t>> shares;
+    uint32_t sharePlugin = 0;
+    for (uint32_t r = 0; r < index_.Records(); ++r) {
+        if (!latest_[r] && !index_.KeyOf(r).starts_with("CELL"))
+            continue;
+        const uint32_t plugin = index_.Place(r).plugin;
+        if (shares.empty() || plugin != sharePlugin || shares.back().size() == kShareRecords)
+            shares.emplace_back();
+        sharePlugin = plugin;
+        shares.back().push_back(r);
+        ++total_;
+    }
 
-    std::vector<PluginResult> results(order_.plugins.size());
-    setup::ForEachInParallel(order_.plugins.size(), options_.threads, [&](size_t p) {
+    std::vector<PluginResult> results(shares.size());
+    setup::ForEachInParallel(shares.size(), options_.threads, [&](size_t s) {
         try {
-            if (!byPlugin[p].empty())
-                WalkPlugin(static_cast<uint32_t>(p), byPlugin[p], results[p]);
+            WalkPlugin(shares[s], results[s]);
         } catch (...) {
-            results[p].failure = std::current_exception();
+            results[s].failure = std::current_exception();
         }
     });
     for (const PluginResult& result : results)
@@ -294,9 +389,17 @@ VerifyReport Walk::Run() {
         for (const Resolved& ref : result.resolved) {
             if (!deleted[ref.target])
                 continue;
-            Finding finding = FindingAbout(ref.record, reader);
+            std::string bytes;
+            Finding finding = FindingAbout(ref.record, reader, &bytes);
             const std::string_view key = index_.KeyOf(ref.target);
-            finding.field = ref.field;
+            // The field's path, from the record decoded again.
+            const records::DecodedRecord decoded = records::DecodeRecord(finding.tag, 0, std::string_view(bytes).substr(kRecordHeader));
+            for (const records::FieldEntry& entry : records::ListFields(decoded))
+                if (entry.subrecord == static_cast<int>(ref.subrecord) && entry.value != nullptr && entry.value->offset == ref.offset &&
+                    entry.spec == entry.value->spec) {
+                    finding.field = entry.path;
+                    break;
+                }
             finding.message = "names \"" + ref.id + "\", " + WithArticle(TypeNameOf(key.substr(0, 4))) + " that is deleted";
             report.findings.push_back(std::move(finding));
         }
@@ -316,7 +419,7 @@ VerifyReport Walk::Run() {
     return report;
 }
 
-void Walk::WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, PluginResult& result) {
+void Walk::WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result) {
     std::vector<RecordPlace> places;
     places.reserve(records.size());
     for (const uint32_t r : records)
@@ -336,13 +439,17 @@ void Walk::WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, Plu
             }
         }
     });
-    (void)plugin;
 }
 
 void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result) {
     const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
     std::string_view found;
-    if (FindSubrecordExact(data, "DELE", found)) {
+    bool deleted = false;
+    ForEachSubrecord(data, [&](std::string_view subTag, std::string_view) {
+        deleted = TagNumber(subTag) == TagNumber("DELE");
+        return !deleted;
+    });
+    if (deleted) {
         if (latest_[id])
             result.deleted.push_back(id);
         return;
@@ -351,91 +458,113 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
         result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());  // a journal
     if (!Reports(place.plugin))
         return;
+    const bool values = values_ && (HasValueChecks(tag) || tag == "INFO");
+    const bool fields = (references_ || assetChecks_) && HasCheckedFields(tag);
+    if (!values && !fields)
+        return;  // nothing to check: not decoded (landscapes, most of a master's bytes)
     RecordSink sink(*this, place.plugin, place.offset, record, result.findings);
     const records::DecodedRecord decoded = records::DecodeRecord(tag, 0, data);
-    const std::vector<records::FieldEntry> fields = records::ListFields(decoded);
-    if (values_) {
-        CheckValues(decoded, fields, sink);
+    if (values) {
+        CheckValues(decoded, sink);
         if (tag == "INFO") {
             // A journal entry: whether it names the quest, and its index.
             const std::string_view key = index_.KeyOf(id).substr(4);
             int64_t questIndex = -1;
-            for (const records::FieldEntry& entry : fields)
-                if (entry.value != nullptr && entry.path == "data.disposition")
-                    questIndex = entry.value->Integer();
+            for (const records::DecodedSubrecord& sub : decoded.subrecords)
+                for (const records::FieldValue& value : sub.fields)
+                    if (value.spec->name == "disposition")
+                        questIndex = value.Integer();
             result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, FindSubrecordExact(data, "QSTN", found), questIndex});
         }
     }
-    if (references_ || assetChecks_)
-        CheckFields(id, fields, sink, result);
+    if (fields)
+        CheckFields(id, decoded, sink, result);
 }
 
 // The IDs and asset paths of a record, by its schema's fields. IDs of a
 // response's neighbours (kept by topic, not by ID), of AI packages (their
-// targets may be references placed in cells) and of a response's cell (a
-// cell by the start of its name) are not looked up.
-void Walk::CheckFields(uint32_t id, const std::vector<records::FieldEntry>& fields, RecordSink& sink, PluginResult& result) {
-    std::string_view filterType;
-    for (const records::FieldEntry& entry : fields) {
-        if (entry.spec == nullptr || entry.value == nullptr)
+// targets may be references placed in cells) and cells named anywhere but
+// as a destination (a response's cell is matched by the start of its name)
+// are not looked up. A finding's field is named by its path, found only
+// then.
+void Walk::CheckFields(uint32_t id, const records::DecodedRecord& decoded, RecordSink& sink, PluginResult& result) {
+    std::optional<std::vector<records::FieldEntry>> listed;
+    const auto pathOf = [&](const records::FieldValue& value) {
+        if (!listed)
+            listed = records::ListFields(decoded);
+        for (const records::FieldEntry& entry : *listed)
+            if (entry.value == &value)
+                return entry.path;
+        return std::string(value.spec->name);
+    };
+    for (uint32_t subrecordIndex = 0; subrecordIndex < decoded.subrecords.size(); ++subrecordIndex) {
+        const records::DecodedSubrecord& sub = decoded.subrecords[subrecordIndex];
+        if (sub.tag.starts_with("AI_"))
             continue;
-        const records::FieldSpec& spec = *entry.spec;
-        if (spec.kind == records::FieldKind::Enumeration && spec.name == "filter_type")
-            filterType = records::NameOf(*spec.names, entry.value->Integer());
-        const std::string_view text = entry.value->bytes;
-        if (text.empty())
-            continue;
-        if (spec.kind == records::FieldKind::Id && references_) {
-            if (spec.refers == "INFO" || entry.path.starts_with("ai_packages") || spec.name == "speaker_cell" ||
-                (spec.name == "speaker_faction" && text == "FFFF"))
-                continue;  // "FFFF": a response for those in no faction
-            CheckId(id, text, spec.refers, entry.path, sink, result);
-        } else if (spec.kind == records::FieldKind::Text && spec.name == "id" && entry.path.starts_with("filters") && references_) {
-            if (const std::string_view refers = ConditionTargets(filterType); !refers.empty())
-                CheckId(id, text, refers, entry.path, sink, result);
-        } else if (spec.kind == records::FieldKind::Asset && assetChecks_) {
-            const std::string path = AssetPath(spec.asset, text);
-            if (!(IsTextureKind(spec.asset) ? assets_.HasTexture(path) : assets_.Has(path)))
-                sink.Add(Severity::Error, CheckKind::Asset, entry.path, "\"" + path + "\" is in no data folder and no archive of the setup");
-        }
+        std::string_view filterType;
+        const std::function<void(const records::FieldValue&)> visit = [&](const records::FieldValue& value) {
+            const records::FieldSpec& spec = *value.spec;
+            if (spec.kind == records::FieldKind::Group) {
+                for (const records::FieldValue& member : value.members)
+                    visit(member);
+                return;
+            }
+            if (spec.kind == records::FieldKind::Enumeration && spec.name == "filter_type")
+                filterType = records::NameOf(*spec.names, value.Integer());
+            const std::string_view text = value.bytes;
+            if (text.empty())
+                return;
+            if (spec.kind == records::FieldKind::Id && references_) {
+                if (spec.refers == "INFO" || (spec.refers == "CELL" && sub.tag != "DNAM") ||
+                    (spec.name == "speaker_faction" && text == "FFFF"))
+                    return;  // "FFFF": a response for those in no faction
+                CheckId(id, text, spec.refers, subrecordIndex, value, pathOf, sink, result);
+            } else if (spec.kind == records::FieldKind::Text && spec.name == "id" && sub.tag == "SCVR" && references_) {
+                if (const std::string_view refers = ConditionTargets(filterType); !refers.empty())
+                    CheckId(id, text, refers, subrecordIndex, value, pathOf, sink, result);
+            } else if (spec.kind == records::FieldKind::Asset && assetChecks_) {
+                const std::string path = AssetPath(spec.asset, text);
+                if (!(IsTextureKind(spec.asset) ? assets_.HasTexture(path) : assets_.Has(path)))
+                    sink.Add(Severity::Error, CheckKind::Asset, pathOf(value),
+                             "\"" + path + "\" is in no data folder and no archive of the setup");
+            }
+        };
+        for (const records::FieldValue& value : sub.fields)
+            visit(value);
     }
 }
 
-void Walk::CheckId(uint32_t id, std::string_view text, std::string_view refers, const std::string& field, RecordSink& sink,
-                   PluginResult& result) {
-    const auto named = [&](std::string_view tag) {
-        const uint32_t target = index_.LatestOf(KeyFor(tag, text));
-        if (target != RecordIndex::kNone)
-            result.resolved.push_back({target, id, field, std::string(text)});
-        return target != RecordIndex::kNone;
-    };
-    if (refers.empty()) {
-        for (const std::string_view tag : FormatTags())
-            if (tag.size() == 4 && named(tag))
-                return;
-    } else {
-        for (size_t at = 0; at + 4 <= refers.size(); at += 5)
-            if (named(refers.substr(at, 4)))
-                return;
+void Walk::CheckId(uint32_t id, std::string_view text, std::string_view refers, uint32_t subrecord, const records::FieldValue& value,
+                   const PathOf& pathOf, RecordSink& sink, PluginResult& result) {
+    thread_local std::string lowered;
+    lowered.clear();
+    AppendTextKey(lowered, text);
+    const IdTable::Named* match = nullptr;
+    const IdTable::Named* otherType = nullptr;
+    ids_->ForEach(lowered, [&](const IdTable::Named& named) {
+        if (ListsTag(refers, named.tag))
+            match = match == nullptr ? &named : match;
+        else
+            otherType = otherType == nullptr ? &named : otherType;
+    });
+    if (match != nullptr) {
+        result.resolved.push_back({match->record, id, subrecord, value.offset, std::string(text)});
+        return;
     }
     // Named nowhere among its types: a record of another type, or none.
-    std::string other;
-    for (const std::string_view tag : FormatTags()) {
-        if (tag.size() == 4 && !ListsTag(refers, tag) && index_.LatestOf(KeyFor(tag, text)) != RecordIndex::kNone) {
-            other = TypeNameOf(tag);
-            break;
-        }
-    }
+    const std::string other = otherType != nullptr ? TypeNameOf(otherType->tag) : std::string();
     const std::string wanted = TypeList(refers);
-    sink.Add(Severity::Error, CheckKind::Reference, field,
+    sink.Add(Severity::Error, CheckKind::Reference, pathOf(value),
              other.empty() ? "names \"" + std::string(text) + "\", which is no " + wanted + " of the setup"
                            : "names \"" + std::string(text) + "\", " + WithArticle(other) + ", not " + WithArticle(wanted));
 }
 
-Finding Walk::FindingAbout(uint32_t record, setup::PluginReader& reader) const {
+Finding Walk::FindingAbout(uint32_t record, setup::PluginReader& reader, std::string* read) const {
     const RecordPlace place = index_.Place(record);
     std::string bytes(static_cast<size_t>(place.length), '\0');
     reader.read(place, bytes.data());
+    if (read != nullptr)
+        *read = bytes;
     Finding finding;
     finding.severity = Severity::Error;
     finding.check = CheckKind::Reference;

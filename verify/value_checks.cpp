@@ -1,7 +1,11 @@
 #include "verify/value_checks.h"
 
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <span>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -10,7 +14,6 @@
 namespace qm::verify {
 namespace {
 
-using records::FieldEntry;
 using records::FieldKind;
 using records::FieldValue;
 
@@ -31,21 +34,36 @@ std::string Text(double value) {
     return text;
 }
 
+// The record's values by field name, in record order: a path such as
+// "items[3].level" or "data.attack1[1]" asks for the value named by its last
+// part ("level", "attack1") at the place its last index gives (the fourth
+// "level" of the record, the second "attack1"); without an index, the first.
 class Checker {
 public:
-    Checker(const std::vector<FieldEntry>& fields, FindingSink& sink) : sink_(sink) {
-        for (const FieldEntry& entry : fields)
-            if (entry.value != nullptr && entry.spec != nullptr)
-                byPath_.emplace(entry.path, &entry);
-    }
+    Checker(const records::DecodedRecord& record, FindingSink& sink) : record_(record), sink_(sink) {}
 
     std::optional<double> Get(const std::string& path) const {
-        const auto found = byPath_.find(path);
-        if (found == byPath_.end() || found->second->spec->kind == FieldKind::Text || found->second->spec->kind == FieldKind::Id)
+        const FieldValue* value = Find(path);
+        if (value == nullptr || value->spec->kind == FieldKind::Text || value->spec->kind == FieldKind::Id ||
+            value->spec->kind == FieldKind::Asset || value->spec->kind == FieldKind::Bytes)
             return std::nullopt;
-        return NumberOf(*found->second->value);
+        return NumberOf(*value);
     }
-    bool Has(const std::string& path) const { return byPath_.contains(path); }
+    bool Has(const std::string& path) const { return Find(path) != nullptr; }
+    // Every value named `name`, in record order.
+    std::span<const std::pair<std::string_view, const FieldValue*>> All(std::string_view name) const {
+        if (!sorted_) {
+            // Gathered and sorted by name once, on the first question.
+            for (const records::DecodedSubrecord& sub : record_.subrecords)
+                for (const FieldValue& value : sub.fields)
+                    Flatten(value);
+            std::stable_sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            sorted_ = true;
+        }
+        const auto [from, to] = std::equal_range(values_.begin(), values_.end(), std::pair<std::string_view, const FieldValue*>{name, nullptr},
+                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+        return {from, to};
+    }
 
     void Add(Severity severity, const std::string& field, std::string message) {
         sink_.Add(severity, CheckKind::Value, field, std::move(message));
@@ -78,8 +96,27 @@ public:
     }
 
 private:
+    void Flatten(const FieldValue& value) const {
+        if (value.spec->kind == FieldKind::Group)
+            for (const FieldValue& member : value.members)
+                Flatten(member);
+        else
+            values_.emplace_back(value.spec->name, &value);
+    }
+    const FieldValue* Find(std::string_view path) const {
+        size_t occurrence = 0;
+        if (const size_t open = path.rfind('['); open != std::string_view::npos)
+            occurrence = static_cast<size_t>(std::strtoull(path.data() + open + 1, nullptr, 10));
+        std::string_view name = path.substr(path.rfind('.') == std::string_view::npos ? 0 : path.rfind('.') + 1);
+        name = name.substr(0, name.find('['));
+        const auto values = All(name);
+        return occurrence < values.size() ? values[occurrence].second : nullptr;
+    }
+
+    const records::DecodedRecord& record_;
     FindingSink& sink_;
-    std::unordered_map<std::string_view, const FieldEntry*> byPath_;
+    mutable std::vector<std::pair<std::string_view, const FieldValue*>> values_;
+    mutable bool sorted_ = false;
 };
 
 std::string At(std::string_view list, size_t i, std::string_view field) {
@@ -114,7 +151,10 @@ void CheckPathGrid(Checker& c) {
     std::set<std::tuple<double, double, double>> positions;
     size_t next = 0;
     for (size_t p = 0; p < points; ++p) {
-        const auto location = [&](int axis) { return c.Get(At("points", p, "location[" + std::to_string(axis) + "]")).value_or(0); };
+        const auto locations = c.All("location");
+        const auto location = [&](size_t axis) {
+            return 3 * p + axis < locations.size() ? NumberOf(*locations[3 * p + axis].second) : 0.0;
+        };
         if (!positions.insert({location(0), location(1), location(2)}).second)
             c.Add(Severity::Warning, At("points", p, "location"), "point " + std::to_string(p) + " lies where another point lies");
         const size_t count = static_cast<size_t>(c.Get(At("points", p, "connection_count")).value_or(0));
@@ -148,33 +188,35 @@ void CheckPathGrid(Checker& c) {
 void CheckCellReferences(const records::DecodedRecord& record, Checker& c) {
     if (record.schema == nullptr || record.schema->references == nullptr)
         return;
-    std::set<std::string> numbers;
+    std::set<uint64_t> numbers;
     for (const records::DecodedPart& part : record.parts) {
         if (part.spec != record.schema->references)
             continue;
-        const std::string key = records::ReferenceKey(record, part);
-        const std::string base = "references[" + key + "].";
-        std::unordered_map<std::string_view, const FieldValue*> values;
-        for (uint32_t s = part.first; s < part.first + part.count; ++s)
-            for (const FieldValue& value : record.subrecords[s].fields)
-                values.emplace(value.spec->name, &value);
-        if (values.contains("deleted"))
-            continue;
-        const std::string number = key.substr(key.find(':') + 1);
-        if (!key.empty() && !numbers.insert(key).second)
-            c.Add(Severity::Error, base + "frmr", "reference number " + number + " is used twice in the cell");
-        const auto get = [&](std::string_view name) -> std::optional<double> {
-            const auto found = values.find(name);
-            return found == values.end() ? std::nullopt : std::optional<double>(NumberOf(*found->second));
+        // The reference's values by name: a reference holds a few subrecords of one value each.
+        const auto get = [&](std::string_view name) -> const FieldValue* {
+            for (uint32_t s = part.first; s < part.first + part.count; ++s)
+                for (const FieldValue& value : record.subrecords[s].fields)
+                    if (value.spec->name == name)
+                        return &value;
+            return nullptr;
         };
+        if (get("deleted") != nullptr)
+            continue;
+        const FieldValue* frmr = get("frmr");
+        if (frmr == nullptr)
+            continue;
+        const std::string number = std::to_string(frmr->word & 0xFFFFFF);
+        const std::string base = "references[" + std::to_string(frmr->word >> 24) + ":" + number + "].";
+        if (!numbers.insert(frmr->word).second)
+            c.Add(Severity::Error, base + "frmr", "reference number " + number + " is used twice in the cell");
         const std::string of = " of reference " + number;
-        if (const auto scale = get("scale"); scale && !(*scale > 0))
-            c.Add(Severity::Error, base + "scale", "the scale" + of + " is " + Text(*scale) + ", not above 0");
-        if (const auto count = get("object_count"); count && *count < 1)
-            c.Add(Severity::Error, base + "object_count", "the count" + of + " is " + Text(*count) + ", below 1");
-        if (const auto charge = get("charge_left"); charge && *charge < 0)
-            c.Add(Severity::Error, base + "charge_left", "the enchantment charge" + of + " is negative (" + Text(*charge) + ")");
-        if (values.contains("owner_faction_rank") && !values.contains("owner_faction"))
+        if (const FieldValue* scale = get("scale"); scale && !(NumberOf(*scale) > 0))
+            c.Add(Severity::Error, base + "scale", "the scale" + of + " is " + Text(NumberOf(*scale)) + ", not above 0");
+        if (const FieldValue* count = get("object_count"); count && NumberOf(*count) < 1)
+            c.Add(Severity::Error, base + "object_count", "the count" + of + " is " + Text(NumberOf(*count)) + ", below 1");
+        if (const FieldValue* charge = get("charge_left"); charge && NumberOf(*charge) < 0)
+            c.Add(Severity::Error, base + "charge_left", "the enchantment charge" + of + " is negative (" + Text(NumberOf(*charge)) + ")");
+        if (get("owner_faction_rank") != nullptr && get("owner_faction") == nullptr)
             c.Add(Severity::Error, base + "owner_faction_rank", "reference " + number + " has a faction rank but no faction");
     }
 }
@@ -209,8 +251,15 @@ void CheckItem(const std::string& tag, Checker& c) {
 
 }  // namespace
 
-void CheckValues(const records::DecodedRecord& record, const std::vector<FieldEntry>& fields, FindingSink& sink) {
-    Checker c(fields, sink);
+bool HasValueChecks(std::string_view tag) {
+    static const std::set<std::string_view> kChecked{"ALCH", "APPA", "ARMO", "BOOK", "CLOT", "INGR", "LIGH", "LOCK", "MISC",
+                                                     "PROB", "REPA", "WEAP", "CONT", "CREA", "NPC_", "LEVI", "LEVC", "SPEL",
+                                                     "ENCH", "SOUN", "REGN", "RACE", "CLAS", "FACT", "SKIL", "MGEF", "PGRD", "CELL"};
+    return kChecked.contains(tag);
+}
+
+void CheckValues(const records::DecodedRecord& record, FindingSink& sink) {
+    Checker c(record, sink);
     const std::string& tag = record.tag;
     static const std::set<std::string_view> kItems{"ALCH", "APPA", "ARMO", "BOOK", "CLOT", "INGR",
                                                    "LIGH", "LOCK", "MISC", "PROB", "REPA", "WEAP"};
@@ -260,9 +309,9 @@ void CheckValues(const records::DecodedRecord& record, const std::vector<FieldEn
     } else if (tag == "REGN") {
         double sum = 0;
         bool any = false;
-        for (const FieldEntry& entry : fields)
-            if (entry.value != nullptr && entry.path.starts_with("weather_chances.")) {
-                sum += NumberOf(*entry.value);
+        for (const char* weather : {"clear", "cloudy", "foggy", "overcast", "rain", "thunder", "ash", "blight", "snow", "blizzard"})
+            if (const auto chance = c.Get(weather)) {
+                sum += *chance;
                 any = true;
             }
         if (any && sum != 100)
