@@ -1,15 +1,23 @@
-// quillmarsh-gensetup FOLDER [PLUGINS] [BYTES]: writes a whole setup to try load orders on.
+// quillmarsh-gensetup [--verifiable] FOLDER [PLUGINS] [BYTES]: writes a whole
+// setup to try load orders on; --verifiable makes one to check (verify): no
+// missing master, an archive and loose models, some missing.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench/setup_generator.h"
 
 int main(int argc, char** argv) {
+    qm::bench::SetupOptions options;
+    if (argc > 1 && std::strcmp(argv[1], "--verifiable") == 0) {
+        options.verifiable = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quillmarsh-gensetup FOLDER [PLUGINS] [BYTES]\n");
+        std::fprintf(stderr, "usage: quillmarsh-gensetup [--verifiable] FOLDER [PLUGINS] [BYTES]\n");
         return 2;
     }
-    qm::bench::SetupOptions options;
     if (argc > 2)
         options.plugins = std::atoi(argv[2]);
     if (argc > 3)
