@@ -1,6 +1,8 @@
 #include "verify/setup_verifier.h"
 
 #include <algorithm>
+#include <bit>
+#include <thread>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -32,7 +34,7 @@ using setup::RecordPlace;
 constexpr size_t kRecordHeader = 16;
 // Records this close in a file are read in one go, up to a span of this size.
 constexpr int64_t kGapBytes = int64_t{64} << 10;
-constexpr int64_t kSpanBytes = int64_t{4} << 20;
+constexpr int64_t kSpanBytes = int64_t{1} << 20;
 
 // The globals the game itself reads (OpenMW-CS's mandatory globals).
 constexpr std::string_view kGameGlobals[] = {"Day", "DaysPassed", "GameHour", "Month", "PCRace"};
@@ -171,7 +173,6 @@ struct Resolved {
     uint32_t record;   // the record that names it
     uint32_t subrecord;  // where the field lies in the record: its subrecord
     uint32_t offset;     // and its offset there
-    std::string id;
 };
 
 struct JournalEntry {
@@ -202,38 +203,62 @@ public:
         uint32_t next;  // the next record of the same ID + 1; 0: none
     };
 
-    IdTable(const RecordIndex& index, const std::vector<bool>& latest) {
-        first_.reserve(index.Keys());
-        named_.reserve(index.Keys());
-        for (uint32_t r = 0; r < index.Records(); ++r) {
-            if (!latest[r])
-                continue;
-            const std::string_view key = index.KeyOf(r), tag = key.substr(0, 4);
-            std::string_view id = key.substr(4);
-            if (tag == "SKIL" || tag == "MGEF" || tag == "LAND" || tag == "PGRD" || tag == "INFO")
-                continue;  // keyed by an index, a grid, a topic: no text ID
-            if (tag == "CELL") {
-                if (id.empty() || id[0] != 'I')
-                    continue;  // an exterior cell, by its grid
-                id.remove_prefix(1);
+    // Built on `threads` threads (0: the cores): the IDs are cut into
+    // shares by hash, one table each, filled at once.
+    IdTable(const RecordIndex& index, const std::vector<bool>& latest, unsigned threads) {
+        const unsigned cores = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+        shares_.resize(std::bit_floor(std::max(1u, cores)));
+        // Each record's ID and its hash, found once on every core.
+        std::vector<std::string_view> ids(index.Records());
+        std::vector<size_t> hashes(index.Records());
+        constexpr size_t kChunk = 65536;
+        setup::ForEachInParallel((index.Records() + kChunk - 1) / kChunk, threads, [&](size_t chunk) {
+            const size_t end = std::min<size_t>(index.Records(), (chunk + 1) * kChunk);
+            for (size_t r = chunk * kChunk; r < end; ++r) {
+                if (!latest[r])
+                    continue;
+                const std::string_view key = index.KeyOf(static_cast<uint32_t>(r)), tag = key.substr(0, 4);
+                std::string_view id = key.substr(4);
+                if (tag == "SKIL" || tag == "MGEF" || tag == "LAND" || tag == "PGRD" || tag == "INFO")
+                    continue;  // keyed by an index, a grid, a topic: no text ID
+                if (tag == "CELL") {
+                    if (id.empty() || id[0] != 'I')
+                        continue;  // an exterior cell, by its grid
+                    id.remove_prefix(1);
+                }
+                ids[r] = id.empty() ? std::string_view("\0", 1) : id;
+                hashes[r] = std::hash<std::string_view>{}(id);
             }
-            auto [at, fresh] = first_.try_emplace(id, 0);
-            named_.push_back({tag, r, at->second});
-            at->second = static_cast<uint32_t>(named_.size());
-        }
+        });
+        setup::ForEachInParallel(shares_.size(), threads, [&](size_t s) {
+            Share& share = shares_[s];
+            for (uint32_t r = 0; r < index.Records(); ++r) {
+                if (ids[r].data() == nullptr || ShareOf(hashes[r]) != s)
+                    continue;
+                auto [at, fresh] = share.first.try_emplace(ids[r], 0);
+                share.named.push_back({index.KeyOf(r).substr(0, 4), r, at->second});
+                at->second = static_cast<uint32_t>(share.named.size());
+            }
+        });
     }
 
-    // The records whose ID is `loweredId`, latest first in no set order.
+    // The records whose ID is `loweredId`, in no set order.
     template <typename Use>
     void ForEach(std::string_view loweredId, Use&& use) const {
-        const auto found = first_.find(loweredId);
-        for (uint32_t link = found == first_.end() ? 0 : found->second; link != 0; link = named_[link - 1].next)
-            use(named_[link - 1]);
+        const Share& share = shares_[ShareOf(std::hash<std::string_view>{}(loweredId))];
+        const auto found = share.first.find(loweredId);
+        for (uint32_t link = found == share.first.end() ? 0 : found->second; link != 0; link = share.named[link - 1].next)
+            use(share.named[link - 1]);
     }
 
 private:
-    std::unordered_map<std::string_view, uint32_t> first_;
-    std::vector<Named> named_;
+    struct Share {
+        std::unordered_map<std::string_view, uint32_t> first;
+        std::vector<Named> named;
+    };
+    size_t ShareOf(size_t hash) const { return (hash >> 40) & (shares_.size() - 1); }
+
+    std::vector<Share> shares_;
 };
 
 class Walk;
@@ -347,7 +372,7 @@ VerifyReport Walk::Run() {
     SkipWhatTheSetupLacks(report);
     latest_ = index_.Latest();
     if (references_)
-        ids_.emplace(index_, latest_);
+        ids_.emplace(index_, latest_, options_.threads);
 
     // The records to read: the versions the game keeps, and every version
     // of a cell; in shares of one plugin each, a large plugin in several,
@@ -394,13 +419,15 @@ VerifyReport Walk::Run() {
             const std::string_view key = index_.KeyOf(ref.target);
             // The field's path, from the record decoded again.
             const records::DecodedRecord decoded = records::DecodeRecord(finding.tag, 0, std::string_view(bytes).substr(kRecordHeader));
+            std::string named;
             for (const records::FieldEntry& entry : records::ListFields(decoded))
                 if (entry.subrecord == static_cast<int>(ref.subrecord) && entry.value != nullptr && entry.value->offset == ref.offset &&
                     entry.spec == entry.value->spec) {
                     finding.field = entry.path;
+                    named = entry.value->bytes;
                     break;
                 }
-            finding.message = "names \"" + ref.id + "\", " + WithArticle(TypeNameOf(key.substr(0, 4))) + " that is deleted";
+            finding.message = "names \"" + named + "\", " + WithArticle(TypeNameOf(key.substr(0, 4))) + " that is deleted";
             report.findings.push_back(std::move(finding));
         }
     }
@@ -548,7 +575,7 @@ void Walk::CheckId(uint32_t id, std::string_view text, std::string_view refers, 
             otherType = otherType == nullptr ? &named : otherType;
     });
     if (match != nullptr) {
-        result.resolved.push_back({match->record, id, subrecord, value.offset, std::string(text)});
+        result.resolved.push_back({match->record, id, subrecord, value.offset});
         return;
     }
     // Named nowhere among its types: a record of another type, or none.
