@@ -1,27 +1,25 @@
 #include "verify/setup_verifier.h"
 
 #include <algorithm>
-#include <bit>
-#include <thread>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
-#include "document/record_type_names.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
-#include "setup/conflicts.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
 #include "records/record_key.h"
 #include "records/subrecord_walk.h"
+#include "setup/conflicts.h"
 #include "setup/plugin_reader.h"
 #include "verify/asset_paths.h"
+#include "verify/id_table.h"
+#include "verify/reference_targets.h"
 #include "verify/value_checks.h"
 
 namespace qm::verify {
@@ -39,132 +37,11 @@ constexpr int64_t kSpanBytes = int64_t{1} << 20;
 // The globals the game itself reads (OpenMW-CS's mandatory globals).
 constexpr std::string_view kGameGlobals[] = {"Day", "DaysPassed", "GameHour", "Month", "PCRace"};
 
-// The tags of the first ID field called `name` among `fields`, their members included.
-std::optional<std::string_view> RefersIn(std::span<const records::FieldSpec> fields, std::string_view name) {
-    for (const records::FieldSpec& field : fields) {
-        if (field.kind == records::FieldKind::Id && field.name == name)
-            return field.refers;
-        if (const auto found = RefersIn(field.members, name))
-            return found;
-    }
-    return std::nullopt;
-}
-
-// The tags that an ID field `name` of the type `tag` may name, as its schema says.
-std::string_view RefersOf(std::string_view tag, std::string_view name) {
-    const records::RecordSchema* schema = records::FindSchema(tag);
-    if (schema == nullptr)
-        return {};
-    const auto inPart = [&](const records::PartSpec& part) -> std::optional<std::string_view> {
-        for (const auto subs : {part.leads, part.followers})
-            for (const records::SubrecordSpec& sub : subs)
-                if (const auto found = RefersIn(sub.fields, name))
-                    return found;
-        return std::nullopt;
-    };
-    for (const records::PartSpec& part : schema->parts)
-        if (const auto found = inPart(part))
-            return *found;
-    if (schema->references != nullptr)
-        if (const auto found = inPart(*schema->references))
-            return *found;
-    return {};
-}
-
-// What a dialogue condition names, by its kind: an item as a leveled item
-// list's entries may, an actor, a faction, ...; empty for the kinds that name
-// no record (a function, a local variable, a cell by the start of its name).
-std::string_view ConditionTargets(std::string_view filterType) {
-    static const std::string_view items = RefersOf("LEVI", "id");
-    if (filterType == "Global") return "GLOB";
-    if (filterType == "Journal") return "DIAL";
-    if (filterType == "Item") return items;
-    if (filterType == "Dead" || filterType == "NotId") return "NPC_ CREA";
-    if (filterType == "NotFaction") return "FACT";
-    if (filterType == "NotClass") return "CLAS";
-    if (filterType == "NotRace") return "RACE";
-    return {};
-}
-
-// Whether the space-separated `tags` hold `tag`; empty tags hold every one.
-bool ListsTag(std::string_view tags, std::string_view tag) {
-    if (tags.empty())
-        return true;
-    const uint32_t wanted = TagNumber(tag);
-    for (size_t at = 0; at + 4 <= tags.size(); at += 5)
-        if (TagNumber(tags.substr(at, 4)) == wanted)
-            return true;
-    return false;
-}
-
-std::string TypeNameOf(std::string_view tag) {
-    const std::string_view name = FullTypeName(tag);
-    return name.empty() ? std::string(tag) : std::string(name);
-}
-
-// "a Race", "an Activator"
-std::string WithArticle(const std::string& name) {
-    const char first = name.empty() ? 'x' : static_cast<char>(name[0] | 0x20);
-    return (std::string_view("aeiou").find(first) != std::string_view::npos ? "an " : "a ") + name;
-}
-
-// "Race", "Weapon or Armor", "NPC, Creature or Leveled Creature"; "item"
-// for a known group of types.
-std::string TypeList(std::string_view tags) {
-    static const std::string_view items = RefersOf("LEVI", "id"), objects = RefersOf("CELL", "id");
-    if (tags == items)
-        return "item";
-    if (tags == objects || tags.empty())
-        return "object";
-    std::vector<std::string> names;
-    for (size_t at = 0; at + 4 <= tags.size(); at += 5)
-        names.push_back(TypeNameOf(tags.substr(at, 4)));
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return text;
-}
-
-// The index key of a record of `tag` whose ID is `id` (records/record_key.h), into `key`.
-void KeyFor(std::string_view tag, std::string_view id, std::string& key) {
-    key.assign(tag);
-    if (tag == "CELL")
-        key.push_back('I');  // an interior cell, by name
-    AppendTextKey(key, id);
-}
+// The index key of a record of `tag` (not a cell) whose ID is `id` (records/record_key.h).
 std::string KeyFor(std::string_view tag, std::string_view id) {
-    std::string key;
-    KeyFor(tag, id, key);
+    std::string key(tag);
+    AppendTextKey(key, id);
     return key;
-}
-
-// Whether the schema of `tag` has an ID or an asset field anywhere.
-bool HasCheckedFields(std::string_view tag) {
-    static const std::map<std::string, bool, std::less<>> kByTag = [] {
-        std::map<std::string, bool, std::less<>> byTag;
-        std::function<bool(std::span<const records::FieldSpec>)> any = [&](std::span<const records::FieldSpec> fields) {
-            for (const records::FieldSpec& field : fields)
-                if (field.kind == records::FieldKind::Id || field.kind == records::FieldKind::Asset || any(field.members))
-                    return true;
-            return false;
-        };
-        const auto inPart = [&](const records::PartSpec& part) {
-            for (const auto subs : {part.leads, part.followers})
-                for (const records::SubrecordSpec& sub : subs)
-                    if (any(sub.fields))
-                        return true;
-            return false;
-        };
-        for (const records::RecordSchema* schema : records::AllSchemas()) {
-            bool found = schema->references != nullptr && inPart(*schema->references);
-            for (const records::PartSpec& part : schema->parts)
-                found = found || inPart(part);
-            byTag[std::string(schema->tag)] = found;
-        }
-        return byTag;
-    }();
-    const auto found = kByTag.find(tag);
-    return found != kByTag.end() && found->second;
 }
 
 // A reference that found its record, to be told once every deletion is known.
@@ -190,75 +67,6 @@ struct PluginResult {
     std::vector<std::pair<std::string, std::string>> journals;  // topics of type journal: as keyed, as named
     std::vector<JournalEntry> entries;
     std::exception_ptr failure;
-};
-
-// Every latest record named by a text ID, by that ID as the index keys it
-// (lower case), with its tag: one lookup answers a reference whatever types
-// it may name. Built from the index's keys; the views point into the index.
-class IdTable {
-public:
-    struct Named {
-        std::string_view tag;
-        uint32_t record;
-        uint32_t next;  // the next record of the same ID + 1; 0: none
-    };
-
-    // Built on `threads` threads (0: the cores): the IDs are cut into
-    // shares by hash, one table each, filled at once.
-    IdTable(const RecordIndex& index, const std::vector<bool>& latest, unsigned threads) {
-        const unsigned cores = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-        shares_.resize(std::bit_floor(std::max(1u, cores)));
-        // Each record's ID and its hash, found once on every core.
-        std::vector<std::string_view> ids(index.Records());
-        std::vector<size_t> hashes(index.Records());
-        constexpr size_t kChunk = 65536;
-        setup::ForEachInParallel((index.Records() + kChunk - 1) / kChunk, threads, [&](size_t chunk) {
-            const size_t end = std::min<size_t>(index.Records(), (chunk + 1) * kChunk);
-            for (size_t r = chunk * kChunk; r < end; ++r) {
-                if (!latest[r])
-                    continue;
-                const std::string_view key = index.KeyOf(static_cast<uint32_t>(r)), tag = key.substr(0, 4);
-                std::string_view id = key.substr(4);
-                if (tag == "SKIL" || tag == "MGEF" || tag == "LAND" || tag == "PGRD" || tag == "INFO")
-                    continue;  // keyed by an index, a grid, a topic: no text ID
-                if (tag == "CELL") {
-                    if (id.empty() || id[0] != 'I')
-                        continue;  // an exterior cell, by its grid
-                    id.remove_prefix(1);
-                }
-                ids[r] = id.empty() ? std::string_view("\0", 1) : id;
-                hashes[r] = std::hash<std::string_view>{}(id);
-            }
-        });
-        setup::ForEachInParallel(shares_.size(), threads, [&](size_t s) {
-            Share& share = shares_[s];
-            for (uint32_t r = 0; r < index.Records(); ++r) {
-                if (ids[r].data() == nullptr || ShareOf(hashes[r]) != s)
-                    continue;
-                auto [at, fresh] = share.first.try_emplace(ids[r], 0);
-                share.named.push_back({index.KeyOf(r).substr(0, 4), r, at->second});
-                at->second = static_cast<uint32_t>(share.named.size());
-            }
-        });
-    }
-
-    // The records whose ID is `loweredId`, in no set order.
-    template <typename Use>
-    void ForEach(std::string_view loweredId, Use&& use) const {
-        const Share& share = shares_[ShareOf(std::hash<std::string_view>{}(loweredId))];
-        const auto found = share.first.find(loweredId);
-        for (uint32_t link = found == share.first.end() ? 0 : found->second; link != 0; link = share.named[link - 1].next)
-            use(share.named[link - 1]);
-    }
-
-private:
-    struct Share {
-        std::unordered_map<std::string_view, uint32_t> first;
-        std::vector<Named> named;
-    };
-    size_t ShareOf(size_t hash) const { return (hash >> 40) & (shares_.size() - 1); }
-
-    std::vector<Share> shares_;
 };
 
 class Walk;

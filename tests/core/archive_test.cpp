@@ -50,6 +50,9 @@ TEST(BsaArchive, HashesNamesAsTheGamesArchivesDo) {
 }
 
 TEST(BsaArchive, ListsAsOpenmwsToolDoes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "OpenMW's bsatool runs on the build machine only";
+#endif
     if (!fs::exists("/usr/games/bsatool"))
         GTEST_SKIP() << "OpenMW's bsatool is not installed";
     TempFolder folder;

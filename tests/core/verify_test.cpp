@@ -222,9 +222,9 @@ TEST_F(VerifySetupTest, NamesTheGlobalsTheGameNeeds) {
 // Plugins written by others, checked in place as one setup with the game
 // master built here: every finding names its record, field and fault.
 TEST(VerifyCorpus, ChecksRealPluginsAndNamesEachFinding) {
-    const fs::path corpus = CorpusFolder();
-    if (corpus.empty() || !fs::is_directory(corpus))
+    if (CorpusFolder().empty() || !fs::is_directory(CorpusFolder()))
         GTEST_SKIP() << "no corpus";
+    const fs::path corpus = fs::absolute(CorpusFolder());  // the configuration takes it from elsewhere
     TempFolder game;
     WriteDatedPlugin(game / "Morrowind.esm", MasterRecords(), {}, 0);
     WriteFile(game / "Morrowind.bsa", setup::BsaArchiveBytes({{"meshes\\m\\ring.nif", "n"}, {"icons\\m\\ring.dds", "d"},
