@@ -277,11 +277,16 @@ void LoadOrderWindow::finishLoading() {
     if (order.source.encoding)
         encoding_ = *order.source.encoding;
     static const char* const kKinds[] = {"openmw.cfg", "Morrowind.ini", "folder"};
-    SourceLabel->setText(QString("%1 (%2): %3 plugins, %4 records")
-                             .arg(FromPath(setupPath_))
-                             .arg(kKinds[static_cast<int>(order.source.kind)])
-                             .arg(order.plugins.size())
-                             .arg(loaded_->index.Records()));
+    QString source = QString("%1 (%2): %3 plugins, %4 records")
+                         .arg(FromPath(setupPath_))
+                         .arg(kKinds[static_cast<int>(order.source.kind)])
+                         .arg(order.plugins.size())
+                         .arg(loaded_->index.Records());
+    // A named archive that is missing or damaged is the setup's problem.
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            source += "\n! " + FromRaw(archive.problem);
+    SourceLabel->setText(source);
     QStringList names;
     for (const setup::SetupPlugin& plugin : order.plugins)
         names << FromRaw(plugin.name);

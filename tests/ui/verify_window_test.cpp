@@ -23,6 +23,7 @@ class VerifyWindowTest : public QObject {
 
 private slots:
     void findsFiltersAndOpensTheRecordOfAFinding();
+    void namesAMissingArchiveOfTheSetup();
 };
 
 namespace {
@@ -114,6 +115,24 @@ void VerifyWindowTest::findsFiltersAndOpensTheRecordOfAFinding() {
     QVERIFY(field >= 0);
     QCOMPARE(QString::fromStdString(w.form->Doc().SubrecordRows()[static_cast<size_t>(field)].tag), QString("RNAM"));
     QVERIFY(w.dialogs.AllAnswered());
+}
+
+void VerifyWindowTest::namesAMissingArchiveOfTheSetup() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteFaultySetup(data);
+    WriteFile(w.folder / "openmw.cfg", "data=\"Data Files\"\ncontent=Morrowind.esm\ncontent=Mod.esp\n"
+                                       "fallback-archive=Morrowind.bsa\nfallback-archive=Gone.bsa\n");
+    w.dialogs.QueueFile(ui::FromPath(w.folder / "openmw.cfg"));
+    w.form->OpenLoadOrder1->trigger();
+    ui::LoadOrderWindow* window = w.form->LoadOrderWindow1();
+    QVERIFY(window);
+    if (window->IsLoading()) {
+        QSignalSpy loaded(window, &ui::LoadOrderWindow::Loaded);
+        QVERIFY(loaded.wait(30000));
+    }
+    QVERIFY2(window->SourceLabel->text().contains("\"Gone.bsa\" is listed but not found"), qPrintable(window->SourceLabel->text()));
+    QVERIFY(!window->SourceLabel->text().contains("Morrowind.bsa"));
 }
 
 QTEST_MAIN(VerifyWindowTest)
