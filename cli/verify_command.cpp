@@ -104,6 +104,9 @@ void RunVerify(const VerifyCommandOptions& options) {
                  report.recordsChecked, order.plugins.size());
     if (errors > 0)
         throw CommandFailure(std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + " found in \"" + options.setup + "\"");
+    // A plugin or a named archive that is missing or damaged fails the check of the setup too.
+    if (order.failed())
+        throw CommandFailure("\"" + options.setup + "\" has plugins or archives that are missing or damaged");
 }
 
 }  // namespace
@@ -152,7 +155,8 @@ Lines: each plugin, each kind under it, then "severity  type ID  field:
 message". --json: one object per finding: "severity" (error, warning),
 "check", "plugin", "tag", "id", "field", "message", "offset" (the record's
 place in the plugin). A count line goes to standard error. Exit status 1
-when any error is found.
+when any error is found, or when a plugin or a named archive of the setup
+is missing or damaged.
 
 Examples:
   quillmarsh-cli verify ~/.config/openmw/openmw.cfg

@@ -63,7 +63,8 @@ TEST_F(VerifyCommandTest, NamesWhatItCannotUse) {
     EXPECT_EQ(RunCli({"verify", Setup(), "--check", "spelling"}).status, 2);
 
     WriteFile(root_ / "Morrowind.bsa", "damaged");
-    const CliRun damaged = RunCli({"verify", Setup()});
+    const CliRun damaged = RunCli({"verify", Setup(), "--check", "asset"});
+    EXPECT_EQ(damaged.status, 1);  // the setup's archive is damaged, though nothing else is found
     EXPECT_NE(damaged.err.find("Morrowind.bsa\" is not a game archive"), std::string::npos) << damaged.err;
     EXPECT_NE(damaged.err.find("assets were not checked"), std::string::npos) << damaged.err;
     EXPECT_EQ(damaged.out.find("asset"), std::string::npos) << damaged.out;
