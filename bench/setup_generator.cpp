@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "setup/bsa_archive.h"
@@ -245,6 +246,10 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         const auto named = [&](const char* tag, const std::string& id) {
             data.clear();
             Sub(data, "NAME", Z(id));
+            if (std::string_view(tag) == "RACE" || std::string_view(tag) == "REGN" || std::string_view(tag) == "CLAS")
+                Sub(data, "FNAM", Z(id));  // the name the game shows
+            if (std::string_view(tag) == "RACE")
+                Sub(data, "DESC", Z("The race of the generated setup"));
             AppendRecord(bytes, tag, data);
             ++setup.records;
         };

@@ -83,13 +83,13 @@ fs::path BuildSampleSetup(const fs::path& folder) {
     std::vector<std::string> master;
     for (const char* global : {"Day", "DaysPassed", "GameHour", "Month", "PCRace"})
         master.push_back(Record("GLOB", {{"NAME", Z(global)}, {"FNAM", "s"}, {"FLTV", F32(0)}}));
-    master.push_back(Record("RACE", {{"NAME", Z("Dark Elf")}, {"FNAM", Z("Dark Elf")}}));
+    master.push_back(Record("RACE", {{"NAME", Z("Dark Elf")}, {"FNAM", Z("Dark Elf")}, {"DESC", Z("The Dunmer")}}));
     master.push_back(Record("CLAS", {{"NAME", Z("Guard")}, {"FNAM", Z("Guard")}}));
     master.push_back(Weapon("iron_longsword", "Iron Longsword", "w\\w_longsword_iron.nif", 2, 12));
     WritePlugin(data / "Morrowind.esm", master, {}, 0);
     std::ofstream(data / "Morrowind.bsa", std::ios::binary)
         << qm::setup::BsaArchiveBytes({{"meshes\\w\\w_longsword_iron.nif", "nif"}, {"meshes\\w\\w_silver_saber.nif", "nif"},
-                                       {"icons\\w\\tx_iron_longsword.dds", "dds"}});
+                                       {"icons\\w\\tx_iron_longsword.dds", "dds"}, {"sound\\fx\\whistle.wav", "wav"}});
     std::ofstream(data / "Icons" / "w" / "tx_silver_saber.dds", std::ios::binary) << "dds";
     WritePlugin(data / "Better Blades.esp",
                 {Weapon("silver_saber", "Silver Saber", "w\\w_silver_saber.nif", 4, 14),
@@ -102,6 +102,7 @@ fs::path BuildSampleSetup(const fs::path& folder) {
                 {Record("NPC_", {{"NAME", Z("imperial guard")}, {"FNAM", Z("Guard")}, {"RNAM", Z("Imperial")},
                                  {"CNAM", Z("Guard")}, {"NPCO", Le32(1) + std::string("iron_longsword") + std::string(18, '\0')},
                                  {"NPCO", Le32(1) + std::string("Dark Elf") + std::string(24, '\0')}}),
+                 Record("SOUN", {{"NAME", Z("guard_whistle")}, {"FNAM", Z("Fx\\Whistle.wav")}, {"DATA", std::string("\x80\x28\x05", 3)}}),
                  Record("CELL", {{"NAME", Z("Balmora, Guard Tower")}, {"DATA", Le32(1) + Le32(0) + Le32(0)},
                                  {"FRMR", Le32(1)}, {"NAME", Z("iron_longsword")}, {"XSCL", F32(0)},
                                  {"FRMR", Le32(2)}, {"NAME", Z("iron_longsword")}, {"KNAM", Z("key_guardtower")}})},

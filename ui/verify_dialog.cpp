@@ -137,11 +137,10 @@ void VerifyDialog::finish() {
         QStringList names;
         for (const setup::SetupPlugin& plugin : order_.plugins)
             names << FromRaw(plugin.name);
-        const size_t errors = report_.errors();
-        QString text = QString("%1 findings: %2 errors, %3 warnings, in %4 records")
-                           .arg(report_.findings.size())
-                           .arg(errors)
-                           .arg(report_.findings.size() - errors)
+        const size_t errors = report_.errors(), warnings = report_.findings.size() - errors;
+        const auto counted = [](size_t n, const char* what) { return QString("%1 %2%3").arg(n).arg(what).arg(n == 1 ? "" : "s"); };
+        QString text = QString("%1: %2, %3, in %4 records")
+                           .arg(counted(report_.findings.size(), "finding"), counted(errors, "error"), counted(warnings, "warning"))
                            .arg(report_.recordsChecked);
         for (const std::string& skipped : report_.skipped)
             text += "\n" + QString::fromStdString(skipped);

@@ -68,6 +68,11 @@ public:
     void Add(Severity severity, const std::string& field, std::string message) {
         sink_.Add(severity, CheckKind::Value, field, std::move(message));
     }
+    // A text the game shows or needs, absent or empty.
+    void Present(const std::string& path, std::string_view what, Severity severity = Severity::Error) {
+        if (const FieldValue* value = Find(path); value == nullptr || value->bytes.empty())
+            Add(severity, path, std::string(what) + " is missing");
+    }
     void NotNegative(const std::string& path, std::string_view what) {
         if (const auto v = Get(path); v && *v < 0)
             Add(Severity::Error, path, std::string(what) + " is negative (" + Text(*v) + ")");
@@ -125,6 +130,8 @@ std::string At(std::string_view list, size_t i, std::string_view field) {
 
 // A spell's, an enchantment's or a potion's effects.
 void CheckEffects(Checker& c) {
+    if (!c.Has(At("effects", 0, "range")))
+        c.Add(Severity::Warning, "effects", "it has no effects");
     for (size_t i = 0; c.Has(At("effects", i, "range")); ++i) {
         if (const auto range = c.Get(At("effects", i, "range")); *range < 0 || *range > 2)
             c.Add(Severity::Error, At("effects", i, "range"), "range " + Text(*range) + " is none of self (0), touch (1) and target (2)");
@@ -254,7 +261,8 @@ void CheckItem(const std::string& tag, Checker& c) {
 bool HasValueChecks(std::string_view tag) {
     static const std::set<std::string_view> kChecked{"ALCH", "APPA", "ARMO", "BOOK", "CLOT", "INGR", "LIGH", "LOCK", "MISC",
                                                      "PROB", "REPA", "WEAP", "CONT", "CREA", "NPC_", "LEVI", "LEVC", "SPEL",
-                                                     "ENCH", "SOUN", "REGN", "RACE", "CLAS", "FACT", "SKIL", "MGEF", "PGRD", "CELL"};
+                                                     "ENCH", "SOUN", "REGN", "RACE", "CLAS", "FACT", "SKIL", "MGEF", "PGRD", "CELL",
+                                                     "BSGN", "BODY"};
     return kChecked.contains(tag);
 }
 
@@ -291,6 +299,7 @@ void CheckValues(const records::DecodedRecord& record, FindingSink& sink) {
             if (*c.Get(At(list, i, "level")) == 0)
                 c.Add(Severity::Error, At(list, i, "level"), "entry " + std::to_string(i + 1) + " has level 0");
     } else if (tag == "SPEL") {
+        c.Present("name", "the name");
         c.NotNegative("data.cost", "cost");
         CheckEffects(c);
     } else if (tag == "ENCH") {
@@ -307,6 +316,7 @@ void CheckValues(const records::DecodedRecord& record, FindingSink& sink) {
         if (min && max && *min > *max)
             c.Add(Severity::Warning, "data.range[0]", "minimum range " + Text(*min) + " is over its maximum " + Text(*max));
     } else if (tag == "REGN") {
+        c.Present("name", "the name");
         double sum = 0;
         bool any = false;
         for (const char* weather : {"clear", "cloudy", "foggy", "overcast", "rain", "thunder", "ash", "blight", "snow", "blizzard"})
@@ -318,12 +328,22 @@ void CheckValues(const records::DecodedRecord& record, FindingSink& sink) {
             c.Add(Severity::Error, "weather_chances", "the weather chances add up to " + Text(sum) + ", not 100");
         for (size_t i = 0; c.Has(At("sounds", i, "chance")); ++i)
             c.AtMost100(At("sounds", i, "chance"), "a sound's chance", Severity::Warning);
+    } else if (tag == "BSGN") {
+        c.Present("name", "the name");
+        c.Present("description", "the description", Severity::Warning);
+    } else if (tag == "BODY") {
+        c.Present("mesh", "the model");
     } else if (tag == "RACE") {
+        // Bit 0 of the flags: playable, whose name the player sees.
+        const bool playable = (static_cast<int64_t>(c.Get("data.flags").value_or(0)) & 1) != 0;
+        c.Present("name", "the name", playable ? Severity::Error : Severity::Warning);
+        c.Present("description", "the description", Severity::Warning);
         c.Positive("data.height[0]", "male height");
         c.Positive("data.height[1]", "female height");
         c.NotNegative("data.weight[0]", "male weight");
         c.NotNegative("data.weight[1]", "female weight");
     } else if (tag == "CLAS") {
+        c.Present("name", "the name");
         for (const char* attribute : {"data.attribute1", "data.attribute2"})
             if (const auto v = c.Get(attribute); v && *v < 0)
                 c.Add(Severity::Error, attribute, "a favored attribute is not set");
@@ -334,15 +354,18 @@ void CheckValues(const records::DecodedRecord& record, FindingSink& sink) {
                 skills.push_back(kind + std::to_string(i));
         c.Unrepeated(skills, "skill");
     } else if (tag == "FACT") {
+        c.Present("name", "the name");
         c.Unrepeated({"data.favored_attributes[0]", "data.favored_attributes[1]"}, "attribute");
         std::vector<std::string> skills;
         for (size_t i = 0; c.Has(At("data.favored_skills", i, "")); ++i)
             skills.push_back(At("data.favored_skills", i, ""));
         c.Unrepeated(skills, "skill");
     } else if (tag == "SKIL") {
+        c.Present("description", "the description", Severity::Warning);
         for (size_t i = 0; i < 4; ++i)
             c.NotNegative(At("data.actions", i, ""), "use value " + std::to_string(i + 1));
     } else if (tag == "MGEF") {
+        c.Present("description", "the description", Severity::Warning);
         c.NotNegative("data.base_cost", "base cost");
         c.Positive("data.speed", "speed");
     } else if (tag == "PGRD") {

@@ -17,7 +17,7 @@ protected:
         std::vector<std::string> master;
         for (const char* name : {"Day", "DaysPassed", "GameHour", "Month", "PCRace"})
             master.push_back(Record("GLOB", {{"NAME", Z(name)}, {"FNAM", "s"}}));
-        master.push_back(Record("RACE", {{"NAME", Z("Nord")}}));
+        master.push_back(Record("RACE", {{"NAME", Z("Nord")}, {"FNAM", Z("Nord")}, {"DESC", Z("Northern folk")}}));
         WriteDatedPlugin(root_ / "Morrowind.esm", master, {}, 0);
         WriteFile(root_ / "Morrowind.bsa", setup::BsaArchiveBytes({{"meshes\\door.nif", "n"}}));
         WriteDatedPlugin(root_ / "Mod.esp",

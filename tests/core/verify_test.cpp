@@ -51,7 +51,7 @@ std::vector<std::string> MasterRecords() {
     std::vector<std::string> records;
     for (const char* name : {"Day", "DaysPassed", "GameHour", "Month", "PCRace"})
         records.push_back(Global(name));
-    records.push_back(Record("RACE", {{"NAME", Z("Nord")}, {"FNAM", Z("Nord")}}));
+    records.push_back(Record("RACE", {{"NAME", Z("Nord")}, {"FNAM", Z("Nord")}, {"DESC", Z("Northern folk")}}));
     records.push_back(Record("MISC", {{"NAME", Z("ring")}, {"MODL", Z("m\\ring.nif")}, {"ITEX", Z("m\\ring.tga")},
                                       {"MCDT", F32(0.1f) + Le32(5) + Le32(0)}}));
     records.push_back(Weapon("iron sword", "w\\sword.nif"));
@@ -69,6 +69,7 @@ std::ostream& operator<<(std::ostream& out, const Expected& e) {
 
 struct Checked {
     std::vector<Expected> findings;
+    std::vector<std::string> warnings;  // the IDs of the findings that are warnings, in order
     std::vector<std::string> skipped;
 };
 
@@ -77,8 +78,11 @@ Checked Verify(const fs::path& setupPath, VerifyOptions options = {}) {
     const setup::RecordIndex index = setup::RecordIndex::Build(order);
     const VerifyReport report = VerifySetup(order, index, BuildAssetTable(order), options);
     Checked checked;
-    for (const Finding& f : report.findings)
+    for (const Finding& f : report.findings) {
         checked.findings.push_back({order.plugins[f.plugin].name, std::string(CheckKindName(f.check)), f.tag, f.id, f.field, f.message});
+        if (f.severity == Severity::Warning)
+            checked.warnings.push_back(f.id);
+    }
     checked.skipped = report.skipped;
     return checked;
 }
@@ -154,7 +158,9 @@ TEST_F(VerifySetupTest, NamesValuesTheGameCannotUse) {
          Record("INFO", {{"INAM", Z("1")}, {"DATA", Le32(0) + Le32(10) + Le32(0)}, {"QSTN", Bytes({1})}}),
          Record("INFO", {{"INAM", Z("2")}, {"DATA", Le32(0) + Le32(10) + Le32(0)}, {"QSTN", Bytes({1})}}),
          // Deleted records are not checked.
-         Record("WEAP", {{"NAME", Z("gone")}, {"DELE", Le32(0)}, {"WPDT", WeaponData(9, 1, -5)}})});
+         Record("WEAP", {{"NAME", Z("gone")}, {"DELE", Le32(0)}, {"WPDT", WeaponData(9, 1, -5)}}),
+         Record("CLAS", {{"NAME", Z("nameless")}}),
+         Record("SPEL", {{"NAME", Z("blank")}, {"FNAM", Z("Blank")}, {"SPDT", Le32(0) + Le32(5) + Le32(0)}})});
     const std::vector<Expected> expected{
         {"Mod.esp", "value", "WEAP", "blunt", "data.chop_min", "chop minimum 10 is over its maximum 5"},
         {"Mod.esp", "value", "LEVI", "loot", "chance_none", "chance none is 150, over 100"},
@@ -167,8 +173,12 @@ TEST_F(VerifySetupTest, NamesValuesTheGameCannotUse) {
         {"Mod.esp", "value", "PGRD", "Vault", "connections", "point 0 has an edge to point 1 without the edge back"},
         {"Mod.esp", "value", "INFO", "2", "quest_state", "the journal \"MyQuest\" has a second entry that names the quest"},
         {"Mod.esp", "value", "INFO", "2", "data.disposition", "quest index 10 of the journal \"MyQuest\" is used twice"},
+        {"Mod.esp", "value", "CLAS", "nameless", "name", "the name is missing"},
+        {"Mod.esp", "value", "SPEL", "blank", "effects", "it has no effects"},
     };
-    EXPECT_EQ(Verify(game.path()).findings, expected);
+    const Checked checked = Verify(game.path());
+    EXPECT_EQ(checked.findings, expected);
+    EXPECT_EQ(checked.warnings, std::vector<std::string>{"blank"});
 }
 
 TEST_F(VerifySetupTest, LimitsToOnePluginAndOneKindOfCheck) {

@@ -46,7 +46,7 @@ void WriteFaultySetup(const fs::path& data) {
     std::vector<std::string> master;
     for (const char* name : {"Day", "DaysPassed", "GameHour", "Month", "PCRace"})
         master.push_back(Record("GLOB", {{"NAME", Z(name)}, {"FNAM", "s"}}));
-    master.push_back(Record("RACE", {{"NAME", Z("Nord")}}));
+    master.push_back(Record("RACE", {{"NAME", Z("Nord")}, {"FNAM", Z("Nord")}, {"DESC", Z("Northern folk")}}));
     WritePlugin(data / "Morrowind.esm", master, {}, 0);
     WriteFile(data / "Morrowind.bsa", setup::BsaArchiveBytes({{"meshes\\door.nif", "n"}}));
     const std::string sword = std::string(4, '\0') + Le32(5) + std::string(2, '\0') + Le32(100).substr(0, 2) +
