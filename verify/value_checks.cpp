@@ -51,23 +51,24 @@ public:
     }
     bool Has(const std::string& path) const { return Find(path) != nullptr; }
     // Every value named `name`, in record order.
-    std::span<const std::pair<std::string_view, const FieldValue*>> All(std::string_view name) const {
-        if (!sorted_) {
-            // Gathered and sorted by name once, on the first question.
-            for (const records::DecodedSubrecord& sub : record_.subrecords)
-                for (const FieldValue& value : sub.fields)
-                    Flatten(value);
-            std::stable_sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            sorted_ = true;
+    std::vector<const FieldValue*> All(std::string_view name) const {
+        Gather();
+        std::vector<const FieldValue*> all;
+        if (sorted_) {
+            for (size_t at = First(name); at < values_.size() && values_[at].first == name; ++at)
+                all.push_back(values_[at].second);
+        } else {
+            for (const auto& [valueName, value] : values_)
+                if (valueName == name)
+                    all.push_back(value);
         }
-        const auto [from, to] = std::equal_range(values_.begin(), values_.end(), std::pair<std::string_view, const FieldValue*>{name, nullptr},
-                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-        return {from, to};
+        return all;
     }
 
     void Add(Severity severity, const std::string& field, std::string message) {
         sink_.Add(severity, CheckKind::Value, field, std::move(message));
     }
+
     // A text the game shows or needs, absent or empty.
     void Present(const std::string& path, std::string_view what, Severity severity = Severity::Error) {
         if (const FieldValue* value = Find(path); value == nullptr || value->bytes.empty())
@@ -114,14 +115,47 @@ private:
             occurrence = static_cast<size_t>(std::strtoull(path.data() + open + 1, nullptr, 10));
         std::string_view name = path.substr(path.rfind('.') == std::string_view::npos ? 0 : path.rfind('.') + 1);
         name = name.substr(0, name.find('['));
-        const auto values = All(name);
-        return occurrence < values.size() ? values[occurrence].second : nullptr;
+        Gather();
+        if (sorted_) {
+            const size_t at = First(name) + occurrence;
+            return at < values_.size() && values_[at].first == name ? values_[at].second : nullptr;
+        }
+        for (const auto& [valueName, value] : values_)
+            if (valueName == name && occurrence-- == 0)
+                return value;
+        return nullptr;
+    }
+    // Gathered once, on the first question; sorted by name when many (a
+    // path grid's points), else searched as they stand.
+    void Gather() const {
+        if (gathered_)
+            return;
+        for (const records::DecodedSubrecord& sub : record_.subrecords)
+            for (const FieldValue& value : sub.fields)
+                Flatten(value);
+        sorted_ = values_.size() > kSearchedAsTheyStand;
+        if (sorted_)
+            std::stable_sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        gathered_ = true;
+    }
+    // Where the values named `name` begin: sorted, the first of them; else the first at all.
+    size_t First(std::string_view name) const {
+        if (!sorted_) {
+            for (size_t at = 0; at < values_.size(); ++at)
+                if (values_[at].first == name)
+                    return at;
+            return values_.size();
+        }
+        return static_cast<size_t>(std::lower_bound(values_.begin(), values_.end(), name,
+                                                    [](const auto& a, std::string_view b) { return a.first < b; }) -
+                                   values_.begin());
     }
 
     const records::DecodedRecord& record_;
     FindingSink& sink_;
+    static constexpr size_t kSearchedAsTheyStand = 128;
     mutable std::vector<std::pair<std::string_view, const FieldValue*>> values_;
-    mutable bool sorted_ = false;
+    mutable bool gathered_ = false, sorted_ = false;
 };
 
 std::string At(std::string_view list, size_t i, std::string_view field) {
@@ -156,11 +190,11 @@ void CheckPathGrid(Checker& c) {
         c.Add(Severity::Error, "data.point_count", "the grid counts " + Text(*counted) + " points but holds " + std::to_string(points));
     std::vector<std::set<uint32_t>> edges(points);
     std::set<std::tuple<double, double, double>> positions;
+    const std::vector<const FieldValue*> locations = c.All("location");
     size_t next = 0;
     for (size_t p = 0; p < points; ++p) {
-        const auto locations = c.All("location");
         const auto location = [&](size_t axis) {
-            return 3 * p + axis < locations.size() ? NumberOf(*locations[3 * p + axis].second) : 0.0;
+            return 3 * p + axis < locations.size() ? NumberOf(*locations[3 * p + axis]) : 0.0;
         };
         if (!positions.insert({location(0), location(1), location(2)}).second)
             c.Add(Severity::Warning, At("points", p, "location"), "point " + std::to_string(p) + " lies where another point lies");

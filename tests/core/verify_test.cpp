@@ -181,6 +181,31 @@ TEST_F(VerifySetupTest, NamesValuesTheGameCannotUse) {
     EXPECT_EQ(checked.warnings, std::vector<std::string>{"blank"});
 }
 
+// A grid of many points (its values looked up by name in sorted order): a
+// chain of 40 points, each linked both ways to its neighbours, the last
+// also to a point 99 it lacks.
+TEST_F(VerifySetupTest, ChecksPathGridsOfManyPoints) {
+    constexpr int kPoints = 40;
+    std::string points, edges;
+    for (int p = 0; p < kPoints; ++p) {
+        std::vector<uint32_t> to;
+        if (p > 0)
+            to.push_back(static_cast<uint32_t>(p - 1));
+        if (p + 1 < kPoints)
+            to.push_back(static_cast<uint32_t>(p + 1));
+        if (p + 1 == kPoints)
+            to.push_back(99);
+        points += Le32(static_cast<uint32_t>(p * 100)) + Le32(0) + Le32(0) + Bytes({0, static_cast<int>(to.size()), 0, 0});
+        for (const uint32_t t : to)
+            edges += Le32(t);
+    }
+    Mod({Record("PGRD", {{"DATA", Int32Pair(0, 0) + Le16(0) + Le16(kPoints)}, {"NAME", Z("Long Hall")}, {"PGRP", points},
+                         {"PGRC", edges}})});
+    const std::vector<Expected> expected{
+        {"Mod.esp", "value", "PGRD", "Long Hall", "connections[78]", "point 39 has an edge to point 99, which the grid lacks"}};
+    EXPECT_EQ(Verify(game.path()).findings, expected);
+}
+
 TEST_F(VerifySetupTest, LimitsToOnePluginAndOneKindOfCheck) {
     Mod({Weapon("blunt", "mod\\gone.nif", 10, 5), Record("NPC_", {{"NAME", Z("guard")}, {"RNAM", Z("Elf")}})});
     WriteDatedPlugin(game / "Other.esp", {Weapon("other", "w\\sword.nif", 9, 1)}, {"Morrowind.esm"}, 2);
