@@ -337,11 +337,11 @@ void Walk::CheckFields(uint32_t id, const records::DecodedRecord& decoded, Recor
         if (sub.tag.starts_with("AI_"))
             continue;
         std::string_view filterType;
-        const std::function<void(const records::FieldValue&)> visit = [&](const records::FieldValue& value) {
+        const auto visit = [&](const auto& self, const records::FieldValue& value) -> void {
             const records::FieldSpec& spec = *value.spec;
             if (spec.kind == records::FieldKind::Group) {
                 for (const records::FieldValue& member : value.members)
-                    visit(member);
+                    self(self, member);
                 return;
             }
             if (spec.kind == records::FieldKind::Enumeration && spec.name == "filter_type")
@@ -365,7 +365,7 @@ void Walk::CheckFields(uint32_t id, const records::DecodedRecord& decoded, Recor
             }
         };
         for (const records::FieldValue& value : sub.fields)
-            visit(value);
+            visit(visit, value);
     }
 }
 
