@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "cleaning/dirty_records.h"
 #include "document/record_scan.h"
@@ -76,7 +77,13 @@ long PeakRssMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
+    int64_t megabytes = 100;
+    CLI::App usage{"Measures cleaning cells that repeat a master's references, beside a scan of both files.",
+                 "quillmarsh_cell_cleaning_bench"};
+    usage.add_option("MEGABYTES", megabytes, "the size of the master and of the plugin")->capture_default_str()
+        ->check(CLI::Range(int64_t{1}, int64_t{100000}));
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     const fs::path work = fs::temp_directory_path() / ("quillmarsh-cell-bench-" + std::to_string(::getpid()));
     fs::create_directories(work);
     const fs::path master = work / "Master.esm", plugin = work / "Plugin.esp";

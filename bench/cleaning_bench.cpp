@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "cleaning/dirty_records.h"
@@ -75,10 +76,15 @@ long PeakRssMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string given;
+    CLI::App usage{"Measures finding dirty records against a master, beside a scan of both files.", "quillmarsh_cleaning_bench"};
+    usage.add_option("MASTER", given, "the master to compare with; without it one of 100 MB is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     const fs::path work = fs::temp_directory_path() / ("quillmarsh-cleaning-bench-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    const fs::path master = argc > 1 ? fs::path(argv[1]) : work / "Master.esm";
-    if (argc <= 1)
+    const fs::path master = !given.empty() ? fs::path(given) : work / "Master.esm";
+    if (given.empty())
         qm::bench::GenerateLargePlugin(master);
     const fs::path plugin = work / "Plugin.esp";
     WriteChangedCopy(master, plugin);

@@ -8,7 +8,7 @@
 #   merge FILE FILE2 -o OUT                    against  cat FILE FILE2 > OUT && sync OUT
 #   dirty FILE --master M, clean --dirty       against  list --summary of both files (a scan of both)
 #
-#   bench/cli_bench.sh [SIZE_MB...]        (default: 10 100 400)
+# Usage: bench/cli_bench.sh [SIZE_MB...]   (default: 10 100 400)
 #
 # Each pair runs in turns, RUNS times (QUILLMARSH_BENCH_RUNS, default 5; 3
 # above 200 MB); the best time of each side is shown, with the ratio and the
@@ -31,6 +31,14 @@
 # QUILLMARSH_GENPLUGIN.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+# --help shows the comment above; each size must be a whole number of megabytes.
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+    *[!0-9]*|"") echo "cli_bench.sh: \"$arg\" is not a size in MB (cli_bench.sh --help)" >&2; exit 2 ;;
+  esac
+done
 
 find_tool() {  # first existing of the given paths
   for candidate in "$@"; do

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "document/record_filter.h"
@@ -72,13 +73,18 @@ double TypeKey(qm::ui::TForm1& form, Qt::Key key, char text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string given;
+    CLI::App usage{"Measures typing into the editor's filter over a large plugin.", "quillmarsh_filter_bench"};
+    usage.add_option("PLUGIN", given, "the plugin to measure; without it one of 100 MB is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     fs::path folder = fs::temp_directory_path() / ("quillmarsh-filter-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const fs::path plugin = qm::bench::BenchPlugin(argc, argv, folder / "large.esp");
+    const fs::path plugin = qm::bench::BenchPlugin(given, folder / "large.esp");
 
     qm::ui::ScriptedDialogs dialogs;
     qm::ui::TForm1 form(folder);

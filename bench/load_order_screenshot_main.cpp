@@ -7,6 +7,8 @@
 // With MERGE.png the leveled-list review is drawn there too, when the setup
 // has lists to merge. Runs on the offscreen platform unless QT_QPA_PLATFORM
 // says otherwise.
+#include <array>
+#include <string>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "bench/bench_arguments.h"
 #include "ui/conflict_list_model.h"
 #include "ui/leveled_merge_dialog.h"
 #include "ui/load_order_window.h"
@@ -30,10 +33,13 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: quillmarsh-load-order-screenshot SETUP OUT.png [MERGE.png]\n");
-        return 2;
-    }
+    std::array<std::string, 4> arg;  // as the positions on the command line
+    CLI::App usage{"Draws the load-order window on a setup, and its merged-lists review.", "quillmarsh-load-order-screenshot"};
+    usage.add_option("SETUP", arg[1], "an openmw.cfg, a Morrowind.ini or a folder of plugins")->required();
+    usage.add_option("OUT.png", arg[2], "the picture of the window")->required();
+    usage.add_option("MERGE.png", arg[3], "the picture of the merged-lists review");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -45,7 +51,7 @@ int main(int argc, char** argv) {
         qm::ui::ScriptedDialogs dialogs;
         qm::ui::TForm1 form(folder);
         form.show();
-        qm::ui::LoadOrderWindow* window = form.OpenLoadOrder(QString::fromLocal8Bit(argv[1]));
+        qm::ui::LoadOrderWindow* window = form.OpenLoadOrder(QString::fromLocal8Bit(arg[1].c_str()));
         if (window->IsLoading()) {
             QSignalSpy loaded(window, &qm::ui::LoadOrderWindow::Loaded);
             loaded.wait(600000);
@@ -75,16 +81,18 @@ int main(int argc, char** argv) {
             for (int c = 0; c < window->Comparison->columnCount(); ++c)
                 window->Comparison->setColumnWidth(c, std::min(window->Comparison->columnWidth(c), 360));
             QTest::qWait(50);
-            if (!window->grab().save(QString::fromLocal8Bit(argv[2])))
-                std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            if (!window->grab().save(QString::fromLocal8Bit(arg[2].c_str())))
+                std::fprintf(stderr, "cannot write %s\n", arg[2].c_str());
             else
                 status = 0;
-            if (argc == 4) {
+            if (!arg[3].empty()) {
                 dialogs.QueueModal([&](QDialog& dialog) {
+                    auto& merge = dynamic_cast<qm::ui::LeveledMergeDialog&>(dialog);
+                    (void)QTest::qWaitFor([&] { return !merge.IsMerging(); }, 60000);
                     dialog.show();
                     (void)QTest::qWaitForWindowExposed(&dialog);
                     QTest::qWait(50);
-                    if (!dialog.grab().save(QString::fromLocal8Bit(argv[3])))
+                    if (!dialog.grab().save(QString::fromLocal8Bit(arg[3].c_str())))
                         status = 1;
                     return static_cast<int>(QDialog::Rejected);
                 });

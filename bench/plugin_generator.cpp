@@ -175,9 +175,9 @@ GeneratedPlugin GenerateLargePlugin(const std::filesystem::path& out, const Gene
     return result;
 }
 
-std::filesystem::path BenchPlugin(int argc, char** argv, const std::filesystem::path& generated) {
-    if (argc > 1)
-        return argv[1];
+std::filesystem::path BenchPlugin(const std::string& given, const std::filesystem::path& generated) {
+    if (!given.empty())
+        return given;
     const GeneratedPlugin made = GenerateLargePlugin(generated);
     std::printf("generated %s: %lld records, %.1f MB\n", generated.string().c_str(), static_cast<long long>(made.records),
                 static_cast<double>(made.bytes) / 1048576.0);

@@ -22,6 +22,6 @@ GeneratedPlugin GenerateLargePlugin(const std::filesystem::path& out, const Gene
 
 // The plugin a benchmark measures: the one named on its command line, else a
 // large one generated as `generated` (its size printed).
-std::filesystem::path BenchPlugin(int argc, char** argv, const std::filesystem::path& generated);
+std::filesystem::path BenchPlugin(const std::string& given, const std::filesystem::path& generated);
 
 }  // namespace qm::bench

@@ -10,6 +10,8 @@
 // unchanged (dirt), three records of the plugin's own, two evil game
 // settings, and a cell with references as the kit writes it back with one
 // reference moved. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <array>
+#include <string>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <QSplitter>
 #include <QTest>
 
+#include "bench/bench_arguments.h"
 #include "document/document.h"
 #include "support/plugin_builder.h"
 #include "ui/qt_paths.h"
@@ -109,10 +112,12 @@ std::string DirtyPlugin(const fs::path& master, const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: quillmarsh-review-screenshot MASTER OUT.png\n");
-        return 2;
-    }
+    std::array<std::string, 3> arg;  // as the positions on the command line
+    CLI::App usage{"Draws the review of a dirty plugin made against MASTER.", "quillmarsh-review-screenshot"};
+    usage.add_option("MASTER", arg[1], "the master the dirty plugin is made from")->required();
+    usage.add_option("OUT.png", arg[2], "the picture to write")->required();
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     int status = 1;
     {
-        fs::copy_file(fs::path(argv[1]), folder / "Master.esm", fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(arg[1].c_str()), folder / "Master.esm", fs::copy_options::overwrite_existing);
         const std::string plugin = DirtyPlugin(folder / "Master.esm", folder);
         std::ofstream(folder / "Dirty.esp", std::ios::binary) << plugin;
 
@@ -161,8 +166,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "message: %s\n", qPrintable(message.text));
         if (records->MarkedCount() == 0)
             std::fprintf(stderr, "nothing was found dirty\n");
-        else if (!form.grab().save(QString::fromLocal8Bit(argv[2])))
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        else if (!form.grab().save(QString::fromLocal8Bit(arg[2].c_str())))
+            std::fprintf(stderr, "cannot write %s\n", arg[2].c_str());
         else
             status = 0;
         form.Close1->trigger();

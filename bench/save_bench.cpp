@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "document/document.h"
@@ -34,9 +35,14 @@ void Row(const char* what, double seconds, double cpSeconds, double bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string given;
+    CLI::App usage{"Measures saving a plugin, whole and cleaned, against a plain copy.", "quillmarsh_save_bench"};
+    usage.add_option("PLUGIN", given, "the plugin to measure; without it one of 100 MB is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     const fs::path work = fs::temp_directory_path() / ("quillmarsh-save-bench-" + std::to_string(::getpid()));
     fs::create_directories(work / "program");
-    const fs::path plugin = qm::bench::BenchPlugin(argc, argv, work / "large.esp");
+    const fs::path plugin = qm::bench::BenchPlugin(given, work / "large.esp");
     const double bytes = static_cast<double>(fs::file_size(plugin));
     const fs::path out = work / "out.esp";
     const auto clearOut = [&] { fs::remove(out); };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/best_of.h"
+#include "bench/bench_arguments.h"
 #include "bench/plugin_generator.h"
 #include "document/document.h"
 
@@ -52,10 +53,15 @@ int main(int argc, char** argv) {
         qm::Document doc(argv[3]);
         return doc.Open(argv[2]) && !doc.Rows().empty() ? 0 : 1;
     }
+    std::string given;
+    CLI::App usage{"Measures the editor's open and scan of a plugin against a plain read.", "quillmarsh_scan_bench"};
+    usage.add_option("PLUGIN", given, "the plugin to measure; without it one of 100 MB is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
 
     fs::path folder = fs::temp_directory_path() / ("quillmarsh-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const fs::path plugin = qm::bench::BenchPlugin(argc, argv, folder / "large.esp");
+    const fs::path plugin = qm::bench::BenchPlugin(given, folder / "large.esp");
     const auto bytes = static_cast<double>(fs::file_size(plugin));
 
     PlainRead(plugin);  // warm the page cache

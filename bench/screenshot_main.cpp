@@ -6,6 +6,8 @@
 // FILTER is typed into the filter box, the row with ID gets its subrecords
 // listed, and the subrecord TAG is selected. Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
+#include <array>
+#include <string>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,6 +15,7 @@
 #include <QSplitter>
 #include <QTest>
 
+#include "bench/bench_arguments.h"
 #include "ui/data_pane.h"
 #include "ui/filter_box.h"
 #include "ui/qt_paths.h"
@@ -24,16 +27,21 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: quillmarsh-screenshot PLUGIN OUT.png FILTER ID TAG\n");
-        return 2;
-    }
+    std::array<std::string, 6> arg;  // as the positions on the command line
+    CLI::App usage{"Draws the main window on a plugin, filtered, with one record and subrecord chosen.", "quillmarsh-screenshot"};
+    usage.add_option("PLUGIN", arg[1], "the plugin to open")->required();
+    usage.add_option("OUT.png", arg[2], "the picture to write")->required();
+    usage.add_option("FILTER", arg[3], "the text typed into the filter")->required();
+    usage.add_option("ID", arg[4], "the ID of the record to list")->required();
+    usage.add_option("TAG", arg[5], "the subrecord to select")->required();
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString filter = QString::fromLocal8Bit(argv[3]);
-    const QString id = QString::fromLocal8Bit(argv[4]);
-    const QString tag = QString::fromLocal8Bit(argv[5]);
+    const QString filter = QString::fromLocal8Bit(arg[3].c_str());
+    const QString id = QString::fromLocal8Bit(arg[4].c_str());
+    const QString tag = QString::fromLocal8Bit(arg[5].c_str());
 
     // A folder of its own for the working copy and settings, so the shot
     // starts from the first-start layout.
@@ -48,7 +56,7 @@ int main(int argc, char** argv) {
         QTest::qWaitForWindowExposed(&form);
         // Room for every subrecord of the record shown.
         form.Splitter1->setSizes({380, 170});
-        form.OpenFile(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
+        form.OpenFile(QFileInfo(QString::fromLocal8Bit(arg[1].c_str())).absoluteFilePath());
         QTest::keyClicks(form.edFilter, filter);
 
         const auto* records = form.Records();
@@ -73,10 +81,10 @@ int main(int argc, char** argv) {
         form.list->setFocus();
         QTest::qWait(50);
         if (status != 0)
-            std::fprintf(stderr, "no row with ID \"%s\" and subrecord %s after filtering by \"%s\"\n", argv[4], argv[5],
-                         argv[3]);
-        else if (!form.grab().save(QString::fromLocal8Bit(argv[2]))) {
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            std::fprintf(stderr, "no row with ID \"%s\" and subrecord %s after filtering by \"%s\"\n", arg[4].c_str(), arg[5].c_str(),
+                         arg[3].c_str());
+        else if (!form.grab().save(QString::fromLocal8Bit(arg[2].c_str()))) {
+            std::fprintf(stderr, "cannot write %s\n", arg[2].c_str());
             status = 1;
         }
         for (const auto& message : dialogs.messages)

@@ -15,6 +15,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "bench/setup_generator.h"
 #include "platform/file.h"
@@ -70,10 +71,15 @@ double BestCpuSeconds(int runs, Run&& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string given;
+    CLI::App usage{"Measures reading and indexing a whole setup, and merging its leveled lists.", "quillmarsh_setup_bench"};
+    usage.add_option("SETUP", given, "an openmw.cfg, a Morrowind.ini or a folder; without it a setup is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     const fs::path work = fs::temp_directory_path() / ("quillmarsh-setup-bench-" + std::to_string(::getpid()));
     fs::path setupPath;
-    if (argc > 1) {
-        setupPath = argv[1];
+    if (!given.empty()) {
+        setupPath = given;
     } else {
         const auto made = qm::bench::GenerateSetup(work);
         setupPath = made.openmwConfig;

@@ -378,4 +378,26 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
     return setup;
 }
 
+fs::path GenerateLongListSetup(const fs::path& folder, int entries) {
+    fs::create_directories(folder);
+    GeneratedList base;
+    base.id = "long_list";
+    for (int e = 0; e < entries; ++e)
+        base.entries.emplace_back("item_" + std::to_string(e), static_cast<uint16_t>(1 + e % 50));
+    GeneratedList fewer = base, more = base;
+    std::erase_if(fewer.entries, [n = 0](const auto&) mutable { return n++ % 10 == 0; });
+    for (int e = 0; e < entries / 10; ++e)
+        more.entries.emplace_back("added_" + std::to_string(e), static_cast<uint16_t>(1 + e % 50));
+    const std::pair<const char*, const GeneratedList*> plugins[] = {{"Base.esm", &base}, {"Fewer.esp", &fewer},
+                                                                    {"More.esp", &more}};
+    int minutes = 0;
+    for (const auto& [name, list] : plugins) {
+        std::string bytes = Header(minutes == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Base.esm"},
+                                   "A long leveled list");
+        AppendList(bytes, *list);
+        Write(folder / name, bytes, minutes++);
+    }
+    return folder;
+}
+
 }  // namespace qm::bench

@@ -37,4 +37,10 @@ struct GeneratedSetup {
 
 GeneratedSetup GenerateSetup(const std::filesystem::path& folder, const SetupOptions& options = {});
 
+// A folder setup of one long leveled list: the master's `entries` entries,
+// one plugin that removes every tenth of them and one that adds a tenth as
+// many of its own, so that the merge has the whole list to work through.
+// Returns the folder.
+std::filesystem::path GenerateLongListSetup(const std::filesystem::path& folder, int entries);
+
 }  // namespace qm::bench

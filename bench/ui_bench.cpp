@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "bench/plugin_generator.h"
 #include "document/document.h"
@@ -43,13 +44,18 @@ void ShowRows(qm::ui::TForm1& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string given;
+    CLI::App usage{"Measures \"Open ..\" in the editor's window against the core's open and scan.", "quillmarsh_ui_bench"};
+    usage.add_option("PLUGIN", given, "the plugin to measure; without it one of 100 MB is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     fs::path folder = fs::temp_directory_path() / ("quillmarsh-ui-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const fs::path plugin = qm::bench::BenchPlugin(argc, argv, folder / "large.esp");
+    const fs::path plugin = qm::bench::BenchPlugin(given, folder / "large.esp");
 
     // The three opens take turns, so that each sees the same machine: the
     // core scan of the file alone, the core's open (working copy + scan), and

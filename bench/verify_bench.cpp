@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_arguments.h"
 #include "bench/best_of.h"
 #include "bench/setup_generator.h"
 #include "setup/load_order.h"
@@ -34,10 +35,15 @@ long StatusBytes(const char* field) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string given;
+    CLI::App usage{"Measures checking a whole setup (verify) against indexing it.", "quillmarsh_verify_bench"};
+    usage.add_option("SETUP", given, "an openmw.cfg, a Morrowind.ini or a folder; without it a setup to check is generated");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     const fs::path work = fs::temp_directory_path() / ("quillmarsh-verify-bench-" + std::to_string(::getpid()));
     fs::path setupPath;
-    if (argc > 1) {
-        setupPath = argv[1];
+    if (!given.empty()) {
+        setupPath = given;
     } else {
         qm::bench::SetupOptions options;
         options.verifiable = true;
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
     std::printf("findings: %zu (%zu reference, %zu asset, %zu value), %zu errors; skipped: %zu\n", report.findings.size(),
                 byKind[0], byKind[1], byKind[2], report.errors(), report.skipped.size());
     std::printf("peak memory of the checks over the index: %.1f MB\n", static_cast<double>(peak) / 1048576.0);
-    if (argc <= 1)
+    if (given.empty())
         fs::remove_all(work);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "bench/bench_arguments.h"
 #include "setup/bsa_archive.h"
 #include "ui/load_order_window.h"
 #include "ui/scripted_dialogs.h"
@@ -113,16 +114,18 @@ fs::path BuildSampleSetup(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: quillmarsh-verify-screenshot OUT.png [SETUP]\n");
-        return 2;
-    }
+    std::string out, given;
+    CLI::App usage{"Draws the \"Verify\" window on a setup, or on a small one it builds.", "quillmarsh-verify-screenshot"};
+    usage.add_option("OUT.png", out, "the picture of the window")->required();
+    usage.add_option("SETUP", given, "an openmw.cfg, a Morrowind.ini or a folder of plugins");
+    if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const fs::path folder = fs::temp_directory_path() / ("quillmarsh-verify-" + std::to_string(QCoreApplication::applicationPid()));
     fs::create_directories(folder);
-    const fs::path setup = argc == 3 ? fs::path(argv[2]) : BuildSampleSetup(folder / "game");
+    const fs::path setup = !given.empty() ? fs::path(given) : BuildSampleSetup(folder / "game");
     int status = 1;
     {
         qm::ui::ScriptedDialogs dialogs;
@@ -146,10 +149,10 @@ int main(int argc, char** argv) {
             dialog->FindingList->resizeColumnsToContents();
             dialog->FindingList->horizontalHeader()->setStretchLastSection(true);
             QTest::qWait(50);
-            if (dialog->grab().save(QString::fromLocal8Bit(argv[1])))
+            if (dialog->grab().save(QString::fromStdString(out)))
                 status = 0;
             else
-                std::fprintf(stderr, "cannot write %s\n", argv[1]);
+                std::fprintf(stderr, "cannot write %s\n", out.c_str());
         }
     }
     std::error_code error;

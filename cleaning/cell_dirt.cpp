@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "records/record_header.h"
 #include "records/record_key.h"
 
 namespace qm::cleaning {
@@ -19,7 +20,7 @@ CellJudge::CellJudge(MasterIndex& masters, const std::vector<std::string>& plugi
         masterPositions_.push_back(MasterPositions(masters.MastersOf(m), names));
 }
 
-CellVerdict CellJudge::Judge(std::string_view data, uint32_t flags) {
+std::vector<MasterCell> CellJudge::MasterCells(std::string_view data) {
     std::vector<MasterCell> cells;
     if (BuildRecordKey("CELL", data, TopicContext(), key_)) {
         const std::vector<MasterRecord> versions = masters_.CellVersions(key_, KeyTable::Hash(key_));
@@ -30,13 +31,23 @@ CellVerdict CellJudge::Judge(std::string_view data, uint32_t flags) {
             copies_[i].assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(version.length));
             MasterCell cell;
             cell.master = static_cast<int>(version.master);
-            cell.data = std::string_view(copies_[i]).substr(16);
+            cell.data = std::string_view(copies_[i]).substr(kRecordHeaderSize);
             cell.positions = masterPositions_[version.master];
-            std::memcpy(&cell.flags, copies_[i].data() + 12, 4);
+            cell.flags = ReadLittleEndian32(copies_[i].data() + kRecordFlagsAt);
             cells.push_back(std::move(cell));
         }
     }
-    return JudgeCell(data, flags, pluginPositions_, cells);
+    return cells;
+}
+
+CellVerdict CellJudge::Judge(std::string_view data, uint32_t flags) {
+    return JudgeCell(data, flags, pluginPositions_, MasterCells(data));
+}
+
+std::vector<CellVerdict> CellJudge::JudgeCopies(const std::vector<CellCopy>& copies) {
+    if (copies.empty())
+        return {};
+    return JudgeCellCopies(copies, pluginPositions_, MasterCells(copies.front().data));
 }
 
 }  // namespace qm::cleaning

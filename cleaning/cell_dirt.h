@@ -31,8 +31,14 @@ public:
 
     // The verdict on a plugin's CELL record (data and header flags).
     CellVerdict Judge(std::string_view data, uint32_t flags);
+    // The verdicts on the plugin's records of one cell, judged together (see
+    // JudgeCellCopies); for a cell the plugin holds more than once.
+    std::vector<CellVerdict> JudgeCopies(const std::vector<CellCopy>& copies);
 
 private:
+    // The masters' versions of the cell whose data is `data`, valid until the next call.
+    std::vector<MasterCell> MasterCells(std::string_view data);
+
     MasterIndex& masters_;
     std::vector<int> pluginPositions_;
     std::vector<std::vector<int>> masterPositions_;

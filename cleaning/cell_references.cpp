@@ -5,21 +5,11 @@
 #include <utility>
 
 #include "document/record_types.h"
+#include "records/little_endian.h"
+#include "records/subrecord_walk.h"
 
 namespace qm::cleaning {
 namespace {
-
-uint32_t Le32At(std::string_view bytes, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-std::string Le32Bytes(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
 
 CellPart Part(CellPartKind kind, size_t begin, std::string_view tag) {
     CellPart part;
@@ -40,7 +30,7 @@ bool SameReference(std::string_view a, const CellPart& pa, std::string_view b, c
 }
 
 bool Comparable(const CellPart& part) {
-    return part.kind == CellPartKind::Reference && part.hasNumber && !part.moved && !part.deleted;
+    return part.kind == CellPartKind::Reference && part.hasNumber && !part.moved && !part.deleted && !part.holdsCounter;
 }
 
 }  // namespace
@@ -50,18 +40,22 @@ std::vector<CellPart> SplitCell(std::string_view data) {
     constexpr size_t kSmallestPart = 12;  // a subrecord's header and a few bytes
     parts.reserve(std::min<size_t>(data.size() / kSmallestPart + 1, 64));
     bool inReference = false;
-    size_t p = 0;
-    while (data.size() - p >= 8) {
-        const std::string_view tag = data.substr(p, 4);
-        const size_t size = Le32At(data, p + 4);
-        if (size > data.size() - p - 8)
-            break;
-        const size_t end = p + 8 + size;
+    bool placed = false;  // the reference being read has its DATA (or DELE): a NAM0 after it is the cell's
+    SubrecordWalk walk(data);
+    SubrecordView sub;
+    while (walk.Next(sub)) {
+        const std::string_view tag = sub.tag;
+        const size_t p = sub.offset;
+        const size_t size = sub.data.size();
+        const size_t end = walk.Position();
         CellPart* current = inReference ? &parts.back() : nullptr;
-        if (tag == "NAM0") {
+        if (tag == "NAM0" && current && !placed) {
+            // Inside a reference the game skips it and reads the reference on.
+            current->holdsCounter = true;
+        } else if (tag == "NAM0") {
             CellPart counter = Part(CellPartKind::Counter, p, tag);
             counter.end = end;
-            counter.counter = size >= 4 ? Le32At(data, p + 8) : 0;
+            counter.counter = size >= 4 ? ReadLittleEndian32(sub.data.data()) : 0;
             parts.push_back(counter);
             inReference = false;
         } else if (tag == "MVRF" || (tag == "FRMR" && !(current && current->moved && !current->hasNumber))) {
@@ -69,6 +63,7 @@ std::vector<CellPart> SplitCell(std::string_view data) {
             parts.back().moved = tag == "MVRF";
             current = &parts.back();
             inReference = true;
+            placed = false;
         } else if (!current) {
             parts.push_back(Part(CellPartKind::Head, p, tag));
             current = &parts.back();
@@ -76,17 +71,19 @@ std::vector<CellPart> SplitCell(std::string_view data) {
         if (inReference) {
             if (tag == "FRMR" && size >= 4 && !current->hasNumber) {
                 current->hasNumber = true;
-                current->frmr = Le32At(data, p + 8);
-                current->masterByteAt = p + 8 + 3;
+                current->frmr = ReadLittleEndian32(sub.data.data());
+                current->masterByteAt = p + kSubrecordHeaderSize + 3;
             } else if (tag == "DELE") {
                 current->deleted = true;
+                placed = true;
+            } else if (tag == "DATA") {
+                placed = true;
             }
         }
         parts.back().end = end;
-        p = end;
     }
-    if (p < data.size()) {
-        CellPart rest = Part(CellPartKind::Head, p, "\0\0\0\0");
+    if (!walk.AtEnd()) {
+        CellPart rest = Part(CellPartKind::Head, walk.Position(), "\0\0\0\0");
         rest.end = data.size();
         parts.push_back(rest);
     }
@@ -115,25 +112,44 @@ int OwnerOf(uint32_t frmr, const std::vector<int>& positions, int self) {
     return positions[top - 1];
 }
 
-CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<int>& pluginPositions,
-                      const std::vector<MasterCell>& masterCells) {
-    CellVerdict verdict;
-    verdict.parts = SplitCell(data);
-    for (const CellPart& part : verdict.parts)
-        if (part.kind == CellPartKind::Reference)
-            ++verdict.references;
-    // A cell whose subrecords do not read whole holds what nobody knows: it stays as it is.
-    const bool whole = verdict.parts.empty() || verdict.parts.back().tag != std::array<char, 4>{};
+ReferenceId IdOf(uint32_t frmr, const std::vector<int>& positions, int self) {
+    const uint32_t top = frmr >> 24;
+    if (top == 0 || top > positions.size())
+        return {self, frmr};
+    return {positions[top - 1], frmr & 0x00FFFFFF};
+}
+
+namespace {
+
+// Head subrecords that set one value of the cell: the game keeps the last
+// one given, WHGT and INTV alike.
+std::string_view ValueGroup(std::string_view tag) { return tag == "INTV" ? std::string_view("WHGT") : tag; }
+
+}  // namespace
+
+std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, const std::vector<int>& pluginPositions,
+                                         const std::vector<MasterCell>& masterCells) {
+    std::vector<CellVerdict> verdicts(copies.size());
+    bool whole = true;
+    for (size_t c = 0; c < copies.size(); ++c) {
+        CellVerdict& verdict = verdicts[c];
+        verdict.parts = SplitCell(copies[c].data);
+        for (const CellPart& part : verdict.parts)
+            if (part.kind == CellPartKind::Reference)
+                ++verdict.references;
+        // A cell whose subrecords do not read whole holds what nobody knows: it stays as it is.
+        if (!verdict.parts.empty() && verdict.parts.back().tag == std::array<char, 4>{})
+            whole = false;
+    }
     if (masterCells.empty() || !whole)
-        return verdict;
+        return verdicts;
     const MasterCell& last = masterCells.back();
-    verdict.master = last.master;
 
     // Each master reference by owner and number; a later master's replaces
     // an earlier one's. Gathered in load order, then sorted by owner and
     // number with the last of each kept: a cell holds dozens to thousands.
     struct Held {
-        std::pair<int, uint32_t> key;
+        ReferenceId key;
         const MasterCell* cell;
         CellPart part;
     };
@@ -144,9 +160,9 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
         masterParts.push_back(SplitCell(cell.data));
         for (const CellPart& part : masterParts.back())
             if (part.kind == CellPartKind::Reference && part.hasNumber) {
-                const int owner = OwnerOf(part.frmr, cell.positions, cell.master);
-                if (owner >= 0)
-                    held.push_back({{owner, part.number()}, &cell, part});
+                const ReferenceId id = IdOf(part.frmr, cell.positions, cell.master);
+                if (id.owner >= 0)
+                    held.push_back({id, &cell, part});
             }
     }
     std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.key < b.key; });
@@ -156,51 +172,117 @@ CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<i
         if (i + 1 == held.size() || held[i + 1].key != held[i].key)
             held[kept++] = held[i];
     held.resize(kept);
-    const auto heldAs = [&](const std::pair<int, uint32_t>& key) -> const Held* {
+    const auto heldAs = [&](const ReferenceId& key) -> const Held* {
         const auto at = std::lower_bound(held.begin(), held.end(), key, [](const Held& h, const auto& k) { return h.key < k; });
         return at != held.end() && at->key == key ? &*at : nullptr;
     };
 
-    for (size_t i = 0; i < verdict.parts.size(); ++i) {
-        const CellPart& part = verdict.parts[i];
-        if (!Comparable(part))
-            continue;
-        const int owner = OwnerOf(part.frmr, pluginPositions, kOwn);
-        if (owner < 0)
-            continue;
-        const Held* found = heldAs({owner, part.number()});
-        if (found && SameReference(data, part, found->cell->data, found->part))
-            verdict.dirty.push_back({i, owner, part.number(), found->cell->master});
+    // Every reference of every copy by its number, with whether it repeats
+    // the master's: the game keeps the plugin's last reference of a number,
+    // so a repeat may go only when every reference of that number in the
+    // plugin is one (else the removal would bring an earlier, changed or
+    // deleted, one back).
+    struct Seen {
+        ReferenceId id;
+        size_t copy = 0, part = 0;
+        int owner = 0, master = 0;
+        bool repeats = false;
+    };
+    std::vector<Seen> seen;
+    size_t references = 0;
+    for (const CellVerdict& verdict : verdicts)
+        references += verdict.references;
+    seen.reserve(references);
+    for (size_t c = 0; c < copies.size(); ++c) {
+        const std::vector<CellPart>& parts = verdicts[c].parts;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const CellPart& part = parts[i];
+            if (part.kind != CellPartKind::Reference || !part.hasNumber)
+                continue;
+            Seen entry{IdOf(part.frmr, pluginPositions, kOwn), c, i};
+            if (Comparable(part) && entry.id.owner >= 0)
+                if (const Held* found = heldAs(entry.id);
+                    found && SameReference(copies[c].data, part, found->cell->data, found->part)) {
+                    entry.repeats = true;
+                    entry.owner = entry.id.owner;
+                    entry.master = found->cell->master;
+                }
+            seen.push_back(entry);
+        }
     }
+    // References mostly come in ascending order, each number once: then no sort is needed.
+    const bool reordered =
+        std::adjacent_find(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return !(a.id < b.id); }) !=
+        seen.end();
+    if (reordered)
+        std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.id < b.id; });
+    for (size_t run = 0; run < seen.size();) {
+        size_t end = run;
+        bool all = true;
+        for (; end < seen.size() && seen[end].id == seen[run].id; ++end)
+            all = all && seen[end].repeats;
+        if (all)
+            for (size_t i = run; i < end; ++i)
+                verdicts[seen[i].copy].dirty.push_back({seen[i].part, seen[i].owner, seen[i].id.number, seen[i].master});
+        run = end;
+    }
+    if (reordered)  // else they were found in the order of the parts
+        for (CellVerdict& verdict : verdicts)
+            std::sort(verdict.dirty.begin(), verdict.dirty.end(),
+                      [](const DirtyReference& a, const DirtyReference& b) { return a.part < b.part; });
 
-    // The cell's own subrecords against the last master's.
+    // The cells' own subrecords against the last master's, each value
+    // judged over every copy for the same reason: one that is the master's
+    // may go only when every subrecord giving that value is.
     const std::vector<CellPart>& lastParts = masterParts.back();
-    const auto inLast = [&](const CellPart& part) {
+    const auto inLast = [&](std::string_view data, const CellPart& part) {
         const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
         return std::any_of(lastParts.begin(), lastParts.end(), [&](const CellPart& other) {
             return other.kind == CellPartKind::Head && other.tag == part.tag &&
                    last.data.substr(other.begin, other.end - other.begin) == bytes;
         });
     };
-    bool ownLeft = flags != last.flags;
-    size_t nextDirty = 0;
-    for (size_t i = 0; i < verdict.parts.size(); ++i) {
-        const CellPart& part = verdict.parts[i];
-        if (part.kind == CellPartKind::Reference) {
-            if (nextDirty < verdict.dirty.size() && verdict.dirty[nextDirty].part == i)
-                ++nextDirty;
-            else
-                ownLeft = true;
-        } else if (part.kind == CellPartKind::Head) {
-            const bool same = inLast(part);
-            if (same && (part.tagView() == "AMBI" || part.tagView() == "WHGT"))
-                verdict.repeated.push_back(i);
-            if (!same)
-                ownLeft = true;
+    // A handful of tags at most, however many copies.
+    std::vector<std::string_view> changedValues;
+    for (size_t c = 0; c < copies.size(); ++c)
+        for (const CellPart& part : verdicts[c].parts)
+            if (part.kind == CellPartKind::Head &&
+                std::find(changedValues.begin(), changedValues.end(), ValueGroup(part.tagView())) == changedValues.end() &&
+                !inLast(copies[c].data, part))
+                changedValues.push_back(ValueGroup(part.tagView()));
+    const auto sameValue = [&](std::string_view data, const CellPart& part) {
+        return inLast(data, part) &&
+               std::find(changedValues.begin(), changedValues.end(), ValueGroup(part.tagView())) == changedValues.end();
+    };
+
+    for (size_t c = 0; c < copies.size(); ++c) {
+        CellVerdict& verdict = verdicts[c];
+        verdict.master = last.master;
+        bool ownLeft = copies[c].flags != last.flags;
+        size_t nextDirty = 0;
+        for (size_t i = 0; i < verdict.parts.size(); ++i) {
+            const CellPart& part = verdict.parts[i];
+            if (part.kind == CellPartKind::Reference) {
+                if (nextDirty < verdict.dirty.size() && verdict.dirty[nextDirty].part == i)
+                    ++nextDirty;
+                else
+                    ownLeft = true;
+            } else if (part.kind == CellPartKind::Head) {
+                const bool same = sameValue(copies[c].data, part);
+                if (same && (part.tagView() == "AMBI" || part.tagView() == "WHGT"))
+                    verdict.repeated.push_back(i);
+                if (!same)
+                    ownLeft = true;
+            }
         }
+        verdict.junk = !ownLeft;
     }
-    verdict.junk = !ownLeft;
-    return verdict;
+    return verdicts;
+}
+
+CellVerdict JudgeCell(std::string_view data, uint32_t flags, const std::vector<int>& pluginPositions,
+                      const std::vector<MasterCell>& masterCells) {
+    return std::move(JudgeCellCopies({CellCopy{data, flags}}, pluginPositions, masterCells).front());
 }
 
 namespace {
@@ -260,7 +342,7 @@ std::string CleanedCellData(std::string_view data, const CellVerdict& verdict) {
             continue;
         }
         out.append(bytes.substr(0, 8));
-        out.append(Le32Bytes(plan.counts[i]));
+        AppendLittleEndian32(out, plan.counts[i]);
     }
     return out;
 }

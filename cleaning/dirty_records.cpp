@@ -5,22 +5,24 @@
 
 #include "cleaning/evil_gmsts.h"
 #include "cleaning/land_textures.h"
-#include "records/record_cursor.h"
-#include "records/record_key.h"
 #include "cleaning/records_ahead.h"
 #include "document/plugin_header.h"
-#include "records/record_label.h"
 #include "document/record_row.h"
 #include "document/working_stream.h"
 #include "platform/file_state.h"
 #include "platform/large_memory.h"
 #include "platform/pages_ahead.h"
 #include "platform/path_text.h"
+#include "records/fixed_text.h"
+#include "records/record_cursor.h"
+#include "records/record_header.h"
+#include "records/record_key.h"
+#include "records/record_label.h"
 
 namespace qm::cleaning {
 namespace {
 
-constexpr size_t kFlagsOffset = 12;
+constexpr size_t kFlagsOffset = kRecordFlagsAt;
 constexpr size_t kFlagsBytes = 4;
 
 bool SameFlagsAndData(const RecordView& record, const unsigned char* masterBytes, int64_t masterLength) {
@@ -29,11 +31,7 @@ bool SameFlagsAndData(const RecordView& record, const unsigned char* masterBytes
            std::memcmp(record.bytes + 16, masterBytes + 16, static_cast<size_t>(record.length - 16)) == 0;
 }
 
-uint32_t FlagsOf(const RecordView& record) {
-    uint32_t flags = 0;
-    std::memcpy(&flags, record.bytes + kFlagsOffset, kFlagsBytes);
-    return flags;
-}
+uint32_t FlagsOf(const RecordView& record) { return RecordFlags(record.bytes); }
 
 // What a plugin's header record says: its master list, and the number of
 // records it claims, a hint only.
@@ -50,9 +48,9 @@ PluginStart ReadPluginStart(const File& plugin, int64_t size) {
     if (cursor.Next(record) && record.tag() == "TES3")
         ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
             if (tag == "MAST")
-                start.masters.emplace_back(data.substr(0, data.find('\0')));
+                start.masters.emplace_back(TextUpToNul(data));
             if (tag == "HEDR" && data.size() >= kRecordCountAt + 4)
-                start.records = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(data.data()) + kRecordCountAt);
+                start.records = ReadLittleEndian32(data.data() + kRecordCountAt);
             return true;
         });
     return start;
@@ -68,10 +66,161 @@ std::unique_ptr<const CellCleaning> Cleaning(const RecordView& record, const Cel
     const auto size = static_cast<uint32_t>(data.size());
     std::string& bytes = cleaning->bytes;
     bytes.assign(reinterpret_cast<const char*>(record.bytes), 16);
-    for (size_t i = 0; i < 4; ++i)
-        bytes[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    WriteLittleEndian32(bytes.data() + kRecordSizeAt, size);
     bytes += data;
     return cleaning;
+}
+
+// What becomes of a plugin's cell: its reason, and for a cell that stays
+// what it is saved with. A cell equal to its master's byte for byte is
+// "identical" only when it is junk: its references, the plugin's own (FRMR
+// top byte 0) where the master's were the master's own, are new objects.
+struct CellOutcome {
+    bool found = false;
+    DirtyReason reason = DirtyReason::Identical;
+    std::unique_ptr<const CellCleaning> cleaning;
+};
+CellOutcome OutcomeOf(const RecordView& record, const CellVerdict& verdict, bool byteIdentical, const DirtChoice& choice) {
+    CellOutcome outcome;
+    if (byteIdentical && verdict.junk && choice.identical) {
+        outcome.found = true;
+    } else if (choice.junkCells && verdict.junk && (choice.references || verdict.dirty.empty())) {
+        outcome.found = true;
+        outcome.reason = DirtyReason::JunkCell;
+    } else if (choice.references && (!verdict.dirty.empty() || !verdict.repeated.empty())) {
+        outcome.found = true;
+        outcome.reason = DirtyReason::References;
+        CellVerdict kept = verdict;
+        if (verdict.junk)  // junk cells not chosen: only the references go
+            kept.junk = false;
+        outcome.cleaning = Cleaning(record, kept);
+    }
+    return outcome;
+}
+
+// A record of the plugin with an identity, for the ones it holds more than
+// once; cells with where they lie, to be read again.
+struct SeenRecord {
+    uint64_t hash = 0;
+    int64_t sequence = 0;
+};
+struct SeenCell {
+    uint64_t hash = 0;
+    int64_t sequence = 0;
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
+// The row of the record with `sequence`, or npos.
+size_t RowOf(const std::vector<DirtyRecord>& dirty, int64_t sequence) {
+    const auto at = std::lower_bound(dirty.begin(), dirty.end(), sequence,
+                                     [](const DirtyRecord& r, int64_t s) { return r.sequence < s; });
+    return at != dirty.end() && at->sequence == sequence ? static_cast<size_t>(at - dirty.begin()) : std::string::npos;
+}
+
+// The game keeps the last copy of a record that a plugin holds more than
+// once: removing that copy alone would bring an earlier one back, so copies
+// go only all together, when each is dirty and none stays for another
+// rule. Adds the rows of the others to `stay` (kept sorted and unique).
+// Equal hashes are taken as one identity: a rare false match only keeps.
+void KeepRepeatsTogether(const std::vector<DirtyRecord>& dirty, const std::vector<SeenRecord>& seen,
+                         std::vector<size_t>& stay) {
+    std::vector<size_t> rows;
+    const size_t before = stay.size();
+    for (size_t run = 0; run < seen.size();) {
+        size_t end = run + 1;
+        while (end < seen.size() && seen[end].hash == seen[run].hash)
+            ++end;
+        if (end - run > 1) {
+            rows.clear();
+            bool all = true;
+            for (size_t i = run; i < end; ++i) {
+                const size_t row = RowOf(dirty, seen[i].sequence);
+                if (row == std::string::npos || std::binary_search(stay.begin(), stay.begin() + before, row))
+                    all = false;
+                else
+                    rows.push_back(row);
+            }
+            if (!all)
+                stay.insert(stay.end(), rows.begin(), rows.end());
+        }
+        run = end;
+    }
+    std::sort(stay.begin(), stay.end());
+    stay.erase(std::unique(stay.begin(), stay.end()), stay.end());
+}
+
+// A cell the plugin holds more than once is judged again over all its
+// copies, read again from the plugin (see JudgeCellCopies): the game merges
+// them. Each copy's row gets its new verdict in place; the rows of copies
+// left with no dirt are returned (ascending), to be removed. Judged
+// together, copies lose no more than each alone, so no row is added.
+std::vector<size_t> RejudgeRepeatedCells(const File& plugin, std::vector<SeenCell>& seen, CellJudge& cells,
+                                         MasterIndex& masters, const DirtChoice& choice, std::vector<DirtyRecord>& dirty) {
+    std::vector<size_t> gone;
+    std::sort(seen.begin(), seen.end(), [](const SeenCell& a, const SeenCell& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
+    });
+    std::vector<std::string> bytes, keys;
+    std::string key;
+    for (size_t run = 0; run < seen.size();) {
+        size_t end = run + 1;
+        while (end < seen.size() && seen[end].hash == seen[run].hash)
+            ++end;
+        if (end - run < 2) {
+            run = end;
+            continue;
+        }
+        bytes.assign(end - run, {});
+        keys.assign(end - run, {});
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const SeenCell& copy = seen[run + i];
+            bytes[i].resize(static_cast<size_t>(copy.length));
+            plugin.readExact(copy.offset, bytes[i].data(), bytes[i].size());
+            BuildRecordKey("CELL", std::string_view(bytes[i]).substr(16), TopicContext(), keys[i]);
+        }
+        // Equal hashes of different keys are judged apart.
+        std::vector<bool> done(bytes.size(), false);
+        for (size_t first = 0; first < bytes.size(); ++first) {
+            if (done[first])
+                continue;
+            std::vector<size_t> same;
+            for (size_t i = first; i < bytes.size(); ++i)
+                if (!done[i] && keys[i] == keys[first]) {
+                    same.push_back(i);
+                    done[i] = true;
+                }
+            if (same.size() < 2)
+                continue;
+            std::vector<CellCopy> copies;
+            for (const size_t i : same) {
+                uint32_t flags = 0;
+                std::memcpy(&flags, bytes[i].data() + kFlagsOffset, kFlagsBytes);
+                copies.push_back({std::string_view(bytes[i]).substr(16), flags});
+            }
+            const std::vector<CellVerdict> verdicts = cells.JudgeCopies(copies);
+            for (size_t c = 0; c < same.size(); ++c) {
+                const SeenCell& copy = seen[run + same[c]];
+                const size_t row = RowOf(dirty, copy.sequence);
+                if (row == std::string::npos)
+                    continue;
+                const RecordView record{copy.offset, copy.sequence,
+                                        reinterpret_cast<const unsigned char*>(bytes[same[c]].data()), copy.length};
+                const std::optional<MasterRecord> inMaster = masters.Find(keys[first], KeyTable::Hash(keys[first]));
+                const bool identical = inMaster && SameFlagsAndData(record, masters.Bytes(*inMaster), inMaster->length);
+                CellOutcome outcome = OutcomeOf(record, verdicts[c], identical, choice);
+                if (!outcome.found) {
+                    gone.push_back(row);
+                    continue;
+                }
+                dirty[row].reason = outcome.reason;
+                dirty[row].cell = std::move(outcome.cleaning);
+            }
+        }
+        run = end;
+    }
+    std::sort(gone.begin(), gone.end());
+    return gone;
 }
 
 // Removes the rows at `rows` (indices, ascending) in one pass.
@@ -297,9 +446,24 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     std::vector<size_t> lands, textureRows;  // the dirty rows of each, for the rules that keep some
 
     // The verdict on one record, given its counterpart in the masters (or nullptr).
-    const auto judge = [&](const RecordView& record, const MasterRecord* inMaster) {
+    std::vector<SeenRecord> seenRecords;
+    seenRecords.reserve(dirty.capacity());
+    std::vector<SeenCell> seenCells;
+    std::string gmstKey;
+    const auto judge = [&](const RecordAhead& ahead) {
+        const RecordView& record = ahead.record;
+        const MasterRecord* inMaster = ahead.inMaster ? &*ahead.inMaster : nullptr;
         const std::string_view tag = record.tag();
         const std::string_view data = record.data();
+        if (ahead.keyed) {
+            const uint64_t hash = ahead.hash;  // keys are looked up, and so hashed, whenever they are built
+            if (tag == "CELL")
+                seenCells.push_back({hash, record.sequence, record.offset, record.length});
+            else
+                seenRecords.push_back({hash, record.sequence});
+        } else if (choice.evilGmsts && tag == "GMST" && BuildRecordKey(tag, data, TopicContext(), gmstKey)) {
+            seenRecords.push_back({KeyTable::Hash(gmstKey), record.sequence});
+        }
         topicGuard.Before(tag);
         textures.See(record.sequence, tag, data);
         std::unique_ptr<const CellCleaning> cellCleaning;
@@ -312,21 +476,14 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
             reason = DirtyReason::EvilGmst;
         } else if (inMaster) {
             const unsigned char* masterBytes = masters.Bytes(*inMaster);
-            if (choice.identical && SameFlagsAndData(record, masterBytes, inMaster->length)) {
+            const bool same = SameFlagsAndData(record, masterBytes, inMaster->length);
+            if (tag == "CELL" && (choice.identical || choice.junkCells || choice.references)) {
+                CellOutcome outcome = OutcomeOf(record, cells.Judge(data, FlagsOf(record)), same, choice);
+                found = outcome.found;
+                reason = outcome.reason;
+                cellCleaning = std::move(outcome.cleaning);
+            } else if (choice.identical && same) {
                 found = true;
-            } else if (tag == "CELL" && (choice.junkCells || choice.references)) {
-                const CellVerdict verdict = cells.Judge(data, FlagsOf(record));
-                if (choice.junkCells && verdict.junk && (choice.references || verdict.dirty.empty())) {
-                    found = true;
-                    reason = DirtyReason::JunkCell;
-                } else if (choice.references && (!verdict.dirty.empty() || !verdict.repeated.empty())) {
-                    found = true;
-                    reason = DirtyReason::References;
-                    CellVerdict kept = verdict;
-                    if (verdict.junk)  // junk cells not chosen: only the references go
-                        kept.junk = false;
-                    cellCleaning = Cleaning(record, kept);
-                }
             }
             if (found)
                 master = static_cast<int>(inMaster->master);
@@ -369,17 +526,30 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
                          [&] { return rowPages.Prepare(kAhead, kPagesAtOnce) || textPages.Prepare(kAhead, kPagesAtOnce); });
     for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty(); publish())
         for (const RecordAhead& ahead : chunk) {
-            judge(ahead.record, ahead.inMaster ? &*ahead.inMaster : nullptr);
+            judge(ahead);
             // Here rather than on the reading thread: the comparison has just read the record.
             if (subrecordsWhole && !ForEachSubrecord(ahead.record.data(), [](std::string_view, std::string_view) { return true; }))
                 *subrecordsWhole = false;
         }
     if (records.LostPages())
         throw ChangedWhileRead(plugin);
+    std::vector<size_t> stay = RejudgeRepeatedCells(plugin, seenCells, cells, masters, choice, dirty);
     RequireUnchanged(plugin, before);
     masters.RequireUnchanged();
-    std::vector<size_t> stay = topicGuard.Finish();
-    KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
+    const std::vector<size_t> topicsStay = topicGuard.Finish();
+    stay.insert(stay.end(), topicsStay.begin(), topicsStay.end());
+    std::sort(stay.begin(), stay.end());
+    std::sort(seenRecords.begin(), seenRecords.end(), [](const SeenRecord& a, const SeenRecord& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
+    });
+    // Each rule may keep a record that another rule's verdict rests on: a
+    // landscape keeps its textures, a copy the others of its identity.
+    for (size_t kept = SIZE_MAX; kept != stay.size();) {
+        kept = stay.size();
+        KeepRepeatsTogether(dirty, seenRecords, stay);
+        KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
+        stay.erase(std::unique(stay.begin(), stay.end()), stay.end());
+    }
     // The longest text shown may go with a record that stays after all.
     const bool measureAgain = texts && texts->HoldsLongestShown(dirty, stay);
     RemoveRows(dirty, stay);

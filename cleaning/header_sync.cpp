@@ -6,14 +6,16 @@
 
 #include "document/plugin_header.h"
 #include "document/record_types.h"
+#include "records/little_endian.h"
 
 namespace qm::cleaning {
 namespace {
 
+// The first `width` bytes of `value` little-endian, written at `offset`:
+// the low half of a 64-bit number is its 32-bit form.
 void WriteLittleEndian(File& file, int64_t offset, uint64_t value, size_t width) {
     unsigned char bytes[8];
-    for (size_t i = 0; i < width; ++i)
-        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    WriteLittleEndian64(bytes, value);
     file.writeExact(offset, bytes, width);
 }
 

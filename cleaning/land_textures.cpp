@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "records/little_endian.h"
 #include "records/record_cursor.h"
 #include "records/record_key.h"
 
@@ -11,8 +12,7 @@ bool ReadLandTexture(std::string_view data, uint32_t& index, std::string& id) {
     std::string_view intv, name;
     if (!FindSubrecord(data, "INTV", intv) || intv.size() < 4 || !FindSubrecord(data, "NAME", name))
         return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(intv.data());
-    index = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    index = ReadLittleEndian32(intv.data());
     id.clear();
     AppendTextKey(id, name);
     return true;
@@ -25,7 +25,7 @@ std::vector<uint32_t> TexturesUsed(std::string_view landData) {
         return used;
     // Neighbouring cells mostly share a texture: a repeat of the one before is left out at once.
     for (size_t i = 0; i + 1 < vtex.size(); i += 2) {
-        const uint32_t value = uint32_t{static_cast<unsigned char>(vtex[i])} | uint32_t{static_cast<unsigned char>(vtex[i + 1])} << 8;
+        const uint32_t value = ReadLittleEndian16(vtex.data() + i);
         if (value != 0 && (used.empty() || used.back() != value - 1))
             used.push_back(value - 1);
     }

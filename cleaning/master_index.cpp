@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/fixed_text.h"
 #include "records/record_cursor.h"
 #include "records/record_key.h"
 #include "cleaning/records_ahead.h"
@@ -112,7 +113,7 @@ bool MasterIndex::index(uint32_t master) {
         if (record.sequence == 0 && record.tag() == "TES3")
             ForEachSubrecord(record.data(), [&](std::string_view tag, std::string_view data) {
                 if (tag == "MAST")
-                    masterList.emplace_back(data.substr(0, data.find('\0')));
+                    masterList.emplace_back(TextUpToNul(data));
                 return true;
             });
         if (record.tag() == "LTEX") {

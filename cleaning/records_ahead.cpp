@@ -4,7 +4,7 @@
 #include <string>
 
 #include "records/record_key.h"
-#include "document/working_stream.h"
+#include "records/record_header.h"
 
 namespace qm::cleaning {
 namespace {
@@ -173,7 +173,7 @@ void RecordsAhead::Walk(Chunk& chunk) {
         length = std::min(kChunkBytes, size_ - next_);
         bytes = read(length);
     }
-    const int64_t first = 16 + int64_t{ReadLittleEndian32(bytes + 4)};
+    const int64_t first = RecordLength(bytes);
     if (first > size_ - next_)
         throw PastEndError(file_.path(), next_ + first);
     if (first > length) {
@@ -186,7 +186,7 @@ void RecordsAhead::Walk(Chunk& chunk) {
         if (chunk.viewed)
             for (const int64_t until = std::min(length, at + kPrefetchAhead); asked < until; asked += kLine)
                 __builtin_prefetch(bytes + asked);
-        const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(bytes + at + 4)};
+        const int64_t recordLength = RecordLength(bytes + at);
         if (recordLength > length - at)
             break;
         chunk.records.emplace_back().record = RecordView{next_ + at, sequence_++, bytes + at, recordLength};

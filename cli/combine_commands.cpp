@@ -1,4 +1,5 @@
 // insert and merge: new plugins made of whole files, appended byte for byte.
+#include <cstdio>
 #include <memory>
 
 #include "cli/cli_errors.h"
@@ -6,6 +7,9 @@
 #include "cli/input_plugin.h"
 #include "cli/output_file.h"
 #include "cli/standard_output.h"
+#include "cleaning/cleaning_messages.h"
+#include "cleaning/master_files.h"
+#include "document/text_encoding.h"
 #include "fileops/insert.h"
 #include "fileops/merge.h"
 #include "fileops/plugin_output.h"
@@ -63,12 +67,21 @@ void RunMerge(const CombineOptions& options) {
         throw CommandFailure("Can't find source: " +
                              (FileExists(PathFromText(options.first)) ? options.second : options.first));
     RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
+    // Read before the merge: OUT may replace a source.
+    std::vector<std::string> notListed =
+        cleaning::MastersNotListedBy(PathFromText(options.first), PathFromText(options.second));
+    for (std::string& name : notListed)
+        name = DecodeToUtf8(name, kDefaultEncoding);
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
         MergeFiles(PathFromText(options.first), PathFromText(options.second), PathFromText(options.output.path),
                    writeOptions);
     });
     ReportWritten(options.output,
                   NameOf(options.first) + " + " + NameOf(options.second) + " = " + NameOf(options.output.path) + "!");
+    // The merged header keeps PRIMARY's masters: a warning, shown with --quiet too.
+    if (const std::string note = cleaning::MergeMastersNote(NameOf(options.first), NameOf(options.second), notListed);
+        !note.empty())
+        std::fprintf(stderr, "quillmarsh-cli: warning: %s\n", note.substr(1).c_str());
 }
 
 }  // namespace
@@ -104,7 +117,8 @@ void AddMergeCommand(CLI::App& app) {
 SECONDARY begins with "TES3", its first 16 bytes plus the size in its record
 header are left out; otherwise all of it follows. The merged header is
 PRIMARY's, with its record count set to the records that follow it in OUT
-(its masters are not changed). Both must read to their end as whole records;
+(its masters are not changed: masters SECONDARY needs that PRIMARY does
+not list are named in a warning). Both must read to their end as whole records;
 a damaged file, a text file or another game's plugin is refused, naming the
 offset where reading stopped, and nothing is written.
 

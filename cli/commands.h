@@ -7,6 +7,8 @@ namespace qm::cli {
 
 void AddListCommand(CLI::App& app);
 void AddSubrecordsCommand(CLI::App& app);
+void AddShowCommand(CLI::App& app);
+void AddDiffCommand(CLI::App& app);
 void AddCleanCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddInsertCommand(CLI::App& app);
@@ -17,5 +19,6 @@ void AddLoadOrderCommand(CLI::App& app);
 void AddConflictsCommand(CLI::App& app);
 void AddMergeListsCommand(CLI::App& app);
 void AddVerifyCommand(CLI::App& app);
+void AddSortCommand(CLI::App& app);
 
 }  // namespace qm::cli

@@ -354,6 +354,10 @@ void AddDirtyCommand(CLI::App& app) {
              without AMBI and WHGT equal to the master's
 
 A topic identical to its master is kept while a response after it is kept.
+A cell copied byte for byte keeps its references (in the plugin, top byte
+0, they are its own new objects). What FILE holds more than once (a record,
+a cell's reference or value) goes only when every copy repeats the master:
+the game keeps the last.
 The masters are those FILE's header lists, found in FILE's folder only
 (the exact name, else the one file matching it whatever its letter case);
 --master replaces that list with files from anywhere. A listed master that

@@ -20,6 +20,7 @@
 #include "fileops/plugin_output.h"
 #include "fileops/whole_records.h"
 #include "cleaning/master_index.h"
+#include "document/header_fields.h"
 #include "document/plugin_header.h"
 #include "platform/file_state.h"
 #include "platform/file_system.h"
@@ -62,12 +63,23 @@ void PrintHeader(const HeaderOptions& options) {
     out.Flush();
 }
 
+// A text longer than its field would lose its end in silence: it is refused,
+// as a character the code page lacks is.
+std::string FittingField(std::string stored, int64_t width, std::string_view what, TextEncoding encoding) {
+    if (static_cast<int64_t>(stored.size()) > width)
+        throw UsageError("header: " + std::string(what) + " takes at most " + std::to_string(width) + " bytes in " +
+                         std::string(EncodingKey(encoding)) + "; this text is " + std::to_string(stored.size()));
+    return stored;
+}
+
 void WriteHeader(const HeaderOptions& options) {
     std::optional<std::string> author, description;
     if (options.authorOption->count() > 0)
-        author = EncodedFromUtf8(options.author, options.encoding, "--author");
+        author = FittingField(EncodedFromUtf8(options.author, options.encoding, "--author"), kAuthorWidth, "--author",
+                              options.encoding);
     if (options.descriptionOption->count() > 0)
-        description = WithMemoLineBreaks(EncodedFromUtf8(options.description, options.encoding, "--description"));
+        description = FittingField(WithMemoLineBreaks(EncodedFromUtf8(options.description, options.encoding, "--description")),
+                                   kDescriptionWidth, "--description", options.encoding);
     RefuseExistingOutput(PathFromText(options.output.path), options.output.force);
     const bool newName = !FileExists(PathFromText(options.output.path));
     WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
@@ -127,7 +139,9 @@ void SyncHeader(const HeaderOptions& options) {
     if (newName && !options.touch)
         KeepInputDate(PathFromText(options.file), PathFromText(options.output.path));
     for (const cleaning::SizeNotSet& master : sync.notSet) {
-        const std::string why = master.notFound ? "not found beside " + options.file : master.reason;
+        const std::string why = !master.notFound            ? master.reason
+                                : options.loadOrder.empty() ? "not found beside " + options.file
+                                                            : "not found in the load order " + options.loadOrder;
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its size was left as it was\n",
                      master.master.c_str(), why.c_str());
     }
@@ -176,9 +190,9 @@ void AddHeaderCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("header", "Show or change a plugin's author and description");
     command->add_option("FILE", options->file, "The plugin to read (read only)")->type_name("")->required();
     options->authorOption =
-        command->add_option("--author", options->author, "New author (at most 32 bytes are kept)")->type_name("TEXT");
+        command->add_option("--author", options->author, "New author (at most 32 bytes)")->type_name("TEXT");
     options->descriptionOption =
-        command->add_option("--description", options->description, "New description (at most 256 bytes are kept)")
+        command->add_option("--description", options->description, "New description (at most 256 bytes)")
             ->type_name("TEXT");
     auto* json = command->add_flag("--json", options->json, "Show both fields as one JSON object");
     auto* sync = command->add_flag("--sync", options->sync,
@@ -205,9 +219,10 @@ beside FILE (or why none was found). --json shows "author" and
 after its header shows its header and fails (status 1).
 
 With --author and/or --description and -o OUT, writes a copy of FILE with
-those fields set: each field is filled with the text and then zero bytes, a
-longer text is cut at the field's width (32 and 256 bytes); a field not given
-keeps its bytes. TEXT is taken as UTF-8 and stored in the --encoding code
+those fields set: each field is filled with the text and then zero bytes; a
+text longer than its field (32 and 256 bytes, counted in the code page, the
+description with its line breaks as CR LF) is refused naming the limit
+(status 2); a field not given keeps its bytes. TEXT is taken as UTF-8 and stored in the --encoding code
 page, one byte per character; a character the code page lacks is refused by
 name (status 2) and nothing is written. Line breaks in the description are
 stored as CR LF.

@@ -1,5 +1,7 @@
 #include "cli/json_text.h"
 
+#include "cli/terminal_text.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -209,13 +211,14 @@ void JsonLine::AppendTo(std::string& out) {
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8) {
     out.push_back('"');
-    for (char ch : utf8) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80)
-            AppendJsonCharacter(out, byte);
+    ForEachUtf8Piece(utf8, [&](std::string_view piece, bool valid) {
+        if (!valid)
+            out.append("\xEF\xBF\xBD");  // U+FFFD: the output stays UTF-8
+        else if (piece.size() == 1)
+            AppendJsonCharacter(out, static_cast<unsigned char>(piece[0]));
         else
-            out.push_back(ch);
-    }
+            out.append(piece);
+    });
     out.push_back('"');
 }
 

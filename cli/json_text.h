@@ -29,7 +29,9 @@ char* WriteJsonText(char* to, std::string_view raw, TextEncoding encoding);
 char* WriteJsonTextAndString(char* to, std::string_view raw, TextEncoding encoding, std::string_view between);
 
 // Appends UTF-8 text (a path as the command line gave it) as a quoted JSON
-// string, '"', '\' and ASCII control characters escaped.
+// string, '"', '\' and ASCII control characters escaped. A byte that is no
+// UTF-8 becomes U+FFFD, so the output stays UTF-8; AppendJsonString keeps
+// such a name's exact bytes.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);
 
 // One JSON object on one line, built field by field in a buffer that is

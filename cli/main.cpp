@@ -33,18 +33,20 @@ other names keep the old contents), so it too needs --force. A run that is
 killed can leave a hidden temporary file beside OUT; a later write into that
 folder removes it once it is a day old.
 
-Plugin text is in a Windows code page: list, subrecords, header and dirty
-take --encoding cp1252 (Western, the default), cp1250 (Central European) or
+Plugin text is in a Windows code page: list, subrecords, show, diff, header
+and dirty take --encoding cp1252 (Western, the default), cp1250 (Central European) or
 cp1251 (Cyrillic), and show it as UTF-8.
 
 Exit status: 0 on success, 1 when the work failed (a message names the file,
 and for a damaged plugin the offset where reading stopped), 2 for a usage
-error.
+error; diff answers 0 equal, 1 different, 2 trouble, as diff(1) does.
 
 Examples:
   quillmarsh-cli list MyMod.esp --summary
   quillmarsh-cli list RussianMod.esp --encoding cp1251
   quillmarsh-cli subrecords MyMod.esp 4
+  quillmarsh-cli show MyMod.esp 4 --json
+  quillmarsh-cli diff MyMod.esp MyMod-old.esp
   quillmarsh-cli clean MyMod.esp --delete 3,5,10-20
   quillmarsh-cli extract MyMod.esp 12-40 -o Houses.esd
   quillmarsh-cli insert Other.esp Houses.esd -o Other+Houses.esp
@@ -61,6 +63,8 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
     qm::cli::AddListCommand(app);
     qm::cli::AddSubrecordsCommand(app);
+    qm::cli::AddShowCommand(app);
+    qm::cli::AddDiffCommand(app);
     qm::cli::AddCleanCommand(app);
     qm::cli::AddExtractCommand(app);
     qm::cli::AddInsertCommand(app);
@@ -71,6 +75,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddConflictsCommand(app);
     qm::cli::AddMergeListsCommand(app);
     qm::cli::AddVerifyCommand(app);
+    qm::cli::AddSortCommand(app);
 }
 
 }  // namespace
@@ -108,6 +113,11 @@ int main(int argc, char** argv) {
         ReportError(e.what());
         std::fprintf(stderr, "Run with --help for more information.\n");
         return kExitUsage;
+    } catch (const AnswerIsNo&) {
+        return kExitFailure;
+    } catch (const FailureWithStatus& e) {
+        ReportError(e.what());
+        return e.status();
     } catch (const CommandFailure& e) {
         ReportError(e.what());
     } catch (const FailuresReported& e) {

@@ -14,9 +14,11 @@
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/output_file.h"
+#include "cli/setup_reading.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "records/record_key.h"
+#include "document/record_types.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "setup/leveled_merge.h"
@@ -104,22 +106,11 @@ void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder
     line.append(std::to_string(list.chanceNone)).append(", flags ").append(std::to_string(list.flags)).append(";");
     line.append(EntriesText(added, '+', encoding)).append(EntriesText(list.removed, '-', encoding));
     line.append(" (from");
-    for (size_t i = 0; i < list.sources.size(); ++i)
-        line.append(i ? ", " : " ").append(order.plugins[list.sources[i]].name);
-    line.append(")\n");
-}
-
-LoadOrder ReadMergeSetup(const std::string& text) {
-    const std::filesystem::path path = PathFromText(text);
-    try {
-        LoadOrder order = setup::ReadLoadOrder(path, {.checkRecords = false});
-        for (const setup::ConfigNote& note : order.source.notes)
-            std::fprintf(stderr, "quillmarsh-cli: warning: %s%s: %s\n", text.c_str(),
-                         note.line > 0 ? (" line " + std::to_string(note.line)).c_str() : "", note.text.c_str());
-        return order;
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
+    for (size_t i = 0; i < list.sources.size(); ++i) {
+        line.append(i ? ", " : " ");
+        AppendNameText(line, order.plugins[list.sources[i]].name);
     }
+    line.append(")\n");
 }
 
 // A missing or damaged plugin would leave its changes out unseen: the merge
@@ -139,12 +130,35 @@ void RefuseIncompleteSetup(const LoadOrder& order, const std::vector<bool>& excl
                              setup + "\"; leave " + (bad == 1 ? "it" : "them") + " out with --exclude-plugin NAME");
 }
 
+// OUT may replace an earlier result (a plugin whose header says it is a
+// merge), never another plugin of the setup: not the same file under any name
+// or link, nor one of the same name elsewhere, which the patch would list as
+// its own master.
+void RefuseOutputThatIsAPlugin(const std::filesystem::path& out, const LoadOrder& order) {
+    const std::string outName = PathText(out.filename());
+    std::error_code error;
+    const bool outExists = std::filesystem::exists(out, error);
+    for (const setup::SetupPlugin& plugin : order.plugins) {
+        if (plugin.mergedLists)
+            continue;
+        const bool sameName = EqualIgnoringAsciiCase(plugin.name, outName);
+        const bool sameFile = outExists && plugin.found() && std::filesystem::equivalent(out, plugin.path, error);
+        if (!sameName && !sameFile)
+            continue;
+        throw CommandFailure("OUT \"" + PathText(out) + "\" is " + (sameFile ? "" : "named like ") +
+                             "the setup's plugin \"" + plugin.name +
+                             "\", which is no merged-lists plugin made before: choose another -o");
+    }
+}
+
 void RunMergeLists(const MergeListsOptions& options) {
-    LoadOrder order = ReadMergeSetup(options.setup);
+    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const std::filesystem::path out =
         options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
-    if (!options.dryRun)
+    if (!options.dryRun) {
+        RefuseOutputThatIsAPlugin(out, order);
         RefuseExistingOutput(out, options.output.force);
+    }
 
     std::vector<bool> excluded(order.plugins.size());
     for (const std::string& name : options.excludePlugins) {
@@ -153,11 +167,6 @@ void RunMergeLists(const MergeListsOptions& options) {
             throw UsageError("--exclude-plugin: \"" + name + "\" is not in the load order of \"" + options.setup + "\"");
         excluded[static_cast<size_t>(at)] = true;
     }
-    // An earlier result is never a source of the next one.
-    for (const std::string& name : {PathText(out.filename()), std::string(setup::kMergedListsName)})
-        if (const int previous = order.Find(name); previous >= 0)
-            excluded[static_cast<size_t>(previous)] = true;
-
     const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     std::vector<std::string> leftOutLists;
     for (const std::string& id : options.excludeLists)
@@ -171,9 +180,18 @@ void RunMergeLists(const MergeListsOptions& options) {
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
-    for (MergedList& list : lists)
-        if (std::find(leftOutLists.begin(), leftOutLists.end(), FoldedId(list.id)) != leftOutLists.end())
+    size_t unreadable = 0;
+    for (MergedList& list : lists) {
+        if (std::find(leftOutLists.begin(), leftOutLists.end(), FoldedId(list.id)) != leftOutLists.end()) {
             list.needed = false;
+            continue;
+        }
+        for (const setup::UnreadableVersion& version : list.unreadable)
+            std::fprintf(stderr, "quillmarsh-cli: %s: %s \"%s\" cannot be read as the game reads it (%s); the list is not merged\n",
+                         order.plugins[version.plugin].name.c_str(), list.tag.c_str(),
+                         DecodeToUtf8(list.id, encoding).c_str(), version.problem.c_str());
+        unreadable += !list.unreadable.empty();
+    }
 
     StandardOutput output;
     size_t count = 0;
@@ -192,6 +210,10 @@ void RunMergeLists(const MergeListsOptions& options) {
     const size_t plugins = setup::ContributingPlugins(lists).size();
     const std::string summary = std::to_string(count) + (count == 1 ? " merged list" : " merged lists") + " from " +
                                 std::to_string(plugins) + (plugins == 1 ? " plugin" : " plugins");
+    if (unreadable > 0)
+        throw CommandFailure(std::to_string(unreadable) + (unreadable == 1 ? " leveled list" : " leveled lists") +
+                             " cannot be merged; nothing written: leave out the plugins named above with "
+                             "--exclude-plugin NAME, or the lists with --exclude-list ID");
     if (options.dryRun) {
         if (!options.output.quiet)
             std::fprintf(stderr, "%s; nothing written (--dry-run)\n", summary.c_str());
@@ -239,8 +261,11 @@ the list the player would get if every plugin's change applied:
   - the first plugin holding the list gives the start; each later one
     applies its change against its parent, the version of the last of its
     own masters that holds the list: entries it removed go, entries it
-    added come. A plugin none of whose masters holds the list only adds
-    what the merged list lacks;
+    added come. Plugins with the same parent make a change once: per
+    entry, the largest addition and the largest removal among them (the
+    same fix in two mods counts once); changes along a chain of masters
+    add up. A plugin none of whose masters holds the list only adds what
+    the merged list lacks;
   - chance none and the flags come from the last plugin that changed them
     against its parent (a plugin without parent sets its own);
   - a list the last plugin deletes stays deleted; a plugin that holds a
@@ -250,9 +275,16 @@ Entries are written by level, then in the order they came.
 
 OUT lists as masters every plugin that holds a merged list, with its size,
 and holds the merged lists only: load it last, and make it again when a
-plugin changes. A plugin named like OUT or "Merged Lists.esp" in the load
-order (an earlier result) takes no part. A missing or damaged plugin stops the merge unless
-it is left out with --exclude-plugin.
+plugin changes. It is dated after every plugin it merges (also when it
+replaces an earlier one). A plugin whose header says it is such a result,
+whatever its name, takes no part; OUT may replace one (with --force), and is
+refused when it is another plugin of the setup or has its name. A missing or
+damaged plugin stops the merge unless it is left out with --exclude-plugin.
+A list that a plugin holds in a form the game does not read as stored (a
+DATA that is not 4 bytes, an INTV that is not 2, INDX and the entries
+disagreeing, an entry of the other kind of list, ...) is named with its
+plugin and not merged, and nothing is written (status 1), unless the plugin
+or the list is left out.
 
 Output: one line per merged list: type, ID, entry count, chance none,
 flags, then what the merge adds (+ID@level) and removes (-ID@level) against

@@ -22,7 +22,7 @@ void WriteRecordTable(std::span<const RecordRow> rows, const std::unordered_map<
     if (!labels.empty())
         for (const RecordRow& row : rows)
             if (const auto it = labels.find(row.sequence); it != labels.end())
-                shown.emplace(row.sequence, ShownId(row.id, it->second));
+                shown.emplace(row.sequence, ShownId(row.tag(), row.id, it->second));
     const auto idOf = [&](const RecordRow& row) -> std::string_view {
         const auto it = shown.find(row.sequence);
         return it == shown.end() ? std::string_view(row.id) : std::string_view(it->second);
@@ -108,7 +108,8 @@ char* RecordJsonWriter::Write(char* to, const JsonRowFields& row) {
     number(row.sequence);
     put(parts.tagField);
     if (!row.label.empty()) {
-        put(",\"label\":");
+        // A response's label is its topic, and says so.
+        put(IsGridLabel({row.tagBytes.data(), row.tagBytes.size()}) ? ",\"label\":" : ",\"topic\":");
         to = WriteJsonText(to, row.label, encoding_);
     }
     put("}\n");

@@ -5,6 +5,7 @@
 
 #include "cli/sequence_list.h"
 #include "document/record_row.h"
+#include "platform/file.h"
 
 namespace qm::cli {
 
@@ -17,5 +18,12 @@ void MarkListedRows(std::vector<RecordRow>& rows, const SequenceList& listed, co
 // Throws CommandFailure as MarkListedRows does when `listed` names a number
 // that a file of `recordCount` records does not have.
 void RequireListedRecords(const SequenceList& listed, int64_t recordCount, const std::filesystem::path& file);
+
+// True when `listed` holds record 0 and `plugin` begins with a plugin header
+// ("TES3"): without it the result is no plugin, and the editor never marks
+// that row either.
+bool ListsPluginHeader(const SequenceList& listed, const File& plugin);
+// Throws CommandFailure naming `file` for a list that ListsPluginHeader.
+[[noreturn]] void RefuseListedHeader(const std::filesystem::path& file);
 
 }  // namespace qm::cli

@@ -81,8 +81,16 @@ Cleaned WriteWithoutListed(const SequenceList& deleted, const std::filesystem::p
                            const std::filesystem::path& out, bool force) {
     File file = OpenInput(input);
     const FileState before = StateOfInput(file);
+    const bool headerListed = ListsPluginHeader(deleted, file);
     KeptRecordsCopy copy(file, deleted.Ranges());
-    const auto checked = [&]() -> const KeptRanges& { return RequireWalkedWhole(copy.Walked(), deleted, input); };
+    // The header is refused after the walk's checks, so that damage and
+    // numbers FILE does not hold are named first.
+    const auto checked = [&]() -> const KeptRanges& {
+        const KeptRanges& walked = RequireWalkedWhole(copy.Walked(), deleted, input);
+        if (headerListed)
+            RefuseListedHeader(input);
+        return walked;
+    };
     try {
         // Should another program change FILE while it is copied, the copy is
         // dropped before it replaces OUT.
@@ -170,6 +178,8 @@ Cleaned WriteWithoutDirty(const SaveOptions& options, const SequenceList& delete
         FindDirtInWhole(file, before, options.masters, options.loadOrder,
                         [&] { kept = CheckedKeptRanges(file, deleted, input); })
             .records;
+    if (ListsPluginHeader(deleted, file))
+        RefuseListedHeader(input);
     const DirtLeftOut left = LeaveOutDirt(kept, dirty, input);
     // Should another program change FILE while it is copied, the copy is
     // dropped before it replaces OUT.
@@ -245,7 +255,9 @@ void AddCleanCommand(CLI::App& app) {
 --master files, or FILE's masters found in --load-order SETUP), in file order, byte for byte; a cell that keeps
 something of its own is written without the references it repeats from its
 masters, its NAM0 count made true. The header record is
-copied like any other, with its record count made true. Sequence numbers
+copied like any other, with its record count made true; --delete naming it
+(sequence number 0 of a plugin) is refused (status 1), as the editor never
+marks it. Sequence numbers
 are those `list` shows. OUT defaults to "Clean " followed by FILE's name, in
 FILE's folder; when FILE's name already begins with "clean" (any letter
 case), the default is FILE itself, which then needs --force.

@@ -9,14 +9,15 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
-#include "cli/setup_input.h"
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
+#include "cli/setup_reading.h"
 #include "setup/utc_time.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
+#include "records/record_label.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
@@ -36,6 +37,7 @@ using setup::SetupPlugin;
 struct SetupOptions {
     std::string setup;
     bool json = false;
+    bool fields = false;
     bool noTrunc = false;
     std::optional<TextEncoding> encoding;
     std::string plugin;
@@ -81,18 +83,31 @@ void AppendJsonUtf8List(std::string& line, const std::vector<std::string>& texts
     line.push_back(']');
 }
 
+// A name as UTF-8 text, and when it is no UTF-8 its exact bytes beside it
+// ("name_raw", each byte as the code point of the same value).
+void AppendJsonName(std::string& line, std::string_view key, std::string_view name) {
+    line.append(",\"").append(key).append("\":");
+    AppendJsonUtf8(line, name);
+    if (!IsUtf8(name)) {
+        line.append(",\"").append(key).append("_raw\":");
+        AppendJsonString(line, name);
+    }
+}
+
 void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
         std::string& line = out.text();
         line.append("{\"index\":").append(std::to_string(i));
-        line.append(",\"name\":");
-        AppendJsonUtf8(line, plugin.name);
-        line.append(",\"path\":");
-        AppendJsonUtf8(line, PathText(plugin.path));
-        line.append(",\"size\":").append(std::to_string(plugin.size));
+        AppendJsonName(line, "name", plugin.name);
+        AppendJsonName(line, "path", PathText(plugin.path));
+        // A file that could not be opened has no size or date to show.
+        line.append(",\"size\":").append(plugin.read ? std::to_string(plugin.size) : "null");
         line.append(",\"modified\":");
-        AppendJsonUtf8(line, plugin.found() ? DateText(plugin.modified) : "");
+        if (plugin.read)
+            AppendJsonUtf8(line, DateText(plugin.modified));
+        else
+            line.append("null");
         line.append(",\"master\":").append(plugin.isMaster ? "true" : "false");
         line.append(",\"masters\":");
         AppendJsonNames(line, plugin.masters);
@@ -109,14 +124,25 @@ void WriteLoadOrderJson(const LoadOrder& order, StandardOutput& out) {
 
 enum LoadOrderColumn : size_t { kNumber, kPlugin, kSize, kModified, kMasters };
 
-void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc) {
+// What the size and date cells say of a plugin: its file's facts, nothing
+// for one not found, and why for one found but not readable.
+struct FileCells {
+    std::string size, date;
+};
+FileCells FileCellsOf(const SetupPlugin& plugin) {
+    if (plugin.read)
+        return {std::to_string(plugin.size), DateText(plugin.modified)};
+    return {"", plugin.found() ? "(not readable)" : ""};
+}
+
+void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTrunc, TextEncoding encoding) {
     TextTable table{{"#", Align::Right}, {"Plugin"}, {"Size", Align::Right}, {"Modified"}, {"Masters"}};
     std::vector<std::string> masters;
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
         masters.push_back(Joined(plugin.masters));
         table.Fit(kNumber, std::to_string(i).size());
-        table.Fit(kPlugin, TerminalWidth(plugin.name));
+        table.Fit(kPlugin, NameWidth(plugin.name));
         table.Fit(kSize, std::to_string(plugin.size).size());
         table.Fit(kModified, 19);
         table.Fit(kMasters, TerminalWidth(masters.back()));
@@ -125,13 +151,14 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
     table.AppendTitles(out.text());
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         const SetupPlugin& plugin = order.plugins[i];
-        const std::string number = std::to_string(i), size = plugin.found() ? std::to_string(plugin.size) : "",
-                          date = plugin.found() ? DateText(plugin.modified) : "";
+        const std::string number = std::to_string(i);
+        const auto [size, date] = FileCellsOf(plugin);
         table.AppendCell(out.text(), kNumber, number, number.size());
-        table.AppendRawCell(out.text(), kPlugin, plugin.name, TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kPlugin, plugin.name);
         table.AppendCell(out.text(), kSize, size, size.size());
         table.AppendCell(out.text(), kModified, date, date.size());
-        table.AppendRawCell(out.text(), kMasters, masters[i], TextEncoding::Windows1252);
+        // The masters as the headers store them, in the plugins' code page.
+        table.AppendRawCell(out.text(), kMasters, masters[i], encoding);
         for (const std::string& problem : plugin.problems)
             out.text().append("      ! ").append(problem).append("\n");
         out.LineDone();
@@ -139,14 +166,15 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
 }
 
 void RunLoadOrder(const SetupOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, true);
+    LoadOrder order = ReadSetup(options.setup, true, options.encoding);
+    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     for (const setup::PluginNote& note : setup::MergedListsNotes(order))
         order.plugins[note.plugin].problems.push_back(note.text);
     StandardOutput out;
     if (options.json)
         WriteLoadOrderJson(order, out);
     else
-        WriteLoadOrderTable(order, out, options.noTrunc);
+        WriteLoadOrderTable(order, out, options.noTrunc, encoding);
     out.Flush();
     FailWhenIncomplete(order, options.setup);
     const size_t badArchives = std::count_if(order.archives.begin(), order.archives.end(), [](const setup::SetupArchive& a) {
@@ -162,9 +190,64 @@ struct ConflictRow {
     std::string id;
     ConflictKind kind;
     std::vector<uint32_t> plugins;
+    std::vector<std::string> changedFields;  // --fields: one line each, already decoded
 };
 
-void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+// A field's value in JSON: a number as a number, stored text decoded, anything else as its words.
+void AppendFieldValueJson(std::string& line, const setup::FieldDifference& field, const std::string& value) {
+    const bool finite = !value.empty() && value.find_first_not_of("0123456789-.e+") == std::string::npos;
+    if (field.number && finite)
+        line.append(value);
+    else
+        AppendJsonUtf8(line, value);
+}
+
+void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order) {
+    line.append(",\"fields\":[");
+    for (size_t f = 0; f < conflict.fields.size(); ++f) {
+        const setup::FieldDifference& field = conflict.fields[f];
+        line.append(f > 0 ? ",{\"path\":" : "{\"path\":");
+        AppendJsonUtf8(line, field.path);
+        line.append(",\"values\":{");
+        bool first = true;
+        for (size_t v = 0; v < conflict.plugins.size(); ++v) {
+            if (!field.values[v])
+                continue;  // this plugin's version lacks the field
+            if (!first)
+                line.push_back(',');
+            first = false;
+            AppendJsonUtf8(line, order.plugins[conflict.plugins[v]].name);
+            line.push_back(':');
+            AppendFieldValueJson(line, field, *field.values[v]);
+        }
+        line.append("},\"differs\":");
+        std::vector<std::string> names;
+        for (uint32_t p : field.differs)
+            names.push_back(order.plugins[p].name);
+        AppendJsonUtf8List(line, names);
+        line.push_back('}');
+    }
+    line.push_back(']');
+}
+
+// The fields some plugin changes, for the table: "Data / Chop min: Base.esm 4, One.esp 9".
+std::vector<std::string> ChangedFieldLines(const RecordConflict& conflict, const LoadOrder& order) {
+    std::vector<std::string> lines;
+    for (const setup::FieldDifference& field : conflict.fields) {
+        if (field.differs.empty())
+            continue;
+        std::string line = field.caption + ":";
+        for (size_t v = 0; v < conflict.plugins.size(); ++v) {
+            line += (v == 0 ? " " : ", ") + order.plugins[conflict.plugins[v]].name + " ";
+            line += field.values[v] ? *field.values[v] : "-";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding,
+                        bool withFields) {
     const auto names = [&](const std::vector<uint32_t>& plugins) {
         std::vector<std::string> list;
         for (uint32_t p : plugins)
@@ -179,6 +262,13 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
     AppendJsonText(line, conflict.shownId, encoding);
     line.append(",\"id_raw\":");
     AppendJsonString(line, conflict.id);
+    if (conflict.tag == "INFO") {
+        // A response's identity in full: its topic and its own ID beside its text.
+        line.append(",\"topic\":");
+        AppendJsonText(line, conflict.topic, encoding);
+        line.append(",\"info_id\":");
+        AppendJsonText(line, conflict.infoId.substr(0, conflict.infoId.find('\0')), encoding);
+    }
     line.append(",\"kind\":");
     AppendJsonString(line, setup::ConflictKindName(conflict.kind));
     line.append(",\"plugins\":");
@@ -191,11 +281,30 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
         line.append(i > 0 ? ",{\"tag\":" : "{\"tag\":");
         AppendJsonString(line, row.tag);
         line.append(",\"index\":").append(std::to_string(row.index));
+        if (row.reference) {
+            line.append(",\"reference\":{\"master\":");
+            AppendJsonUtf8(line, row.reference->ownerName);
+            line.append(",\"number\":").append(std::to_string(row.reference->number)).append("}");
+        }
         line.append(",\"differs\":");
         AppendJsonUtf8List(line, names(row.differs));
+        if (row.reference) {
+            line.append(",\"changes\":{");
+            for (size_t d = 0; d < row.differs.size(); ++d) {
+                if (d > 0)
+                    line.push_back(',');
+                AppendJsonUtf8(line, order.plugins[row.differs[d]].name);
+                line.push_back(':');
+                AppendJsonString(line, setup::ReferenceChangeName(row.changes[d]));
+            }
+            line.push_back('}');
+        }
         line.push_back('}');
     }
-    line.append("]}\n");
+    line.push_back(']');
+    if (withFields)
+        AppendFieldsJson(line, conflict, order);
+    line.append("}\n");
 }
 
 enum ConflictColumn : size_t { kType, kId, kKind, kWinner, kPlugins };
@@ -212,8 +321,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.Fit(kType, TerminalWidth(ToItem(row.tag)));
         table.Fit(kId, TerminalWidth(row.id));
         table.Fit(kKind, setup::ConflictKindName(row.kind).size());
-        table.Fit(kWinner, TerminalWidth(order.plugins[row.plugins.back()].name));
-        table.Fit(kPlugins, TerminalWidth(plugins.back()));
+        table.Fit(kWinner, NameWidth(order.plugins[row.plugins.back()].name));
+        table.Fit(kPlugins, NameWidth(plugins.back()));
     }
     size_t counts[3] = {0, 0, 0};
     if (!rows.empty()) {
@@ -226,8 +335,10 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.AppendRawCell(out.text(), kType, ToItem(row.tag), encoding);
         table.AppendRawCell(out.text(), kId, row.id, encoding);
         table.AppendRawCell(out.text(), kKind, setup::ConflictKindName(row.kind), encoding);
-        table.AppendRawCell(out.text(), kWinner, order.plugins[row.plugins.back()].name, TextEncoding::Windows1252);
-        table.AppendRawCell(out.text(), kPlugins, plugins[i], TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kWinner, order.plugins[row.plugins.back()].name);
+        table.AppendNameCell(out.text(), kPlugins, plugins[i]);
+        for (const std::string& field : row.changedFields)
+            out.text().append("    ").append(field).append("\n");
         out.LineDone();
     }
     out.text().append(std::to_string(rows.size()) + " shared records: " + std::to_string(counts[0]) + " identical, " +
@@ -235,7 +346,7 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
 }
 
 void RunConflicts(const SetupOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, false);
+    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
     int onlyPlugin = -1;
     if (!options.plugin.empty()) {
@@ -247,10 +358,10 @@ void RunConflicts(const SetupOptions& options) {
     if (!options.kind.empty())
         onlyKind = setup::ConflictKindFromName(options.kind);
 
-    const setup::RecordIndex index = setup::RecordIndex::Build(order);
     StandardOutput out;
     std::vector<ConflictRow> rows;
     try {
+        const setup::RecordIndex index = setup::RecordIndex::Build(order);
         setup::ForEachConflict(order, index, [&](const RecordConflict& conflict) {
             if (onlyKind && conflict.kind != *onlyKind)
                 return;
@@ -258,12 +369,14 @@ void RunConflicts(const SetupOptions& options) {
                                              static_cast<uint32_t>(onlyPlugin)) == conflict.plugins.end())
                 return;
             if (options.json) {
-                AppendConflictJson(out.text(), conflict, order, encoding);
+                AppendConflictJson(out.text(), conflict, order, encoding, options.fields);
                 out.LineDone();
             } else {
-                rows.push_back({conflict.tag, conflict.shownId, conflict.kind, conflict.plugins});
+                rows.push_back({conflict.tag, ShownId(conflict.tag, conflict.shownId, conflict.topic), conflict.kind,
+                                conflict.plugins,
+                                options.fields ? ChangedFieldLines(conflict, order) : std::vector<std::string>()});
             }
-        });
+        }, {.fields = options.fields, .encoding = encoding});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
@@ -287,17 +400,25 @@ void AddLoadOrderCommand(CLI::App& app) {
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long names whole in the table");
     json->excludes(noTrunc);
+    AddEncodingOption(*command, options->encoding,
+                      "The code page of a Morrowind.ini and of the masters' names (default: the setup's encoding=, else cp1252)");
     command->footer(std::string(kSetupHelp) + R"HELP(
 
 Columns: load-order number, plugin, size in bytes, modification date (UTC),
 masters; under a plugin, its problems, each on a line starting with "!": not
 found, not readable (a folder, a FIFO), no plugin header, damaged (with the
 offset where reading stopped), a master not in the load order or loading
-after it, a "Merged Lists.esp" (see merge-lists) that does not load last or
-is older than a plugin it merged. --json: one object per plugin with
-"index", "name", "path",
-"size", "modified", "master" (true for .esm and .omwgame), "masters",
-"missing", "damaged", "damaged_at" (when damaged) and "problems".
+after it, a merged-lists plugin (see merge-lists) that does not load last
+or is older than a plugin it merged, a plugin that lists itself as its
+master. A plugin that cannot be read shows "(not readable)" for its date,
+and why under it. Names show as the terminal expects (UTF-8; a byte of a
+file name that is no UTF-8 as U+FFFD), the masters in the plugins' code
+page (--encoding). --json: one object per plugin with "index", "name",
+"path", "size", "modified" (both null when not found or not readable),
+"master" (true for .esm and .omwgame), "masters", "missing", "damaged",
+"damaged_at" (when damaged) and "problems"; valid UTF-8 throughout: a name
+or path that is no UTF-8 has its exact bytes in "name_raw" ("path_raw")
+beside it, each byte as the code point of the same value.
 
 Exit status 1, after the list, when any plugin is missing or damaged; a
 missing master alone does not fail.
@@ -321,6 +442,7 @@ void AddConflictsCommand(CLI::App& app) {
         ->check(CLI::IsMember({"identical", "override", "conflict"}))
         ->type_name("KIND");
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
+    command->add_flag("--fields", options->fields, "Compare field by field: the fields and their values per plugin");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs and lists whole in the table");
     json->excludes(noTrunc);
     AddEncodingOption(*command, options->encoding,
@@ -346,7 +468,24 @@ shows it), "id_raw" (the stored ID, as in `list --json`), "kind", "plugins" (in
 load order), "winner", and "subrecords": one {"tag", "index", "differs"} per
 subrecord (the index-th with that tag), "differs" naming each plugin whose
 subrecord differs from the previous plugin's; a "(flags)" row when the
-record flags differ. A plugin that holds a record twice counts with its last.
+record flags differ; in a cell, one {"tag": "FRMR", "index", "reference":
+{"master", "number"}, "differs", "changes"} per reference, matched by the
+file it belongs to and its number whatever its place, "changes" saying what
+each plugin of "differs" does to it ("added", "removed", "moved",
+"changed"); a plugin whose cell lacks a reference leaves it as it was. A
+topic's response (INFO) adds "topic" and "info_id" (its INAM); the table
+shows it as "Topic: text". A plugin that holds a record twice counts with
+its last.
+
+--fields compares field by field, by the fields' names: with --json each
+object adds "fields": one {"path", "values", "differs"} per field, "path" as
+"data.chop_min" or "references[Morrowind.esm:1234].translation" (a
+reference by its file and number), "values" each plugin's value by plugin
+name (numbers as numbers, enumerations and flags by name with their number,
+text as text; a plugin whose version lacks the field is left out),
+"differs" the plugins whose value differs from the previous plugin's. The
+table lists under each record the fields that some plugin changes, with
+every plugin's value.
 
 The plugins' problems go to standard error. Exit status 1, after the list,
 when any plugin is missing or damaged; a damaged plugin's records before the
@@ -355,6 +494,7 @@ damage take part.
 Examples:
   quillmarsh-cli conflicts ~/.config/openmw/openmw.cfg --kind conflict
   quillmarsh-cli conflicts Morrowind.ini --plugin MyMod.esp --json
+  quillmarsh-cli conflicts openmw.cfg --kind conflict --fields
 )HELP");
     command->callback([options] { RunConflicts(*options); });
 }

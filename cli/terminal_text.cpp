@@ -42,6 +42,82 @@ size_t TerminalWidth(std::string_view raw) { return DisplayText(raw).size(); }
 
 namespace {
 
+// The length of the UTF-8 character at the start of `bytes`, or 0 when it
+// is none (a stray continuation byte, a cut, overlong or surrogate form, a
+// code point past U+10FFFF).
+size_t Utf8Length(std::string_view bytes) {
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    size_t length;
+    char32_t least, c;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, least = 0x80, c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, least = 0x800, c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, least = 0x10000, c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((at(i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (at(i) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+void ForEachUtf8Piece(std::string_view bytes, const std::function<void(std::string_view, bool)>& piece) {
+    while (!bytes.empty()) {
+        const size_t length = Utf8Length(bytes);
+        piece(bytes.substr(0, length ? length : 1), length != 0);
+        bytes.remove_prefix(length ? length : 1);
+    }
+}
+
+bool IsUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t length = Utf8Length(bytes);
+        if (length == 0)
+            return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+size_t AppendNameText(std::string& out, std::string_view utf8) {
+    size_t width = 0;
+    ForEachUtf8Piece(utf8, [&](std::string_view piece, bool valid) {
+        ++width;
+        if (!valid)
+            out.append("\xEF\xBF\xBD");  // U+FFFD
+        else if (piece.size() == 1 && IsControl(static_cast<unsigned char>(piece[0])))
+            out.push_back('?');
+        else if (piece.size() == 2 && IsControl((char32_t{static_cast<unsigned char>(piece[0])} & 0x1F) << 6 |
+                                                (static_cast<unsigned char>(piece[1]) & 0x3F)))
+            out.push_back('?');  // C1 controls (U+0080 to U+009F)
+        else
+            out.append(piece);
+    });
+    return width;
+}
+
+size_t NameWidth(std::string_view utf8) {
+    size_t width = 0;
+    ForEachUtf8Piece(utf8, [&](std::string_view, bool) { ++width; });
+    return width;
+}
+
+namespace {
+
 // Where the first byte that is no printable ASCII lies (a NUL among them),
 // else text.size(). Eight bytes at once: such a byte sets its high bit in
 // `below` (under 0x20) or `above` (over 0x7E, 0x80 and up included); a

@@ -3,6 +3,7 @@
 // the first NUL, as the editor shows it), each byte decoded with the chosen
 // code page and written as UTF-8. Control characters would break a table
 // row, so they show as '?'; --json keeps the exact bytes besides the text.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,20 @@ struct MeasuredText {
     bool printableAscii = false;
 };
 MeasuredText MeasureText(std::string_view raw);
+
+// A name the system gives as UTF-8 (a file name, a path, a plugin named in a
+// configuration) as the terminal shows it: each character as it stands,
+// control characters as '?', and each byte that is no UTF-8 (a file named in
+// another code page) as U+FFFD. Returns its width in characters.
+size_t AppendNameText(std::string& out, std::string_view utf8);
+size_t NameWidth(std::string_view utf8);
+
+// Whether `bytes` are UTF-8 throughout (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view bytes);
+
+// Calls piece(bytes, valid) for each UTF-8 character of `bytes` (valid) and
+// each byte that begins none (not valid), in order.
+void ForEachUtf8Piece(std::string_view bytes, const std::function<void(std::string_view, bool)>& piece);
 
 // Cuts UTF-8 text of `width` characters to `maxWidth`, its last character
 // an ellipsis ("…") so the reader sees that more was there. Returns the new width.

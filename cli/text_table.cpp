@@ -51,6 +51,12 @@ void TextTable::AppendRawCell(std::string& out, size_t index, std::string_view r
     AppendCell(out, index, cell_, width);
 }
 
+void TextTable::AppendNameCell(std::string& out, size_t index, std::string_view utf8) {
+    cell_.clear();
+    const size_t width = CutToWidth(cell_, AppendNameText(cell_, utf8), columns_[index].width);
+    AppendCell(out, index, cell_, width);
+}
+
 size_t TextTable::LineWidth() const {
     size_t width = 2 * (columns_.size() - 1);
     for (const TableColumn& column : columns_)

@@ -31,6 +31,8 @@ public:
     // Appends raw record bytes as a cell, shown as terminal text in the code
     // page; text wider than the column is cut, ending in "…".
     void AppendRawCell(std::string& out, size_t index, std::string_view raw, TextEncoding encoding);
+    // Appends a name the system gives as UTF-8 (AppendNameText), cut likewise.
+    void AppendNameCell(std::string& out, size_t index, std::string_view utf8);
 
     // Narrows the `cuttable` columns, the widest first but none below
     // `minimum` (nor below its title), until a line fits `lineWidth`

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
-#include "cli/setup_input.h"
+#include "cli/setup_reading.h"
 #include "cli/standard_output.h"
 #include "document/text_encoding.h"
 #include "platform/file_errors.h"
@@ -67,7 +67,7 @@ void RunVerify(const VerifyCommandOptions& options) {
     verify::VerifyOptions verifyOptions;
     for (const std::string& name : options.checks)
         verifyOptions.checks.push_back(*verify::CheckKindFromName(name));
-    setup::LoadOrder order = ReadSetup(options.setup, false);
+    setup::LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     if (!options.plugin.empty()) {
         if (order.Find(options.plugin) < 0)
             throw CommandFailure("\"" + options.plugin + "\" is not in the load order of \"" + options.setup + "\"");

@@ -28,6 +28,7 @@ bool Document::Open(const std::filesystem::path& chosen) {
         ScannedWorkingCopy opened = OpenWorkingCopy(*source, programFolder_, workFile_);
         workFile_ = opened.stream.file().path();
         stream_.emplace(std::move(opened.stream));
+        workMark_ = std::move(opened.mark);
         userFile_ = chosen;
         setScan(std::move(opened.scan));
         return true;
@@ -48,6 +49,7 @@ void Document::Close() {
 }
 
 void Document::Release() noexcept {
+    workMark_.Forget();
     if (!stream_)
         return;
     try {
@@ -103,7 +105,15 @@ bool Document::ListSubrecords(size_t index) {
     const RecordRow& row = Rows()[index];
     listedSequence_ = row.sequence;
     listedOffset_ = row.offset;
+    listedTag_ = std::string(row.tag());
+    listedFlags_ = 0;
     lastListing_ = qm::ListSubrecords(*stream_, row.offset, row.length);
+    if (!lastListing_.failed && row.length >= 16) {
+        const std::string flags = stream_->GetRaw(row.offset + 12, 4);
+        if (flags.size() == 4)
+            for (int i = 3; i >= 0; --i)
+                listedFlags_ = listedFlags_ << 8 | static_cast<unsigned char>(flags[static_cast<size_t>(i)]);
+    }
     subrecords_ = std::move(lastListing_.rows);
     lastListing_.rows.clear();
     if (lastListing_.failed)

@@ -13,6 +13,7 @@
 #include "document/record_row.h"
 #include "document/record_scan.h"
 #include "document/working_stream.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace qm {
 
@@ -64,6 +65,9 @@ public:
     const std::vector<SubrecordRow>& SubrecordRows() const { return subrecords_; }
     // The sequence number of the record listed last; -1 before any.
     int64_t ListedSequence() const { return listedSequence_; }
+    // That record's header flags (bytes 12 to 15) and tag.
+    uint32_t ListedFlags() const { return listedFlags_; }
+    const Tag& ListedTag() const { return listedTag_; }
     // Whether the last listing stopped at a read error, and where.
     const SubrecordListing& LastListing() const { return lastListing_; }
 
@@ -96,11 +100,16 @@ private:
     std::filesystem::path userFile_;
     std::string openFailure_;
     std::optional<WorkingStream> stream_;
+    // While the working copy is the held stream, a signal that ends the
+    // process removes it; once released, another editor may take it.
+    TemporaryFileMark workMark_;
     ScanResult lastScan_;
     uint64_t scanNumber_ = 0;
     std::vector<SubrecordRow> subrecords_;
     int64_t listedSequence_ = -1;  // the record whose subrecords are listed
     int64_t listedOffset_ = 0;     // and where it starts in the working stream
+    uint32_t listedFlags_ = 0;
+    Tag listedTag_;
     SubrecordListing lastListing_;
     DeleteHistory history_;
     RecordRewrites rewrites_;

@@ -5,9 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "document/record_types.h"
 #include "document/working_stream.h"
+#include "records/fixed_text.h"
 #include "records/little_endian.h"
+#include "records/record_header.h"
+#include "records/subrecord_walk.h"
 
 namespace qm {
 std::optional<PluginHeader> ReadPluginHeader(const File& file) {
@@ -27,29 +29,25 @@ std::optional<PluginHeader> ReadPluginHeader(const File& file) {
     std::vector<unsigned char> data(static_cast<size_t>(recordSize));
     file.readExact(16, data.data(), data.size());
     header.flags = ReadLittleEndian32(head + 12);
-    const uint32_t versionBits = ReadLittleEndian32(data.data() + 8);
-    std::memcpy(&header.version, &versionBits, sizeof header.version);
+    header.version = ReadLittleEndianFloat(data.data() + 8);
     header.fileType = ReadLittleEndian32(data.data() + 12);
     header.recordCount = ReadLittleEndian32(data.data() + (kRecordCountOffset - 16));
 
     // The subrecords after HEDR: each MAST names a master; the DATA right
     // after it holds that master's size.
-    int64_t p = 8 + hedrSize;
-    while (p + 8 <= recordSize) {
-        const unsigned char* sub = data.data() + p;
-        const int64_t size = ReadLittleEndian32(sub + 4);
-        if (size > recordSize - (p + 8))
-            break;
-        const char* tag = reinterpret_cast<const char*>(sub);
-        if (FoldedTag(tag) == FoldedTag("mast")) {
-            const char* text = reinterpret_cast<const char*>(sub + 8);
-            header.masters.push_back({std::string(text, strnlen(text, static_cast<size_t>(size))), -1, 0});
-        } else if (FoldedTag(tag) == FoldedTag("data") && size == 8 && !header.masters.empty() &&
+    const size_t afterHedr = kSubrecordHeaderSize + static_cast<size_t>(hedrSize);
+    SubrecordWalk walk(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).substr(afterHedr));
+    SubrecordView sub;
+    while (walk.Next(sub)) {
+        const uint32_t tag = FoldedTag(sub.tag.data());
+        if (tag == FoldedTag("mast")) {
+            header.masters.push_back({std::string(TextUpToNul(sub.data)), -1, 0});
+        } else if (tag == FoldedTag("data") && sub.data.size() == 8 && !header.masters.empty() &&
                    header.masters.back().sizeOffset < 0) {
-            header.masters.back().sizeOffset = 16 + p + 8;
-            header.masters.back().recordedSize = ReadLittleEndian64(sub + 8);
+            header.masters.back().sizeOffset =
+                static_cast<int64_t>(kRecordHeaderSize + afterHedr + sub.offset + kSubrecordHeaderSize);
+            header.masters.back().recordedSize = ReadLittleEndian64(sub.data.data());
         }
-        p += 8 + size;
     }
     return header;
 }
@@ -68,7 +66,7 @@ int64_t CountRecordsFrom(const File& file, int64_t from) {
             blockStart = o;
         }
         ++count;
-        o += 16 + int64_t{ReadLittleEndian32(block.data() + (o - blockStart) + 4)};
+        o += RecordLength(block.data() + (o - blockStart));
     }
     return count;
 }

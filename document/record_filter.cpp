@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "records/record_label.h"
+#include "platform/usable_cpus.h"
 
 namespace qm {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // threads where the machine has them.
 bool SplitOverTwoThreads(size_t rows) {
     constexpr size_t kLeastShared = 200000;
-    return rows >= kLeastShared && std::thread::hardware_concurrency() >= 2;
+    return rows >= kLeastShared && UsableCpuCount() >= 2;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/fixed_text.h"
+
 namespace qm {
 
 std::string RecordRow::field(int k) const {
@@ -82,8 +84,7 @@ void DeleteMarkedRows(std::vector<RecordRow>& rows) {
 }
 
 std::string_view DisplayText(std::string_view raw) {
-    size_t nul = raw.find('\0');
-    return nul == std::string_view::npos ? raw : raw.substr(0, nul);
+    return TextUpToNul(raw);
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "records/record_label.h"
+#include "records/subrecord_walk.h"
 #include "document/record_types.h"
 #include "document/ring_handoff.h"
 #include "document/views_ahead.h"
@@ -312,6 +313,14 @@ private:
 };
 
 const uint32_t kFoldedSchd = FoldedTag("schd");
+// Tags as the walk copies them from the header, unfolded.
+uint32_t TagAsRead(const char* tag) {
+    uint32_t word;
+    std::memcpy(&word, tag, 4);
+    return word;
+}
+const uint32_t kInfoTag = TagAsRead("INFO");
+const uint32_t kDialTag = TagAsRead("DIAL");
 const uint32_t kFoldedName = FoldedTag("name");
 const uint32_t kFoldedFnam = FoldedTag("fnam");
 
@@ -324,27 +333,23 @@ const uint32_t kFoldedFnam = FoldedTag("fnam");
 template <bool kKeepText>
 bool FindIdAndNameInMemory(const unsigned char* record, int64_t length, uint32_t idTag, RecordRow& row) {
     bool idFound = false, nameFound = false;
-    int64_t p = 16;
-    while (p < length && !(idFound && nameFound)) {
-        if (length - p < 8)
-            return false;
-        const unsigned char* sub = record + p;
-        const uint32_t subTag = FoldedTag(reinterpret_cast<const char*>(sub));
-        const int64_t dataLength = ReadLittleEndian32(sub + 4);
-        if (dataLength > length - (p + 8))
-            return false;
+    SubrecordWalk walk(std::string_view(reinterpret_cast<const char*>(record) + kRecordHeaderSize,
+                                        static_cast<size_t>(length) - kRecordHeaderSize));
+    SubrecordView sub;
+    while (!(idFound && nameFound)) {
+        if (!walk.Next(sub))
+            return walk.AtEnd();
+        const uint32_t subTag = FoldedTag(sub.tag.data());
         const bool isId = !idFound && subTag == idTag;
         const bool isName = !nameFound && subTag == kFoldedFnam;
         if constexpr (kKeepText) {
-            const auto* data = reinterpret_cast<const char*>(sub + 8);
             if (isId)
-                row.id.assign(data, static_cast<size_t>(dataLength));
+                row.id.assign(sub.data.data(), sub.data.size());
             if (isName)
-                row.name.assign(data, static_cast<size_t>(dataLength));
+                row.name.assign(sub.data.data(), sub.data.size());
         }
         idFound |= isId;
         nameFound |= isName;
-        p += 8 + dataLength;
     }
     return true;
 }
@@ -366,6 +371,8 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
     int64_t sequence = 0;
     // Rows handed to a callback reuse one row; without text it needs no reset.
     RecordRow reused;
+    // The topic the responses that follow belong to: the last DIAL's NAME.
+    std::string topic;
     const auto walk = [&] {
         while (o < size) {
             result.stopOffset = o;
@@ -439,8 +446,14 @@ ScanResult ScanRecords(const File& file, const ScanOptions& options) {
             row.typeIndex = TypeIndexOfFolded(FoldedTag(reinterpret_cast<const char*>(&tag)));
             std::string label;
             if (options.keepText && MayHaveLabel(row.tag())) {
-                const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
-                label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
+                if (tag == kInfoTag) {
+                    label = topic;
+                } else {
+                    const auto* data = reinterpret_cast<const char*>(window.bytes(o + 16, recordSize));
+                    label = RecordLabel(row.tag(), std::string_view(data, static_cast<size_t>(recordSize)));
+                }
+            } else if (options.keepText && tag == kDialTag) {
+                topic = TopicLabel(row.id);  // a topic's NAME is its row's ID
             }
             if (window.viewFaulted()) {
                 window.readFromNowOn();  // the record again, read

@@ -19,7 +19,8 @@ struct ScanResult {
     int64_t rowsRead = 0;         // rows completed, also those handed to a callback
     std::string error;
     // Readable labels (see RecordLabel) of the rows that have one, by
-    // sequence number: exterior cells, landscapes, path grids. Raw.
+    // sequence number: exterior cells, landscapes, path grids, and the
+    // topic of each response (INFO) that follows a DIAL. Raw.
     std::unordered_map<int64_t, std::string> labels;
 };
 

@@ -56,9 +56,17 @@ ScannedWorkingCopy OpenWorkingCopy(const File& source, const std::filesystem::pa
     // The lock is taken before the old contents go, so a copy held by
     // another running editor keeps its document.
     std::optional<File> work;
-    for (const std::filesystem::path& name : names)
-        if ((work = TakeWorkFile(name)))
-            break;
+    TemporaryFileMark mark;
+    {
+        // Created and registered as one step: a signal that ends the editor
+        // then finds the copy registered, and removes it.
+        InterruptsHeldBack held;
+        for (const std::filesystem::path& name : names)
+            if ((work = TakeWorkFile(name))) {
+                mark = TemporaryFileMark(std::filesystem::absolute(name));
+                break;
+            }
+    }
     if (!work)
         throw OpenError("Every working copy in \"" + PathText(programFolder) + "\" is held by another running editor (" +
                         std::to_string(kMaxWorkingCopies) + " at most): close one of them");
@@ -77,7 +85,7 @@ ScannedWorkingCopy OpenWorkingCopy(const File& source, const std::filesystem::pa
             copy.Finish();
         }
         work->truncate(size);
-        return ScannedWorkingCopy{WorkingStream(std::move(*work)), std::move(scan)};
+        return ScannedWorkingCopy{WorkingStream(std::move(*work)), std::move(scan), std::move(mark)};
     } catch (const FileError& e) {
         throw OpenError("Cannot copy \"" + PathText(source.path()) + "\" to the working copy: " + e.what());
     }

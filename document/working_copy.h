@@ -8,6 +8,7 @@
 
 #include "document/record_scan.h"
 #include "document/working_stream.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace qm {
 
@@ -23,6 +24,8 @@ std::vector<std::filesystem::path> WorkFilePaths(const std::filesystem::path& pr
 struct ScannedWorkingCopy {
     WorkingStream stream;
     ScanResult scan;  // the records of the working copy
+    // Removes the working copy if a signal ends the editor while it is held.
+    TemporaryFileMark mark;
 };
 
 // Copies the chosen file, open as `source`, into a working copy in

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "records/fixed_text.h"
+
 namespace qm {
 
 void WorkingStream::readHere(void* buffer, size_t n) {
@@ -37,8 +39,7 @@ std::string WorkingStream::GetRaw(int64_t offset, int64_t count) {
 void WriteZeroFilled(File& file, int64_t offset, int64_t count, const std::string& text) {
     if (count <= 0)
         return;
-    std::string bytes = text.substr(0, static_cast<size_t>(count));
-    bytes.resize(static_cast<size_t>(count), '\0');
+    const std::string bytes = FixedText(text, static_cast<size_t>(count));
     file.writeExact(offset, bytes.data(), bytes.size());
 }
 

@@ -8,6 +8,7 @@
 #include "document/working_copy.h"
 #include "fileops/whole_records.h"
 #include "platform/file_system.h"
+#include "records/record_header.h"
 
 namespace qm {
 
@@ -23,7 +24,7 @@ int64_t HeaderRecordLength(const File& secondary) {
         return 0;
     if (got < 8)
         return size;
-    const int64_t recordLength = 16 + int64_t{ReadLittleEndian32(head + 4)};
+    const int64_t recordLength = RecordLength(head);
     return std::min(recordLength, size);
 }
 

@@ -2,8 +2,11 @@
 // plugins and modules built with the tests' plugin builder, each reaching a
 // different part of it, and the damaged and foreign files the tests refuse;
 // for the cleaning search, a master and a plugin in one input (two bytes of
-// the master's length, little-endian, then both files), with each kind of dirt.
-//   quillmarsh_fuzz_seeds FOLDER CLEANING_FOLDER
+// the master's length, little-endian, then both files), with each kind of dirt;
+// for the setup parsers, configurations of both kinds (a byte choosing the
+// kind and the ini's code page, then the text); for the leveled-list merge,
+// versions of one list (each a byte naming its parent, then its record).
+//   quillmarsh_fuzz_seeds FOLDER CLEANING_FOLDER SETUP_FOLDER MERGE_FOLDER
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -70,11 +73,67 @@ std::vector<std::pair<std::string, std::string>> CleaningSeeds() {
     };
 }
 
+std::vector<std::pair<std::string, std::string>> SetupSeeds() {
+    const std::string cfg(1, '\0');
+    const std::string ini = "\x01", cyrillicIni = "\x05";
+    return {
+        {"openmw.cfg", cfg + "# a comment\ndata=\"/games/Morrowind/Data Files\"\ndata=\"mods/Tom && Jerry &\"q&\"\" x\n"
+                              "data-local=local\ncontent=Morrowind.esm\n  content = My Mod.omwaddon  \n"
+                              "content=scripts.omwscripts\nencoding=win1251\nconfig=\"?userdata?\"\n"
+                              "data=\"?userdata?mods\"\ndata=\"unclosed\nfallback=Name,Value\nno equals\n"},
+        {"openmw-crlf.cfg", cfg + "data=d\r\ncontent=A.esp\r\ncontent=B.esm\r\n"},
+        {"openmw-cr.cfg", cfg + "data=d\rcontent=A.esp\rcontent=a.ESP\r"},
+        {"openmw-marked.cfg", cfg + "\xEF\xBB\xBF" "content=First.esp\ncontent=Second.esp\n"},
+        {"Morrowind.ini", ini + "[General]\nGameFile0=not this\n[Game Files]\r\nGameFile0=Morrowind.esm\n"
+                                "GameFile7=Caf\xe9.esp\nGameFile2=\nSomething=else\n[Archives]\nArchive 0=Tribunal.bsa\n"},
+        {"Morrowind-cp1251.ini", cyrillicIni + "[Game Files]\nGameFile0=\xCC\xEE\xE4.esp\n"},
+        {"Morrowind-marked.ini", ini + "\xEF\xBB\xBF[Game Files]\rGameFile0=\xD0\x9C.esp\r"},
+        {"settings.xml", cfg + "<?xml version=\"1.0\"?>\n<a b=\"c\"/>\n"},
+        {"passwd", cfg + "root:x:0:0:root:/root:/bin/bash\n"},
+        {"binary", cfg + std::string("content=a.esp\0\x01", 16)},
+    };
+}
+
+// One version of the merge target's input.
+std::string Version(int parent, const std::string& record) { return std::string(1, static_cast<char>(parent + 1)) + record; }
+
+std::string List(const std::string& tag, const std::vector<std::pair<std::string, int>>& entries, uint32_t flags = 0,
+                 char chanceNone = 0) {
+    Subrecords subs{{"NAME", Z("loot")}, {"DATA", Le32(flags)}, {"NNAM", std::string(1, chanceNone)},
+                    {"INDX", Le32(static_cast<uint32_t>(entries.size()))}};
+    for (const auto& [id, level] : entries) {
+        subs.push_back({tag == "LEVI" ? "INAM" : "CNAM", Z(id)});
+        subs.push_back({"INTV", std::string{static_cast<char>(level), '\0'}});
+    }
+    return Record(tag, subs);
+}
+
+std::vector<std::pair<std::string, std::string>> MergeSeeds() {
+    const std::string base = List("LEVI", {{"a", 1}, {"b", 1}});
+    const std::string deleted = Record("LEVI", {{"NAME", Z("loot")}, {"DELE", Le32(0)}});
+    std::string wideLevel = List("LEVI", {{"a", 1}});
+    wideLevel.replace(wideLevel.size() - 10, 10, Subrecord("INTV", Le32(1)));
+    wideLevel.replace(4, 4, Le32(static_cast<uint32_t>(wideLevel.size() - 16)));
+    return {
+        {"two-mods.bin", Version(-1, base) + Version(0, List("LEVI", {{"a", 1}, {"b", 1}, {"c", 2}})) +
+                             Version(0, List("LEVI", {{"b", 1}}, 2, 30))},
+        {"same-fix-twice.bin", Version(-1, base) + Version(0, List("LEVI", {{"a", 5}, {"b", 1}})) +
+                                   Version(0, List("LEVI", {{"a", 5}, {"b", 1}, {"x", 3}}))},
+        {"chain.bin", Version(-1, base) + Version(0, List("LEVI", {{"a", 1}, {"b", 1}, {"b", 1}})) +
+                          Version(1, List("LEVI", {{"A", 1}, {"b", 1}, {"b", 1}, {"b", 1}}))},
+        {"deleted-then-again.bin", Version(-1, base) + Version(0, deleted) + Version(0, List("LEVI", {{"c", 1}}))},
+        {"no-parent.bin", Version(-1, base) + Version(-1, List("LEVI", {{"a", 1}, {"a", 1}, {"z", 9}}))},
+        {"creatures.bin", Version(-1, List("LEVC", {{"rat", 1}}, 1)) + Version(0, List("LEVC", {{"rat", 1}, {"kagouti", 4}}))},
+        {"wide-level.bin", Version(-1, base) + Version(0, wideLevel)},
+        {"cnam-in-levi.bin", Version(-1, base) + Version(0, List("LEVC", {{"rat", 1}}).replace(0, 4, "LEVI"))},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FOLDER CLEANING_FOLDER\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s FOLDER CLEANING_FOLDER SETUP_FOLDER MERGE_FOLDER\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -107,5 +166,11 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : cleaning)
         WriteFile(cleaningFolder / name, bytes);
     std::printf("%zu seeds in %s\n", cleaning.size(), cleaningFolder.c_str());
+    for (const auto& [folder, more] : {std::pair{std::filesystem::path(argv[3]), SetupSeeds()},
+                                       std::pair{std::filesystem::path(argv[4]), MergeSeeds()}}) {
+        for (const auto& [name, bytes] : more)
+            WriteFile(folder / name, bytes);
+        std::printf("%zu seeds in %s\n", more.size(), folder.c_str());
+    }
     return 0;
 }

@@ -10,7 +10,23 @@
 namespace qm {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process. Those sent by another
+// program (or the terminal, a closed pipe, a timer) are held back while a
+// file is created and registered; a fault of the program's own cannot be.
+constexpr int kSentSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGABRT,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP};
 
 enum SlotState : int { kFree, kFilling, kReady };
 
@@ -23,11 +39,19 @@ struct Slot {
 Slot g_slots[16];
 static_assert(std::atomic<int>::is_always_lock_free, "a handler may only read lock-free atomics");
 
+// The real-time signals end the process by default too.
+template <typename Each>
+void ForEachSentSignal(Each each) {
+    for (int sig : kSentSignals)
+        each(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        each(sig);
+}
+
 sigset_t InterruptSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : kSignals)
-        sigaddset(&set, sig);
+    ForEachSentSignal([&](int sig) { sigaddset(&set, sig); });
     return set;
 }
 
@@ -45,8 +69,22 @@ extern "C" void RemoveAndEnd(int sig) {
     sigemptyset(&fallback.sa_mask);
     ::sigaction(sig, &fallback, nullptr);
     // The signal is held back while its handler runs; on return it arrives
-    // again and ends the process with the status the signal gives.
+    // again and ends the process with the status the signal gives. A fault
+    // also repeats on return, now with the default.
     ::raise(sig);
+}
+
+void Install(int sig, const struct sigaction& action) {
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) != 0)
+        return;
+    const bool handled = (current.sa_flags & SA_SIGINFO) ? current.sa_sigaction != nullptr
+                                                         : current.sa_handler != SIG_DFL;
+    // Ignored from the start (nohup, a parent's choice) stays ignored; a
+    // handler installed before (a sanitizer's, a profiler's) stays theirs.
+    if (current.sa_handler == SIG_IGN || handled)
+        return;
+    ::sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
@@ -60,12 +98,9 @@ void RemoveTemporaryFilesOnInterrupt() {
     // One removal pass at a time: the other signals wait for it.
     action.sa_mask = InterruptSignals();
     action.sa_flags = SA_RESTART;
-    for (int sig : kSignals) {
-        struct sigaction current {};
-        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(sig, &action, nullptr);
-    }
+    ForEachSentSignal([&](int sig) { Install(sig, action); });
+    for (int sig : kFaultSignals)
+        Install(sig, action);
 }
 
 void RemoveMarkedFilesNow() {

@@ -1,8 +1,10 @@
 #pragma once
 // Temporary files that an interrupt must not leave behind. A process that
-// asks for it removes the temporary files of its writes in progress when
-// Ctrl-C, a termination request or a closed terminal ends it, and then ends
-// the way that signal would have ended it.
+// asks for it removes the temporary files of its writes in progress (and the
+// editor its working copy) when any signal whose default ends the process
+// ends it: Ctrl-C, a termination request, a closed terminal or pipe, a timer,
+// a user signal, even a fault. It then ends the way that signal would have
+// ended it. Only SIGKILL (and a power cut) can leave them.
 #include <array>
 #include <filesystem>
 

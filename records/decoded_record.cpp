@@ -101,21 +101,28 @@ void EncodeValues(const std::vector<FieldValue>& values, std::string& out) {
 }
 
 // The spec among `specs` for a subrecord of `tag` and `size`: the one of
-// that size, else one of any size, else the first of the tag.
+// that size, else one of any size, else the largest that fits in it (so
+// the most decodes), else the smallest.
 const SubrecordSpec* Match(std::span<const SubrecordSpec> specs, std::string_view tag, size_t size) {
     const SubrecordSpec* anySize = nullptr;
-    const SubrecordSpec* first = nullptr;
+    const SubrecordSpec* fits = nullptr;
+    const SubrecordSpec* smallest = nullptr;
     for (const SubrecordSpec& spec : specs) {
         if (spec.tag != tag)
             continue;
         if (spec.size == size)
             return &spec;
-        if (spec.size == 0 && !anySize)
-            anySize = &spec;
-        if (!first)
-            first = &spec;
+        if (spec.size == 0) {
+            if (!anySize)
+                anySize = &spec;
+        } else if (spec.size < size) {
+            if (!fits || spec.size > fits->size)
+                fits = &spec;
+        } else if (!smallest || spec.size < smallest->size) {
+            smallest = &spec;
+        }
     }
-    return anySize ? anySize : first;
+    return anySize ? anySize : fits ? fits : smallest;
 }
 
 void DecodeWith(const SubrecordSpec* spec, std::string_view data, DecodedSubrecord& sub) {

@@ -8,6 +8,7 @@ public:
     Lister(const DecodedRecord& record, std::vector<FieldEntry>& out) : record_(record), out_(out) {}
 
     void Part(const DecodedPart& part) {
+        part_ = part.spec;
         std::string prefix;
         if (part.spec) {
             const bool cellReference = record_.schema && part.spec == record_.schema->references;
@@ -53,13 +54,24 @@ private:
 
     void Values(const std::string& base, const std::vector<FieldValue>& values, const DecodedSubrecord& sub, int index,
                 bool elementIsValue) {
-        for (const FieldValue& value : values) {
+        for (size_t v = 0; v < values.size(); ++v) {
+            const FieldValue& value = values[v];
             const FieldSpec& spec = *value.spec;
             std::string path = elementIsValue ? base : Join(base, spec.name);
-            if (spec.count != 1)
-                path += "[" + std::to_string(value.index) + "]";
             if (spec.kind == FieldKind::Group) {
+                if (spec.count != 1)
+                    path += "[" + std::to_string(value.index) + "]";
                 Values(path, value.members, sub, index, false);
+                continue;
+            }
+            if (spec.count != 1) {
+                size_t end = v + 1;
+                while (end < values.size() && values[end].spec == &spec)
+                    ++end;
+                Add(std::move(path), &spec, value, sub, index);
+                out_.back().elements = static_cast<uint32_t>(end - v);
+                out_.back().size = values[end - 1].offset + values[end - 1].size - value.offset;
+                v = end - 1;
                 continue;
             }
             if (!spec.members.empty() && spec.kind != FieldKind::Group) {
@@ -73,6 +85,22 @@ private:
 
     void Add(std::string path, const FieldSpec* spec, const FieldValue& value, const DecodedSubrecord& sub, int index) {
         FieldEntry entry;
+        // A tagged value ("data" of a subrecord that names its kind) goes by
+        // the name of what holds it.
+        if (spec->name == "data" && sub.spec && !sub.spec->variant.empty()) {
+            const size_t dot = path.rfind('.');
+            path = dot == std::string::npos ? std::string(part_ ? part_->name : std::string_view{}) : path.substr(0, dot);
+            entry.variant = sub.spec->variant;
+            const size_t last = path.find_last_of(".]");
+            std::string_view name = path;
+            if (last != std::string::npos && path[last] == '.')
+                name = std::string_view(path).substr(last + 1);
+            else if (part_)
+                name = part_->name;
+            entry.label = LabelOf(name);
+        } else {
+            entry.label = LabelOf(*spec);
+        }
         entry.path = std::move(path);
         entry.spec = spec;
         entry.value = &value;
@@ -94,6 +122,7 @@ private:
 
     const DecodedRecord& record_;
     std::vector<FieldEntry>& out_;
+    const PartSpec* part_ = nullptr;
 };
 
 }  // namespace
@@ -102,6 +131,7 @@ std::vector<FieldEntry> ListFields(const DecodedRecord& record) {
     std::vector<FieldEntry> out;
     FieldEntry flags;
     flags.path = "flags";
+    flags.label = "Record flags";
     flags.spec = &kRecordFlagsField;
     flags.value = &record.flagsValue;
     flags.size = 4;
@@ -127,7 +157,12 @@ bool SameValue(const FieldEntry& a, const FieldEntry& b) {
         return !a.value && !b.value && a.raw == b.raw;
     if (a.spec && a.spec->bits != 0 && b.spec == a.spec)
         return a.value->Part(*a.spec) == b.value->Part(*b.spec);
-    return *a.value == *b.value;
+    if (a.elements != b.elements)
+        return false;
+    for (uint32_t i = 0; i < a.elements; ++i)
+        if (!(a.value[i] == b.value[i]))
+            return false;
+    return true;
 }
 
 std::string ReferenceKey(const DecodedRecord& record, const DecodedPart& part) {

@@ -145,6 +145,17 @@ bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicCon
     return false;
 }
 
+bool TopicKeyOfResponse(std::string_view infoKey, std::string& topicKey) {
+    if (!infoKey.starts_with("INFO"))
+        return false;
+    const std::string_view parts = infoKey.substr(4);
+    const size_t end = parts.find(kPartEnd);
+    if (end == std::string_view::npos)
+        return false;
+    topicKey.assign("DIAL").append(parts.substr(0, end));
+    return true;
+}
+
 bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& key) {
     key.clear();
     return AppendRecordKey(tag, data, topics, key);

@@ -42,6 +42,10 @@ bool BuildRecordKey(std::string_view tag, std::string_view data, const TopicCont
 // `keys` as it was, when the record has no identity.
 bool AppendRecordKey(std::string_view tag, std::string_view data, const TopicContext& topics, std::string& keys);
 
+// The key of the topic (DIAL) that a response's key (an INFO's, as
+// BuildRecordKey writes it) names; false for any other key.
+bool TopicKeyOfResponse(std::string_view infoKey, std::string& topicKey);
+
 // A text key: up to the first NUL, A to Z as a to z.
 void AppendTextKey(std::string& key, std::string_view text);
 

@@ -41,6 +41,15 @@ std::string RecordLabel(std::string_view tag, std::string_view data) {
     return "";
 }
 
+std::string_view TopicLabel(std::string_view topicName) { return TextUpToNul(topicName); }
+
+std::string ShownId(std::string_view tag, std::string_view id, std::string_view label) {
+    if (tag != "INFO" || label.empty())
+        return ShownId(id, label);
+    const std::string_view text = TextUpToNul(id);
+    return text.empty() ? std::string(label) : std::string(label) + ": " + std::string(text);
+}
+
 std::string ShownId(std::string_view id, std::string_view label) {
     const std::string_view text = TextUpToNul(id);
     if (label.empty())

@@ -54,7 +54,27 @@ std::string LabelOf(std::string_view name) {
         wordStart = false;
         lastLower = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     }
-    return label;
+    // Abbreviations stay in capitals.
+    std::string shown;
+    size_t start = 0;
+    while (start <= label.size()) {
+        size_t end = label.find(' ', start);
+        if (end == std::string::npos)
+            end = label.size();
+        std::string word = label.substr(start, end - start);
+        std::string lower = word;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        for (const char* abbreviation : {"id", "npc", "pc", "ai", "vfx"})
+            if (lower == abbreviation)
+                for (char& c : word)
+                    if (c >= 'a' && c <= 'z')
+                        c = static_cast<char>(c - 'a' + 'A');
+        shown += (start ? " " : "") + word;
+        start = end + 1;
+    }
+    return shown;
 }
 
 std::string LabelOf(const FieldSpec& field) {

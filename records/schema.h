@@ -118,7 +118,7 @@ struct RecordSchema {
     std::string_view type;  // "Weapon": the JSON "type"
     std::span<const PartSpec> parts;
     RecordRule rule = RecordRule::None;
-    const PartSpec* references = nullptr;  // CellReferences: the part of one reference
+    const PartSpec* references = nullptr;  // CellReferences: the part of one reference, one of `parts`
 };
 
 // Every record type the game knows, in the tes3conv order (TES3 first).

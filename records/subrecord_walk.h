@@ -26,11 +26,13 @@ public:
     bool Next(SubrecordView& subrecord) {
         if (data_.size() - position_ < kSubrecordHeaderSize)
             return false;
-        const size_t size = ReadLittleEndian32(data_.data() + position_ + kSubrecordSizeAt);
+        const char* at = data_.data() + position_;
+        const size_t size = ReadLittleEndian32(at + kSubrecordSizeAt);
         if (size > data_.size() - position_ - kSubrecordHeaderSize)
             return false;
-        subrecord.tag = data_.substr(position_, kTagSize);
-        subrecord.data = data_.substr(position_ + kSubrecordHeaderSize, size);
+        // Both lie within the data, as just checked: no substr and its check.
+        subrecord.tag = std::string_view(at, kTagSize);
+        subrecord.data = std::string_view(at + kSubrecordHeaderSize, size);
         subrecord.offset = position_;
         position_ += kSubrecordHeaderSize + size;
         return true;

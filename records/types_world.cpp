@@ -1,5 +1,7 @@
 // The tables of the world's places: cells with their references,
 // landscapes and path grids.
+#include <iterator>
+
 #include "records/schema_builders.h"
 #include "records/schema_types.h"
 
@@ -130,7 +132,9 @@ constexpr PartSpec kPathGridParts[] = {Own(kPathGridCellSub), Part("data", PartS
 
 }  // namespace
 
-constexpr RecordSchema kCell{"CELL", "Cell", kCellParts, RecordRule::CellReferences, &kReferencePart};
+// The references part is the cell table's last.
+constexpr RecordSchema kCell{"CELL", "Cell", kCellParts, RecordRule::CellReferences,
+                             &kCellParts[std::size(kCellParts) - 1]};
 constexpr RecordSchema kLandscape{"LAND", "Landscape", kLandParts};
 constexpr RecordSchema kPathGrid{"PGRD", "PathGrid", kPathGridParts};
 

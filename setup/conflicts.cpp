@@ -1,59 +1,50 @@
 #include "setup/conflicts.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 
+#include "cleaning/cell_references.h"
+#include "document/record_types.h"
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
 #include "records/record_cursor.h"
+#include "records/record_header.h"
 #include "records/record_key.h"
 #include "records/record_label.h"
+#include "records/tag.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
 namespace {
 
-constexpr size_t kRecordHeader = 16;
-constexpr size_t kFlagsAt = 12;
+constexpr size_t kFlagsAt = kRecordFlagsAt;
 
 // A subrecord row: its tag's four bytes and the tag's running count, in one number.
-uint64_t RowKey(std::string_view tag, uint32_t index) {
-    uint32_t bytes = 0;
-    for (int i = 0; i < 4; ++i)
-        bytes |= uint32_t{static_cast<unsigned char>(tag[static_cast<size_t>(i)])} << (8 * i);
-    return uint64_t{bytes} << 32 | index;
-}
+uint64_t RowKey(std::string_view tag, uint32_t index) { return uint64_t{TagNumber(tag)} << 32 | index; }
 
 }  // namespace
 
 std::string RecordIdOf(std::string_view record) {
     std::string_view id;
-    const std::string_view data = record.substr(kRecordHeader);
+    const std::string_view data = record.substr(kRecordHeaderSize);
     if (FindSubrecord(data, record.substr(0, 4) == "SCPT" ? "SCHD" : "NAME", id))
         return std::string(id);
     return {};
 }
 
-namespace {
-
-int32_t Int32At(std::string_view bytes) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
 std::string ShownIdOf(std::string_view record, std::string_view id) {
-    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
     std::string shown = ShownId(id, RecordLabel(tag, data));
     std::string_view part;
     if (!shown.empty())
         return shown;
     if ((tag == "SKIL" || tag == "MGEF") && FindSubrecord(data, "INDX", part) && part.size() >= 4)
-        return "#" + std::to_string(Int32At(part));
+        return "#" + std::to_string(ReadLittleEndianInt32(part.data()));
     if (tag == "INFO" && FindSubrecord(data, "INAM", part))
-        return std::string(part.substr(0, part.find('\0')));
+        return std::string(TextUpToNul(part));
     return shown;
 }
 
@@ -93,55 +84,276 @@ std::optional<ConflictKind> ConflictKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins) {
+namespace {
+
+// Whole-record kind over a sequence of states, told equal by `same(i, j)`.
+template <typename Same>
+ConflictKind KindOfStates(size_t count, Same&& same) {
+    bool allFirst = true, changesAreWinners = true;
+    for (size_t v = 0; v < count; ++v) {
+        if (same(v, 0))
+            continue;
+        allFirst = false;
+        changesAreWinners &= same(v, count - 1);
+    }
+    if (allFirst)
+        return ConflictKind::Identical;
+    // A winner that repeats the first version undoes the changes before it.
+    return changesAreWinners && !same(count - 1, 0) ? ConflictKind::Override : ConflictKind::Conflict;
+}
+
+ConflictKind Worse(ConflictKind a, ConflictKind b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
+
+// The rows of a comparison, with each version's cell in each row.
+struct Table {
+    std::vector<SubrecordDifference> rows;
+    std::vector<std::vector<std::optional<std::string_view>>> cells;  // [row][version]
+    ConflictKind kind = ConflictKind::Identical;
+
+    size_t addRow(std::string_view tag, int index, size_t versions) {
+        rows.push_back({std::string(tag), index, {}, std::nullopt, {}});
+        cells.emplace_back(versions);
+        return rows.size() - 1;
+    }
+};
+
+// Any record but a cell: rows keyed by tag and running count, in the order
+// they first show.
+Table SubrecordTable(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins) {
+    Table table;
+    const size_t count = versions.size();
+    std::unordered_map<uint64_t, size_t> rowOf;
+    std::unordered_map<uint32_t, uint32_t> seen;
+    for (size_t v = 0; v < count; ++v) {
+        seen.clear();
+        ForEachSubrecord(versions[v].substr(kRecordHeaderSize), [&](std::string_view tag, std::string_view data) {
+            const uint32_t index = seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++;
+            const auto [at, added] = rowOf.emplace(RowKey(tag, index), table.rows.size());
+            if (added)
+                table.addRow(tag, static_cast<int>(index), count);
+            table.cells[at->second][v] = data;
+            return true;
+        });
+    }
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        for (size_t v = 1; v < count; ++v)
+            if (table.cells[r][v] != table.cells[r][v - 1])
+                table.rows[r].differs.push_back(plugins[v]);
+    table.kind = KindOf(versions);
+    return table;
+}
+
+// One version's part of a cell's reference row.
+struct ReferenceCell {
+    std::string_view bytes;   // the reference's subrecords, whole
+    size_t masterByte = std::string_view::npos;  // FRMR's top byte, which each file writes its own way
+    size_t frmrAt = 0;        // where its FRMR subrecord starts
+    bool moved = false, deleted = false;
+};
+
+// Two versions of a reference, byte for byte but for FRMR's top byte.
+bool SameReference(const ReferenceCell& a, const ReferenceCell& b) {
+    if (a.bytes.size() != b.bytes.size() || a.masterByte != b.masterByte)
+        return false;
+    if (a.masterByte == std::string_view::npos)
+        return a.bytes == b.bytes;
+    return a.bytes.substr(0, a.masterByte) == b.bytes.substr(0, b.masterByte) &&
+           a.bytes.substr(a.masterByte + 1) == b.bytes.substr(b.masterByte + 1);
+}
+
+// Whether `now` moves the reference where `before` did not, or elsewhere.
+bool MovesAnew(const ReferenceCell& now, const ReferenceCell& before) {
+    return now.moved && (!before.moved || now.bytes.substr(0, now.frmrAt) != before.bytes.substr(0, before.frmrAt));
+}
+
+// A cell: its own subrecords by tag and running count (their bytes decide
+// the cell's own kind), its references by owner and number.
+Table CellTable(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                ReferenceOwners* owners) {
+    Table table;
+    const size_t count = versions.size();
+    std::unordered_map<uint64_t, size_t> headRowOf, referenceRowOf;
+    std::vector<std::vector<std::optional<ReferenceCell>>> references;  // [row][version], reference rows only
+    std::vector<size_t> referenceRows;  // their places in table.rows
+    std::vector<std::string> heads(count);  // per version: flags and own subrecords but NAM0, for the kind
+    std::unordered_map<uint32_t, uint32_t> seen;
+    static const std::vector<int> kNoMasters;  // with no owners given
+    for (size_t v = 0; v < count; ++v) {
+        seen.clear();
+        const std::string_view data = versions[v].substr(kRecordHeaderSize);
+        const std::vector<int>& masters = owners ? owners->OfMasters(plugins[v]) : kNoMasters;
+        heads[v].assign(versions[v].substr(kFlagsAt, 4));
+        for (const cleaning::CellPart& part : cleaning::SplitCell(data)) {
+            const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
+            // A reference without a number cannot be matched: it is a row of its own, as is a subrecord.
+            if (part.kind != cleaning::CellPartKind::Reference || !part.hasNumber) {
+                // One subrecord each, or stray bytes at the end, kept whole.
+                const bool whole = part.kind != cleaning::CellPartKind::Reference && bytes.size() >= 8 &&
+                                   part.tag != std::array<char, 4>{};
+                const uint32_t index = seen[static_cast<uint32_t>(RowKey(part.tagView(), 0) >> 32)]++;
+                const auto [at, added] = headRowOf.emplace(RowKey(part.tagView(), index), table.rows.size());
+                if (added)
+                    table.addRow(part.tagView(), static_cast<int>(index), count);
+                table.cells[at->second][v] = whole ? bytes.substr(8) : bytes;
+                if (part.kind != cleaning::CellPartKind::Counter)
+                    heads[v].append(bytes);
+                continue;
+            }
+            // Without the master lists, references match by FRMR as stored.
+            const int owner = owners ? cleaning::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
+                                     : static_cast<int>(part.frmr >> 24);
+            const uint64_t key = uint64_t{static_cast<uint32_t>(owner)} << 24 | part.number();
+            const auto [at, added] = referenceRowOf.emplace(key, references.size());
+            if (added) {
+                referenceRows.push_back(table.addRow("FRMR", static_cast<int>(references.size()), count));
+                ReferenceId id;
+                id.owner = static_cast<uint32_t>(owner);
+                id.number = part.number();
+                id.ownerName = owners ? std::string(owners->Name(id.owner)) : std::string();
+                table.rows.back().reference = std::move(id);
+                references.emplace_back(count);
+            }
+            // FRMR's data begins 3 bytes before its top byte, its subrecord 8 before that.
+            const size_t masterByte = part.masterByteAt - part.begin;
+            references[at->second][v] = ReferenceCell{bytes, masterByte, masterByte - 3 - 8, part.moved, part.deleted};
+            table.cells[referenceRows[at->second]][v] = bytes;
+        }
+    }
+    // The cell's own rows: a missing subrecord counts as different.
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        if (table.rows[r].reference)
+            continue;
+        for (size_t v = 1; v < count; ++v)
+            if (table.cells[r][v] != table.cells[r][v - 1])
+                table.rows[r].differs.push_back(plugins[v]);
+    }
+    table.kind = KindOfStates(count, [&](size_t a, size_t b) { return heads[a] == heads[b]; });
+    // A reference: a holder without it leaves it as the holders before made it.
+    for (size_t i = 0; i < references.size(); ++i) {
+        const std::vector<std::optional<ReferenceCell>>& versionsOf = references[i];
+        SubrecordDifference& row = table.rows[referenceRows[i]];
+        std::vector<int> state(count, -1);  // per holder: the version in effect after it, -1 none
+        int last = -1;
+        for (size_t v = 0; v < count; ++v) {
+            const std::optional<ReferenceCell>& cell = versionsOf[v];
+            if (cell) {
+                std::optional<ReferenceChange> change;
+                if (last < 0) {
+                    if (v > 0)
+                        change = cell->deleted ? ReferenceChange::Removed
+                                 : cell->moved ? ReferenceChange::Moved
+                                               : ReferenceChange::Added;
+                } else {
+                    const ReferenceCell& before = *versionsOf[static_cast<size_t>(last)];
+                    if (cell->deleted && !before.deleted)
+                        change = ReferenceChange::Removed;
+                    else if (MovesAnew(*cell, before))
+                        change = ReferenceChange::Moved;
+                    else if (!SameReference(*cell, before))
+                        change = ReferenceChange::Changed;
+                }
+                if (change) {
+                    row.differs.push_back(plugins[v]);
+                    row.changes.push_back(*change);
+                }
+                last = static_cast<int>(v);
+            }
+            state[v] = last;
+        }
+        // Its kind over the holders from the first that has it, as a record's
+        // over its holders; one that a later holder adds is at least a change.
+        const size_t from = static_cast<size_t>(std::find_if(state.begin(), state.end(), [](int s) { return s >= 0; }) -
+                                                state.begin());
+        const ConflictKind kind = KindOfStates(count - from, [&](size_t a, size_t b) {
+            return SameReference(*versionsOf[static_cast<size_t>(state[from + a])],
+                                 *versionsOf[static_cast<size_t>(state[from + b])]);
+        });
+        table.kind = Worse(table.kind, from > 0 ? Worse(kind, ConflictKind::Override) : kind);
+    }
+    return table;
+}
+
+// The comparison of `versions`, with the flags row first when the flags differ.
+Table CompareTable(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                   ReferenceOwners* owners) {
+    Table table = versions.back().substr(0, 4) == "CELL" ? CellTable(versions, plugins, owners)
+                                                         : SubrecordTable(versions, plugins);
+    SubrecordDifference flags{std::string(kFlagsRow), 0, {}, std::nullopt, {}};
+    for (size_t v = 1; v < versions.size(); ++v)
+        if (versions[v].substr(kFlagsAt, 4) != versions[v - 1].substr(kFlagsAt, 4))
+            flags.differs.push_back(plugins[v]);
+    if (!flags.differs.empty()) {
+        table.rows.insert(table.rows.begin(), std::move(flags));
+        std::vector<std::optional<std::string_view>> cells;
+        for (std::string_view version : versions)
+            cells.emplace_back(version.substr(kFlagsAt, 4));
+        table.cells.insert(table.cells.begin(), std::move(cells));
+    }
+    return table;
+}
+
+RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                          Table& table) {
     RecordConflict conflict;
     conflict.tag = std::string(versions.back().substr(0, 4));
     conflict.id = RecordIdOf(versions.back());
     conflict.shownId = ShownIdOf(versions.back(), conflict.id);
+    std::string_view inam;
+    if (conflict.tag == "INFO" && FindSubrecord(versions.back().substr(kRecordHeaderSize), "INAM", inam))
+        conflict.infoId = std::string(inam);
     conflict.plugins = plugins;
-    conflict.kind = KindOf(versions);
-
-    // Rows keyed by tag and running count, in the order they first show;
-    // cells[row * versions + v] is version v's data there (null: none).
-    struct Row {
-        std::string_view tag;
-        uint32_t index;
-    };
-    std::vector<Row> rows;
-    std::unordered_map<uint64_t, size_t> rowOf;
-    std::vector<std::optional<std::string_view>> cells;
-    std::unordered_map<uint32_t, uint32_t> seen;
-    const size_t count = versions.size();
-    for (size_t v = 0; v < count; ++v) {
-        seen.clear();
-        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
-            const uint64_t key = RowKey(tag, seen[static_cast<uint32_t>(RowKey(tag, 0) >> 32)]++);
-            const auto [at, added] = rowOf.emplace(key, rows.size());
-            if (added) {
-                rows.push_back({tag, static_cast<uint32_t>(key)});
-                cells.resize(cells.size() + count);
-            }
-            cells[at->second * count + v] = data;
-            return true;
-        });
-    }
-    bool flagsDiffer = false;
-    SubrecordDifference flags{std::string(kFlagsRow), 0, {}};
-    for (size_t v = 1; v < versions.size(); ++v)
-        if (versions[v].substr(kFlagsAt, 4) != versions[v - 1].substr(kFlagsAt, 4)) {
-            flags.differs.push_back(plugins[v]);
-            flagsDiffer = true;
-        }
-    if (flagsDiffer)
-        conflict.subrecords.push_back(std::move(flags));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        SubrecordDifference difference{std::string(rows[r].tag), static_cast<int>(rows[r].index), {}};
-        for (size_t v = 1; v < count; ++v)
-            if (cells[r * count + v] != cells[r * count + v - 1])
-                difference.differs.push_back(plugins[v]);
-        conflict.subrecords.push_back(std::move(difference));
-    }
+    conflict.kind = table.kind;
+    conflict.subrecords = std::move(table.rows);
     return conflict;
+}
+
+}  // namespace
+
+std::string_view ReferenceChangeName(ReferenceChange change) {
+    switch (change) {
+    case ReferenceChange::Added: return "added";
+    case ReferenceChange::Removed: return "removed";
+    case ReferenceChange::Moved: return "moved";
+    case ReferenceChange::Changed: break;
+    }
+    return "changed";
+}
+
+ReferenceOwners::ReferenceOwners(const LoadOrder& order)
+    : order_(order), masters_(order.plugins.size()), known_(order.plugins.size(), false) {
+    for (const SetupPlugin& plugin : order.plugins)
+        names_.push_back(plugin.name);
+}
+
+const std::vector<int>& ReferenceOwners::OfMasters(uint32_t plugin) {
+    if (known_[plugin])
+        return masters_[plugin];
+    const std::vector<std::string>& masters = order_.plugins[plugin].masters;
+    std::vector<int> owners = cleaning::MasterPositions(masters, names_);
+    for (size_t m = 0; m < owners.size(); ++m) {
+        if (owners[m] != cleaning::kElsewhere)
+            continue;
+        // A master the load order lacks gets a number of its own, the same for every plugin naming it.
+        const auto named = std::find_if(names_.begin() + static_cast<std::ptrdiff_t>(order_.plugins.size()), names_.end(),
+                                        [&](const std::string& name) { return EqualIgnoringAsciiCase(name, masters[m]); });
+        owners[m] = static_cast<int>(named - names_.begin());
+        if (named == names_.end())
+            names_.push_back(masters[m]);
+    }
+    known_[plugin] = true;
+    return masters_[plugin] = std::move(owners);
+}
+
+std::string_view ReferenceOwners::Name(uint32_t owner) const {
+    if (owner >= names_.size())
+        return {};
+    return names_[owner];
+}
+
+RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                               ReferenceOwners* owners) {
+    Table table = CompareTable(versions, plugins, owners);
+    return ConflictOf(versions, plugins, table);
 }
 
 namespace {
@@ -170,17 +382,59 @@ void ReadVersions(PluginReader& reader, const std::vector<RecordPlace>& places, 
         versions.push_back(copies[p]);
         plugins.push_back(places[p].plugin);
     }
+    reader.RequireUnchanged();
 }
 
 }  // namespace
 
+namespace {
+
+// The stored NAME of each topic that responses name, read once per topic
+// from the topic's last holder: a response's key holds its topic only
+// folded, and its record not at all.
+class TopicNames {
+public:
+    TopicNames(const RecordIndex& index, PluginReader& reader) : index_(index), reader_(reader) {}
+
+    void Fill(uint32_t first, RecordConflict& conflict) {
+        if (conflict.tag != "INFO" || !TopicKeyOfResponse(index_.KeyOf(first), key_))
+            return;
+        const auto known = names_.find(key_);
+        if (known != names_.end()) {
+            conflict.topic = known->second;
+            return;
+        }
+        std::string name = key_.substr(4);  // folded: what is left when no topic record can be read
+        const std::vector<RecordPlace> topics = index_.Find(key_);
+        if (!topics.empty()) {
+            std::string record(static_cast<size_t>(topics.back().length), '\0');
+            reader_.read(topics.back(), record.data());
+            std::string_view stored;
+            if (FindSubrecord(std::string_view(record).substr(kRecordHeaderSize), "NAME", stored))
+                name = std::string(TextUpToNul(stored));
+        }
+        conflict.topic = names_.emplace(key_, std::move(name)).first->second;
+    }
+
+private:
+    const RecordIndex& index_;
+    PluginReader& reader_;
+    std::string key_;
+    std::unordered_map<std::string, std::string> names_;
+};
+
+}  // namespace
+
 void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
-                        const std::function<void(uint32_t first, const RecordConflict&)>& use) {
+                        const std::function<void(uint32_t first, const RecordConflict&)>& use,
+                        const ConflictOptions& options) {
     // The keys go in batches of a few megabytes: a batch's versions are read
     // at once, then compared key by key in the index's order.
     constexpr size_t kBatchBytes = size_t{8} << 20;
     constexpr int64_t kGapBytes = int64_t{16} << 10, kSpanBytes = int64_t{1} << 20;
     PluginReader reader(order);
+    TopicNames topics(index, reader);  // reads between the batches' reads
+    ReferenceOwners owners(order);
     const std::vector<uint32_t>& shared = index.SharedKeys();
     struct Key {
         uint32_t first;
@@ -212,6 +466,7 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
         reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t p, std::string_view record) {
             std::memcpy(bytes.data() + slots[p], record.data(), record.size());
         });
+        reader.RequireUnchanged();  // the bytes compared are the records the index placed
         for (const Key& key : keys) {
             versions.clear();
             plugins.clear();
@@ -219,17 +474,22 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
                 versions.emplace_back(bytes.data() + slots[p], static_cast<size_t>(places[p].length));
                 plugins.push_back(places[p].plugin);
             }
-            use(key.first, CompareVersions(versions, plugins));
+            RecordConflict conflict = CompareVersions(versions, plugins, &owners);
+            topics.Fill(key.first, conflict);
+            if (options.fields)
+                conflict.fields = CompareFields(versions, plugins, options.encoding, &owners);
+            use(key.first, conflict);
         }
     }
 }
 
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
-                     const std::function<void(const RecordConflict&)>& use) {
-    ForEachConflictKey(order, index, [&](uint32_t, const RecordConflict& conflict) { use(conflict); });
+                     const std::function<void(const RecordConflict&)>& use, const ConflictOptions& options) {
+    ForEachConflictKey(order, index, [&](uint32_t, const RecordConflict& conflict) { use(conflict); }, options);
 }
 
-RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first) {
+RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first,
+                               TextEncoding encoding) {
     PluginReader reader(order);
     std::vector<std::string> copies;
     std::vector<std::string_view> versions;
@@ -238,32 +498,21 @@ RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index,
     RecordComparison comparison;
     if (versions.empty())
         return comparison;
-    comparison.conflict = CompareVersions(versions, plugins);
-    // Each version's cells by row key, found the way CompareVersions counts them.
-    std::vector<std::unordered_map<uint64_t, std::string_view>> cellsOf(versions.size());
-    for (size_t v = 0; v < versions.size(); ++v) {
-        std::unordered_map<uint32_t, uint32_t> seen;
-        ForEachSubrecord(versions[v].substr(kRecordHeader), [&](std::string_view tag, std::string_view data) {
-            const uint32_t tagBits = static_cast<uint32_t>(RowKey(tag, 0) >> 32);
-            cellsOf[v].emplace(RowKey(tag, seen[tagBits]++), data);
-            return true;
-        });
-    }
-    for (const SubrecordDifference& difference : comparison.conflict.subrecords) {
-        ComparedRow row{difference, {}};
-        for (size_t v = 0; v < versions.size(); ++v) {
-            if (difference.tag == kFlagsRow) {
-                row.cells.emplace_back(versions[v].substr(kFlagsAt, 4));
-                continue;
-            }
-            const auto at = cellsOf[v].find(RowKey(difference.tag, static_cast<uint32_t>(difference.index)));
-            row.cells.push_back(at == cellsOf[v].end() ? std::nullopt : std::optional<std::string>(at->second));
-        }
+    ReferenceOwners owners(order);
+    Table table = CompareTable(versions, plugins, &owners);
+    std::vector<std::vector<std::optional<std::string_view>>> cells = std::move(table.cells);
+    comparison.conflict = ConflictOf(versions, plugins, table);
+    TopicNames(index, reader).Fill(first, comparison.conflict);
+    comparison.conflict.fields = CompareFields(versions, plugins, encoding, &owners);
+    for (size_t r = 0; r < comparison.conflict.subrecords.size(); ++r) {
+        ComparedRow row{comparison.conflict.subrecords[r], {}};
+        for (const std::optional<std::string_view>& cell : cells[r])
+            row.cells.push_back(cell ? std::optional<std::string>(*cell) : std::nullopt);
         comparison.rows.push_back(std::move(row));
     }
     // The flags row shows even when no holder changes them: a view reads them too.
     if (comparison.rows.empty() || comparison.rows.front().difference.tag != kFlagsRow) {
-        ComparedRow flags{{std::string(kFlagsRow), 0, {}}, {}};
+        ComparedRow flags{{std::string(kFlagsRow), 0, {}, std::nullopt, {}}, {}};
         for (std::string_view version : versions)
             flags.cells.emplace_back(version.substr(kFlagsAt, 4));
         comparison.rows.insert(comparison.rows.begin(), std::move(flags));

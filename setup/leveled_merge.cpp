@@ -9,27 +9,18 @@
 #include "document/header_fields.h"
 #include "fileops/plugin_output.h"
 #include "platform/file.h"
+#include "platform/file_errors.h"
+#include "platform/modification_date.h"
+#include "platform/path_text.h"
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
+#include "records/record_header.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
 namespace {
 
-void AppendLe(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void AppendSubrecord(std::string& out, std::string_view tag, std::string_view data) {
-    out.append(tag);
-    AppendLe(out, data.size(), 4);
-    out.append(data);
-}
-
-std::string Padded(std::string_view text, size_t width) {
-    std::string field(text.substr(0, width));
-    field.resize(width, '\0');
-    return field;
-}
+constexpr std::string_view kDescriptionStart = "Leveled lists merged by Quillmarsh: ";
 
 // The load-order indices of each plugin's masters that the setup holds.
 std::vector<std::vector<uint32_t>> MasterIndices(const LoadOrder& order) {
@@ -51,13 +42,24 @@ int ParentOf(const std::vector<ListHolder>& holders, size_t holder, const std::v
 
 }  // namespace
 
+bool IsMergedListsDescription(std::string_view description) { return description.starts_with(kDescriptionStart); }
+
 std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index,
                                           const std::vector<bool>& excluded) {
+    MergeOptions options;
+    options.excluded = excluded;
+    return MergeLeveledLists(order, index, options);
+}
+
+std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index, const MergeOptions& options) {
+    const std::vector<bool>& excluded = options.excluded;
     const auto takesPart = [&](uint32_t plugin) {
-        return !(plugin < excluded.size() && excluded[plugin]) && order.plugins[plugin].found();
+        return !(plugin < excluded.size() && excluded[plugin]) && order.plugins[plugin].found() &&
+               !order.plugins[plugin].mergedLists;
     };
     // Each shared list's versions: one per plugin that takes part, its last record of the list.
     std::vector<std::vector<RecordPlace>> lists;
+    std::vector<uint32_t> firsts;  // each list's first record, for its key
     for (const uint32_t first : index.SharedKeys()) {
         if (!IsLeveledListTag(index.KeyOf(first).substr(0, 4)))
             continue;
@@ -70,8 +72,10 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
             else
                 places.push_back(place);
         }
-        if (places.size() >= 2)
+        if (places.size() >= 2) {
             lists.push_back(std::move(places));
+            firsts.push_back(first);
+        }
     }
 
     // The versions are read plugin by plugin, each file front to back, those
@@ -87,28 +91,51 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
             versions.push_back({l, h});
         }
     std::vector<std::vector<std::optional<LeveledList>>> read(lists.size());
-    for (size_t l = 0; l < lists.size(); ++l)
+    std::vector<std::vector<std::string>> problems(lists.size());
+    for (size_t l = 0; l < lists.size(); ++l) {
         read[l].resize(lists[l].size());
+        problems[l].resize(lists[l].size());
+    }
     constexpr int64_t kGapBytes = int64_t{64} << 10, kSpanBytes = int64_t{4} << 20;
     PluginReader reader(order);
     reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t v, std::string_view record) {
-        read[versions[v].list][versions[v].holder] = ReadLeveledList(record);
+        read[versions[v].list][versions[v].holder] = ReadLeveledList(record, &problems[versions[v].list][versions[v].holder]);
     });
+    reader.RequireUnchanged();  // the versions merged are the records the index placed
 
     const std::vector<std::vector<uint32_t>> masters = MasterIndices(order);
     std::vector<MergedList> merged;
     for (size_t l = 0; l < lists.size(); ++l) {
+        if (options.cancelled && options.cancelled())
+            throw MergeCancelled();
+        if (options.progress)
+            options.progress(l, lists.size());
         std::vector<ListHolder> holders;
+        std::vector<UnreadableVersion> unreadable;
         for (size_t h = 0; h < lists[l].size(); ++h) {
-            if (!read[l][h])
-                continue;  // the index keys it by NAME, so this does not happen
             const uint32_t plugin = lists[l][h].plugin;
+            if (!read[l][h]) {
+                unreadable.push_back({plugin, problems[l][h].empty() ? "no leveled list" : problems[l][h]});
+                continue;
+            }
             holders.push_back({plugin, -1, std::move(*read[l][h])});
             holders.back().parent = ParentOf(holders, holders.size() - 1, masters[plugin]);
         }
-        if (holders.size() >= 2)
+        if (!unreadable.empty()) {
+            // Merged without a version, the list would lose that plugin's change unseen.
+            MergedList list;
+            list.tag = std::string(index.KeyOf(firsts[l]).substr(0, 4));
+            list.id = holders.empty() ? std::string() : holders.back().list.id;
+            for (const RecordPlace& place : lists[l])
+                list.sources.push_back(place.plugin);
+            list.unreadable = std::move(unreadable);
+            merged.push_back(std::move(list));
+        } else if (holders.size() >= 2) {
             merged.push_back(MergeLeveledList(holders));
+        }
     }
+    if (options.progress)
+        options.progress(lists.size(), lists.size());
     return merged;
 }
 
@@ -143,46 +170,49 @@ size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const Lo
     // HEDR: version 1.3, an ordinary plugin, author, description, record
     // count (made true as the file is written).
     std::string hedr;
-    AppendLe(hedr, 0x3FA66666u, 4);
-    AppendLe(hedr, 0, 4);
-    hedr += Padded("Quillmarsh", static_cast<size_t>(kAuthorWidth));
-    hedr += Padded(MergedListsDescription(written, masters.size(), madeAt), static_cast<size_t>(kDescriptionWidth));
-    AppendLe(hedr, written, 4);
+    AppendLittleEndian32(hedr, 0x3FA66666u);
+    AppendLittleEndian32(hedr, 0);
+    hedr += FixedText("Quillmarsh", static_cast<size_t>(kAuthorWidth));
+    hedr += FixedText(MergedListsDescription(written, masters.size(), madeAt), static_cast<size_t>(kDescriptionWidth));
+    AppendLittleEndian32(hedr, static_cast<uint32_t>(written));
     std::string data;
     AppendSubrecord(data, "HEDR", hedr);
     for (const uint32_t p : masters) {
-        AppendSubrecord(data, "MAST", order.plugins[p].name + std::string(1, '\0'));
+        AppendSubrecord(data, "MAST", NulEndedText(order.plugins[p].name));
         std::string size;
-        AppendLe(size, static_cast<uint64_t>(order.plugins[p].size), 8);
+        AppendLittleEndian64(size, static_cast<uint64_t>(order.plugins[p].size));
         AppendSubrecord(data, "DATA", size);
     }
-    std::string header = "TES3";
-    AppendLe(header, data.size(), 4);
-    header.append(8, '\0');
+    std::string header;
+    AppendRecordHeader(header, "TES3", static_cast<uint32_t>(data.size()), 0);
     header += data;
     WriteOutputFile(destination, writeOptions, [&](File& out) {
         out.writeExact(0, header.data(), header.size());
         out.writeExact(static_cast<int64_t>(header.size()), records.data(), records.size());
     });
+    int64_t date = madeAt;
+    for (const uint32_t p : masters)
+        date = std::max(date, order.plugins[p].modified + 1);
+    if (const std::string failed = SetModificationDate(destination, date); !failed.empty())
+        throw WriteError("\"" + PathText(destination) + "\" was written, but its date could not be set after the plugins it merges (" +
+                         failed + "): it may load before them");
     return written;
 }
 
 std::vector<PluginNote> MergedListsNotes(const LoadOrder& order) {
     std::vector<PluginNote> notes;
-    const int at = order.Find(kMergedListsName);
-    if (at < 0)
-        return notes;
-    const size_t patch = static_cast<size_t>(at);
-    const SetupPlugin& plugin = order.plugins[patch];
-    if (patch + 1 != order.plugins.size())
-        notes.push_back({patch, "the merged leveled lists belong last in the load order, after every plugin they merge"});
-    if (!plugin.found())
-        return notes;
-    for (const std::string& name : plugin.masters) {
-        const int merged = order.Find(name);
-        if (merged >= 0 && order.plugins[static_cast<size_t>(merged)].found() &&
-            order.plugins[static_cast<size_t>(merged)].modified > plugin.modified)
-            notes.push_back({patch, "older than \"" + name + "\", which it merges: make it again (merge-lists)"});
+    for (size_t patch = 0; patch < order.plugins.size(); ++patch) {
+        const SetupPlugin& plugin = order.plugins[patch];
+        if (!plugin.mergedLists)
+            continue;
+        if (patch + 1 != order.plugins.size())
+            notes.push_back({patch, "the merged leveled lists belong last in the load order, after every plugin they merge"});
+        for (const std::string& name : plugin.masters) {
+            const int merged = order.Find(name);
+            if (merged >= 0 && order.plugins[static_cast<size_t>(merged)].read &&
+                order.plugins[static_cast<size_t>(merged)].modified > plugin.modified)
+                notes.push_back({patch, "older than \"" + name + "\", which it merges: make it again (merge-lists)"});
+        }
     }
     return notes;
 }

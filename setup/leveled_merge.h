@@ -4,7 +4,10 @@
 // every plugin that contributed as a master and holds nothing else.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/atomic_writer.h"
@@ -16,11 +19,33 @@ namespace qm::setup {
 
 inline constexpr const char* kMergedListsName = "Merged Lists.esp";
 
+// Whether a plugin's header description (raw, HEDR's 256 bytes) is the one
+// WriteMergedListsPlugin gives: the plugin is an earlier merge, whatever its name.
+bool IsMergedListsDescription(std::string_view description);
+
+struct MergeOptions {
+    // Plugins marked (by load-order index; shorter than the load order means
+    // the rest take part) count as absent.
+    std::vector<bool> excluded;
+    // Called with the lists merged so far and all of them, as the merge goes.
+    std::function<void(size_t done, size_t total)> progress;
+    // Asked between lists; true stops the merge with MergeCancelled.
+    std::function<bool()> cancelled;
+};
+
+class MergeCancelled : public std::runtime_error {
+public:
+    MergeCancelled() : std::runtime_error("the merge was cancelled") {}
+};
+
 // Every leveled list that two or more plugins hold, merged, in the order of
-// the index's SharedKeys. Plugins marked in `excluded` (by load-order index;
-// shorter than the load order means the rest take part) count as absent; so
-// do missing ones. Where one plugin holds a list twice, its last counts.
-// Throws FileError when a plugin cannot be read again.
+// the index's SharedKeys. Excluded plugins count as absent; so do missing
+// ones and earlier merges (SetupPlugin::mergedLists). Where one plugin holds
+// a list twice, its last counts. A list that a taking part plugin holds in a
+// form the game would not read as stored is not merged: its `unreadable`
+// names the plugins and why. Throws FileError when a plugin cannot be read
+// again or no longer stands as the load order read it.
+std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index, const MergeOptions& options);
 std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index,
                                           const std::vector<bool>& excluded = {});
 
@@ -33,15 +58,18 @@ std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt)
 
 // Writes the patch: a plugin header listing the contributing plugins as
 // masters with their sizes, then every needed list. Through a temporary file
-// beside `destination` (see WriteAtomically). Returns the lists written.
+// beside `destination` (see WriteAtomically). The patch is dated `madeAt`,
+// or a second after the latest plugin it merges when that is later, so that
+// a setup ordered by date loads it after them (also when it replaces an
+// older patch, whose date a replace would otherwise keep). Returns the lists written.
 size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const LoadOrder& order,
                               const std::vector<MergedList>& lists, int64_t madeAt,
                               const AtomicWriteOptions& writeOptions);
 
-// What a load order should know about a patch in it (a plugin named
-// kMergedListsName): each a plugin's load-order index and a sentence. It
-// belongs last, and is stale when a plugin it merged (a master of its) was
-// changed after it.
+// What a load order should know about a patch in it (a plugin whose header
+// says it is one, whatever its name): each a plugin's load-order index and a
+// sentence. It belongs last, and is stale when a plugin it merged (a master
+// of its) was changed after it.
 struct PluginNote {
     size_t plugin = 0;
     std::string text;

@@ -4,12 +4,17 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "records/record_cursor.h"
+#include "document/header_fields.h"
 #include "document/plugin_header.h"
 #include "document/record_types.h"
-#include "fileops/whole_records.h"
+#include "records/subrecord_walk.h"
 #include "platform/path_text.h"
+#include "platform/usable_cpus.h"
+#include "setup/leveled_merge.h"
 #include "setup/bsa_archive.h"
 
 namespace qm::setup {
@@ -17,11 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file name in the data folders, folded to lower case, to where it is:
-// a later folder's file replaces an earlier one's of the same name.
-std::map<std::string, fs::path> FilesInDataFolders(SetupSource& source) {
-    std::map<std::string, fs::path> files;
-    for (const fs::path& folder : source.dataFolders) {
+// Every file name in the data folders, folded to lower case, to the files
+// of that name: a later folder's replace an earlier one's. Within one folder
+// several may differ only in letter case (M.esm and m.esm); all are kept, in
+// the folder's listing order.
+struct NamedFiles {
+    size_t folder = 0;
+    std::vector<fs::path> paths;
+};
+std::map<std::string, NamedFiles> FilesInDataFolders(SetupSource& source) {
+    std::map<std::string, NamedFiles> files;
+    for (size_t f = 0; f < source.dataFolders.size(); ++f) {
+        const fs::path& folder = source.dataFolders[f];
         std::error_code error;
         fs::directory_iterator entries(folder, error);
         if (error) {
@@ -32,10 +44,39 @@ std::map<std::string, fs::path> FilesInDataFolders(SetupSource& source) {
             if (error)
                 break;
             const fs::path& path = entries->path();
-            files[LowerAscii(PathText(path.filename()))] = path;
+            NamedFiles& named = files[LowerAscii(PathText(path.filename()))];
+            if (named.folder != f || named.paths.empty()) {
+                named.folder = f;
+                named.paths.clear();
+            }
+            named.paths.push_back(path);
         }
     }
     return files;
+}
+
+// The file a listed name means among those of its folded name: the exact
+// name, else the only one; several that differ from it only in letter case
+// are ambiguous, and `problem` names them.
+std::optional<fs::path> FileNamed(const std::string& name, const NamedFiles& named, std::string& problem) {
+    for (const fs::path& path : named.paths)
+        if (PathText(path.filename()) == name)
+            return path;
+    if (named.paths.size() == 1)
+        return named.paths.front();
+    problem = "ambiguous: several files match it without regard to letter case, none exactly:";
+    for (size_t i = 0; i < named.paths.size(); ++i)
+        problem += (i == 0 ? " \"" : ", \"") + PathText(named.paths[i].filename()) + "\"";
+    return std::nullopt;
+}
+
+// A tag as a message shows it: its letters, or '?' for a byte that is none.
+std::string ShownTag(std::string_view tag) {
+    std::string shown(tag);
+    for (char& c : shown)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return shown;
 }
 
 int64_t ModifiedSeconds(const fs::path& path) {
@@ -46,12 +87,38 @@ int64_t ModifiedSeconds(const fs::path& path) {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(time).time_since_epoch()).count();
 }
 
+// Walks every record of `file` to its end, each record's subrecords too.
+// The offset of the record where reading stopped and why, or nothing.
+struct WalkStop {
+    int64_t offset = 0;
+    int64_t records = 0;
+    std::string why;
+};
+std::optional<WalkStop> WalkRecords(const File& file, int64_t size) {
+    RecordCursor cursor(file, size);
+    RecordView record;
+    int64_t end = 0;
+    try {
+        while (cursor.Next(record)) {
+            if (const std::optional<RecordDamage> damage = SubrecordDamage(record.data()))
+                return WalkStop{record.offset, record.sequence, damage->what + " at offset " +
+                                                                    std::to_string(record.offset + damage->at)};
+            end = record.offset + record.length;
+        }
+    } catch (const FileError& e) {
+        return WalkStop{end, cursor.Sequence(), "a record runs past the end of the file"};
+    }
+    return std::nullopt;
+}
+
 void ReadPlugin(SetupPlugin& plugin, bool checkRecords) {
     const std::string quoted = "\"" + PathText(plugin.path) + "\"";
     try {
         const File file(plugin.path, File::Mode::Read);
-        plugin.size = file.size();
+        plugin.state = StateOf(file);
+        plugin.size = plugin.state.size;
         plugin.modified = ModifiedSeconds(plugin.path);
+        plugin.read = true;
         const std::optional<PluginHeader> header = ReadPluginHeader(file);
         if (!header) {
             plugin.damaged = true;
@@ -61,14 +128,18 @@ void ReadPlugin(SetupPlugin& plugin, bool checkRecords) {
         }
         for (const MasterEntry& master : header->masters)
             plugin.masters.push_back(master.name);
+        if (header->length >= kDescriptionOffset + kDescriptionWidth) {
+            std::string description(static_cast<size_t>(kDescriptionWidth), '\0');
+            file.readExact(kDescriptionOffset, description.data(), description.size());
+            plugin.mergedLists = IsMergedListsDescription(description);
+        }
         if (!checkRecords)
             return;
-        const ScanResult scan = ScanToEnd(file);
-        if (scan.failed) {
+        if (const std::optional<WalkStop> stop = WalkRecords(file, plugin.size)) {
             plugin.damaged = true;
-            plugin.damagedAt = scan.stopOffset;
-            plugin.problems.push_back(quoted + " is damaged: reading stopped at offset " + std::to_string(scan.stopOffset) +
-                                      " after " + std::to_string(scan.rowsRead) + " records");
+            plugin.damagedAt = stop->offset;
+            plugin.problems.push_back(quoted + " is damaged: reading stopped at offset " + std::to_string(stop->offset) +
+                                      " after " + std::to_string(stop->records) + " records (" + stop->why + ")");
         }
     } catch (const FileError& e) {
         plugin.damaged = true;
@@ -91,8 +162,13 @@ void NameMasterProblems(LoadOrder& order) {
         SetupPlugin& plugin = order.plugins[i];
         for (const std::string& master : plugin.masters) {
             const int at = order.Find(master);
-            if (at < 0)
+            if (const std::vector<std::string> twins = order.CaseTwinsOf(master); at < 0 && twins.size() > 1)
+                plugin.problems.push_back("its master \"" + master + "\" is ambiguous: \"" + twins[0] + "\" and \"" +
+                                          twins[1] + "\" differ from it only in letter case, none exactly");
+            else if (at < 0)
                 plugin.problems.push_back("its master \"" + master + "\" is not in the load order");
+            else if (static_cast<size_t>(at) == i)
+                plugin.problems.push_back("lists itself as its master \"" + master + "\"");
             else if (static_cast<size_t>(at) > i)
                 plugin.problems.push_back("its master \"" + master + "\" loads after it");
         }
@@ -102,7 +178,7 @@ void NameMasterProblems(LoadOrder& order) {
 // The game's own archive first (when the setup loads it unnamed and does
 // not name it too), then the named ones; each found among the data folders'
 // files and its directory read.
-std::vector<SetupArchive> FindArchives(const SetupSource& source, const std::map<std::string, fs::path>& files) {
+std::vector<SetupArchive> FindArchives(const SetupSource& source, const std::map<std::string, NamedFiles>& files) {
     constexpr std::string_view kGameArchive = "Morrowind.bsa";
     std::vector<SetupArchive> archives;
     std::vector<std::string> names = source.archiveNames;
@@ -129,7 +205,14 @@ std::vector<SetupArchive> FindArchives(const SetupSource& source, const std::map
                                              : "the game's archive \"" + archive.name + "\" is not in the data folders";
             continue;
         }
-        archive.path = found->second;
+        std::string ambiguous;
+        const std::optional<fs::path> path = FileNamed(archive.name, found->second, ambiguous);
+        if (!path) {
+            archive.missing = true;
+            archive.problem = "the archive \"" + archive.name + "\" is " + ambiguous;
+            continue;
+        }
+        archive.path = *path;
         try {
             BsaArchive::Open(archive.path);
         } catch (const FileError& e) {
@@ -148,15 +231,27 @@ bool LoadOrder::failed() const {
 }
 
 int LoadOrder::Find(std::string_view name) const {
-    for (size_t i = 0; i < plugins.size(); ++i)
-        if (EqualIgnoringAsciiCase(plugins[i].name, name))
+    int found = -1, matches = 0;
+    for (size_t i = 0; i < plugins.size(); ++i) {
+        if (plugins[i].name == name)
             return static_cast<int>(i);
-    return -1;
+        if (EqualIgnoringAsciiCase(plugins[i].name, name) && matches++ == 0)
+            found = static_cast<int>(i);
+    }
+    return matches == 1 ? found : -1;
+}
+
+std::vector<std::string> LoadOrder::CaseTwinsOf(std::string_view name) const {
+    std::vector<std::string> twins;
+    for (const SetupPlugin& plugin : plugins)
+        if (EqualIgnoringAsciiCase(plugin.name, name))
+            twins.push_back(plugin.name);
+    return twins;
 }
 
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCpuCount();
     threads = static_cast<unsigned>(std::min<size_t>(threads, count));
     std::atomic<size_t> next{0};
     const auto run = [&] {
@@ -171,31 +266,42 @@ void ForEachInParallel(size_t count, unsigned threads, const std::function<void(
 
 LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options) {
     LoadOrder order;
-    const std::map<std::string, fs::path> files = FilesInDataFolders(source);
+    const std::map<std::string, NamedFiles> files = FilesInDataFolders(source);
     std::vector<std::string> names;
     if (source.everyPluginInFolders) {
-        for (const auto& [folded, path] : files)
+        // Every file, case twins too: each is found by its exact name.
+        for (const auto& [folded, named] : files)
             if (IsPluginName(folded))
-                names.push_back(PathText(path.filename()));
+                for (const fs::path& path : named.paths)
+                    names.push_back(PathText(path.filename()));
     } else {
         names = source.contentNames;
     }
     std::map<std::string, bool> seen;
     for (const std::string& name : names) {
         const std::string folded = LowerAscii(name);
-        if (seen[folded]) {
+        if (seen[source.everyPluginInFolders ? name : folded]) {
             source.notes.push_back({0, "\"" + name + "\" is listed more than once; its first place counts"});
             continue;
         }
-        seen[folded] = true;
+        seen[source.everyPluginInFolders ? name : folded] = true;
         SetupPlugin plugin;
         plugin.name = name;
         plugin.isMaster = IsMasterName(name);
-        if (const auto found = files.find(folded); found != files.end()) {
-            plugin.path = found->second;
-        } else {
+        std::string ambiguous;
+        const auto found = files.find(folded);
+        if (found == files.end()) {
             plugin.missing = true;
             plugin.problems.push_back("listed but not found in the data folders");
+        } else if (const std::optional<fs::path> path = FileNamed(name, found->second, ambiguous)) {
+            plugin.path = *path;
+            for (const fs::path& twin : found->second.paths)
+                if (twin != *path)
+                    plugin.problems.push_back("its name differs only in letter case from \"" + PathText(twin.filename()) +
+                                              "\" in the same folder; a name that is neither exactly is ambiguous");
+        } else {
+            plugin.missing = true;
+            plugin.problems.push_back(ambiguous);
         }
         order.plugins.push_back(std::move(plugin));
     }
@@ -212,7 +318,33 @@ LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options) 
 }
 
 LoadOrder ReadLoadOrder(const fs::path& setup, const LoadOrderOptions& options) {
-    return ResolveLoadOrder(ReadSetupSource(setup), options);
+    return ResolveLoadOrder(ReadSetupSource(setup, options.iniEncoding), options);
+}
+
+std::optional<RecordDamage> SubrecordDamage(std::string_view data) {
+    SubrecordWalk walk(data);
+    for (SubrecordView subrecord; walk.Next(subrecord);) {
+    }
+    if (walk.AtEnd())
+        return std::nullopt;
+    const size_t at = walk.Position();
+    const int64_t fromRecordStart = static_cast<int64_t>(kRecordHeaderSize + at);
+    if (data.size() - at < kSubrecordHeaderSize)
+        return RecordDamage{fromRecordStart, std::to_string(data.size() - at) + " stray bytes after the last subrecord"};
+    return RecordDamage{fromRecordStart, "a subrecord " + ShownTag(data.substr(at, kTagSize)) + " that runs past its record"};
+}
+
+std::unique_ptr<File> ReopenPlugin(const SetupPlugin& plugin) {
+    auto file = std::make_unique<File>(plugin.path, File::Mode::Read);
+    RequirePluginUnchanged(plugin, *file);
+    return file;
+}
+
+void RequirePluginUnchanged(const SetupPlugin& plugin, const File& file) {
+    if (!plugin.read || !StateOf(file).SameContentsAs(plugin.state))
+        throw ChangedWhileReadError("\"" + PathText(plugin.path) +
+                                    "\" changed while the setup was read (another file in its place, or new contents): "
+                                    "run the command again");
 }
 
 std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, const std::vector<std::string>& listed) {
@@ -230,6 +362,12 @@ std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, con
             master.name = name;
             master.problem = cleaning::IsPlainFileName(name) ? cleaning::MasterProblem::NotFound
                                                              : cleaning::MasterProblem::NotAFileName;
+            if (const std::vector<std::string> twins = order.CaseTwinsOf(name);
+                master.problem == cleaning::MasterProblem::NotFound && twins.size() > 1) {
+                master.problem = cleaning::MasterProblem::CaseTie;
+                for (size_t i = 0; i < twins.size(); ++i)
+                    master.detail += (i == 0 ? "" : ", ") + twins[i];
+            }
             missing.push_back(std::move(master));
         }
     }

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cleaning/master_files.h"
+#include "platform/file_state.h"
 #include "setup/setup_source.h"
 
 namespace qm::setup {
@@ -15,8 +18,11 @@ namespace qm::setup {
 struct SetupPlugin {
     std::string name;              // as listed (openmw.cfg, Morrowind.ini) or as found (a folder)
     std::filesystem::path path;    // empty when not found
+    bool read = false;             // the file was opened: its size, date and state are known
     int64_t size = 0;
     int64_t modified = 0;          // seconds since 1970-01-01 UTC
+    FileState state;               // as first opened: later reads fail when it stands otherwise
+    bool mergedLists = false;      // its header says it is a merged-lists plugin (an earlier result)
     bool isMaster = false;         // by extension: .esm, .omwgame
     std::vector<std::string> masters;  // as its header lists them
     bool missing = false;          // listed but not found, or not readable
@@ -46,8 +52,11 @@ struct LoadOrder {
 
     // True when any plugin or named archive is missing or damaged.
     bool failed() const;
-    // The index of the plugin named `name` (ignoring ASCII case), or -1.
+    // The index of the plugin named `name`: exactly so, else the only one
+    // whose name matches it ignoring ASCII case; -1 when none or several do.
     int Find(std::string_view name) const;
+    // The names of the plugins that match `name` ignoring ASCII case.
+    std::vector<std::string> CaseTwinsOf(std::string_view name) const;
 };
 
 struct LoadOrderOptions {
@@ -55,7 +64,29 @@ struct LoadOrderOptions {
     // Without it only the headers are read; the record index finds damage itself.
     bool checkRecords = true;
     unsigned threads = 0;  // 0: as many as the machine has cores
+    // The code page of a Morrowind.ini's plugin names (--encoding).
+    TextEncoding iniEncoding = kDefaultEncoding;
 };
+
+// Whether the subrecords of a record's data (after its 16-byte header) fill
+// it exactly: each 8-byte subrecord header and its data inside the record.
+// Nothing when they do, else where (from the record's start) and what went
+// wrong. The game reads a record by its subrecords: one that runs on past
+// its record, or bytes too few for a subrecord at its end, leave the rest of
+// the file read out of step.
+struct RecordDamage {
+    int64_t at = 0;
+    std::string what;
+};
+std::optional<RecordDamage> SubrecordDamage(std::string_view data);
+
+// Opens a plugin of the setup again for a later pass. Throws FileError
+// naming it when it no longer stands as it did when the setup was read
+// (another file put in its place, or changed): offsets taken from the first
+// read would reach other records.
+std::unique_ptr<File> ReopenPlugin(const SetupPlugin& plugin);
+// Throws FileError naming the plugin when its open file `file` no longer stands as first read.
+void RequirePluginUnchanged(const SetupPlugin& plugin, const File& file);
 
 // Finds and reads the plugins and archives `source` names (an archive's
 // directory is read to know it whole). Never throws for a plugin or archive.

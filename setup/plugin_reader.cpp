@@ -15,14 +15,21 @@ const File& PluginReader::file(uint32_t plugin) {
     auto& file = files_[plugin];
     if (!file) {
         if (open_ == kMostOpen) {
+            RequireUnchanged();
             for (auto& opened : files_)
                 opened.reset();
             open_ = 0;
         }
-        file = std::make_unique<File>(order_.plugins[plugin].path, File::Mode::Read);
+        file = ReopenPlugin(order_.plugins[plugin]);
         ++open_;
     }
     return *file;
+}
+
+void PluginReader::RequireUnchanged() const {
+    for (size_t p = 0; p < files_.size(); ++p)
+        if (files_[p])
+            RequirePluginUnchanged(order_.plugins[p], *files_[p]);
 }
 
 void PluginReader::read(const RecordPlace& place, char* to) {

@@ -1,7 +1,7 @@
 #pragma once
 // Reads records of a load order's plugins where the record index placed
 // them, keeping the plugins it opened open while the reader lives, up to a
-// bound.
+// bound. Each is checked to be the file the load order read (ReopenPlugin).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +30,10 @@ public:
     // bytes to `use` with its index in `places`, valid during the call only.
     void readSpans(const std::vector<RecordPlace>& places, int64_t gapBytes, int64_t spanBytes,
                    const std::function<void(size_t, std::string_view)>& use);
+
+    // Throws FileError naming a plugin read here that no longer stands as
+    // the load order first read it: what was read may be another file's.
+    void RequireUnchanged() const;
 
 private:
     const File& file(uint32_t plugin);

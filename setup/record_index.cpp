@@ -9,11 +9,12 @@
 #include <thread>
 #include <utility>
 
+#include "platform/path_text.h"
+#include "platform/usable_cpus.h"
 #include "records/key_table.h"
 #include "records/record_cursor.h"
-#include "document/working_stream.h"
+#include "records/record_header.h"
 #include "records/record_key.h"
-#include "platform/path_text.h"
 
 namespace qm::setup {
 namespace {
@@ -24,6 +25,7 @@ struct ScannedPlugin {
     int64_t stopOffset = 0;
     int64_t recordsRead = 0;
     std::string error;
+    std::string changed;  // the file no longer stood as the load order read it
 };
 
 constexpr size_t kWindowBytes = size_t{512} << 10;
@@ -99,7 +101,8 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
     ScannedPlugin scanned;
     int64_t at = 0;
     try {
-        const File file(plugin.path, File::Mode::Read);
+        const std::unique_ptr<File> opened = ReopenPlugin(plugin);
+        const File& file = *opened;
         const int64_t size = file.size();
         TopicContext topics;
         std::string key;
@@ -118,7 +121,7 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
                 file.readExact(at, window, static_cast<size_t>(windowLength));
                 windowStart = at;
             }
-            const int64_t length = 16 + int64_t{ReadLittleEndian32(window + (at - windowStart) + 4)};
+            const int64_t length = RecordLength(window + (at - windowStart));
             if (length > size - at)
                 throw PastEndError(file.path(), at + length);
             if (at + length > windowStart + windowLength) {
@@ -130,7 +133,14 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             }
             const unsigned char* bytes = window + (at - windowStart);
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
-            const std::string_view data(reinterpret_cast<const char*>(bytes) + 16, static_cast<size_t>(length - 16));
+            const std::string_view data(reinterpret_cast<const char*>(bytes) + kRecordHeaderSize,
+                                        static_cast<size_t>(length) - kRecordHeaderSize);
+            if (const std::optional<RecordDamage> damage = SubrecordDamage(data)) {
+                scanned.damaged = true;
+                scanned.stopOffset = at;
+                scanned.error = damage->what + " at offset " + std::to_string(at + damage->at);
+                break;
+            }
             if (BuildRecordKey(tag, data, topics, key)) {
                 records.keys.append(key.data(), key.size());
                 records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
@@ -140,10 +150,13 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             at += length;
             ++scanned.recordsRead;
         }
+        RequirePluginUnchanged(plugin, file);
+    } catch (const ChangedWhileReadError& e) {
+        scanned.changed = e.what();
     } catch (const FileError& e) {
         scanned.damaged = true;
         scanned.stopOffset = at;
-        scanned.error = e.what();
+        scanned.error = "a record runs past the end of the file";
     }
     const auto copy = [](BlockArena& arena, const auto& from) {
         using Element = std::remove_cvref_t<decltype(from[0])>;
@@ -187,7 +200,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     RecordIndex index;
     const size_t count = order.plugins.size();
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCpuCount();
 
     std::vector<ScannedPlugin> scanned(count);
     // Arena blocks sized to the setup: about a twentieth of the bytes read
@@ -211,6 +224,9 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
         hashes.Adopt(std::move(buffer.hashArena));
     }
     buffers.clear();
+    for (const ScannedPlugin& result : scanned)
+        if (!result.changed.empty())
+            throw ChangedWhileReadError(result.changed);
 
     index.plugins_.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -221,7 +237,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
             plugin.damagedAt = result.stopOffset;
             plugin.problems.push_back("\"" + PathText(plugin.path) + "\" is damaged: reading stopped at offset " +
                                       std::to_string(result.stopOffset) + " after " + std::to_string(result.recordsRead) +
-                                      " records");
+                                      " records (" + result.error + ")");
         }
         PluginRecords& records = index.plugins_[i];
         records = std::move(result.records);

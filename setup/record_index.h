@@ -28,8 +28,10 @@ struct RecordPlace {
 class RecordIndex {
 public:
     // Scans the found plugins of `order` that have a plugin header. A plugin
-    // whose records stop reading before its end keeps the records before and
-    // is marked damaged in `order` (unless it already was). `threads` 0: the cores.
+    // whose records (or a record's subrecords, see SubrecordDamage) stop
+    // reading before its end keeps the records before and is marked damaged
+    // in `order` (unless it already was). Throws ChangedWhileReadError naming
+    // a plugin that no longer stands as the load order read it. `threads` 0: the cores.
     static RecordIndex Build(LoadOrder& order, unsigned threads = 0);
 
     size_t Records() const { return records_; }

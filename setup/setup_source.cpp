@@ -25,17 +25,30 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && EqualIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// Calls use(lineNumber, line) for each line, without its line break.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Calls use(lineNumber, line) for each line, without its line break: LF,
+// CR LF or a lone CR (an old Mac editor's), as text editors end lines.
 template <typename Use>
 void ForEachLine(std::string_view text, Use&& use) {
     int number = 0;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        const size_t end = text.find_first_of("\r\n");
         use(++number, text.substr(0, end));
         if (end == std::string_view::npos)
             break;
-        text.remove_prefix(end + 1);
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
     }
+}
+
+// The name of an openmw.cfg setting: letters, digits and '-' (data,
+// content, fallback-archive, ...). What comes before the '=' of any other
+// text (XML, JSON, a README) is no such name.
+bool IsSettingName(std::string_view key) {
+    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
 }
 
 // A path value as OpenMW reads it: in double quotes with '&' escaping the
@@ -54,6 +67,16 @@ std::optional<std::string> PathValue(std::string_view value) {
             path.push_back(value[i]);
     }
     return std::nullopt;  // no closing quote
+}
+
+bool HoldsAPlugin(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(folder, error); !error && entries != std::filesystem::directory_iterator();
+         entries.increment(error))
+        if (IsPluginName(PathText(entries->path().filename())))
+            return true;
+    // A folder that cannot be listed is named as such when its plugins are looked for.
+    return static_cast<bool>(error);
 }
 
 std::filesystem::path FromConfigFolder(const std::filesystem::path& folder, const std::string& text) {
@@ -77,15 +100,19 @@ SetupSource ParseOpenmwConfig(std::string_view text, const std::filesystem::path
     source.kind = SetupKind::OpenmwConfig;
     source.order = PluginOrder::AsListed;
     std::optional<std::filesystem::path> dataLocal;
+    const char* const start = text.data();
+    if (text.starts_with(kUtf8Mark))
+        text.remove_prefix(kUtf8Mark.size());
     ForEachLine(text, [&](int number, std::string_view line) {
         line = Trimmed(line);
         if (line.empty() || line.front() == '#')
             return;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
+        if (equals == std::string_view::npos || !IsSettingName(Trimmed(line.substr(0, equals)))) {
             source.notes.push_back({number, "not understood, skipped: " + std::string(line)});
             return;
         }
+        source.settings = true;
         const std::string key = LowerAscii(Trimmed(line.substr(0, equals)));
         const std::string_view value = Trimmed(line.substr(equals + 1));
         if (key == "data" || key == "data-local") {
@@ -99,9 +126,10 @@ SetupSource ParseOpenmwConfig(std::string_view text, const std::filesystem::path
             else
                 dataLocal = FromConfigFolder(folder, *path);
         } else if (key == "content") {
-            if (IsPluginName(value))
+            if (IsPluginName(value)) {
                 source.contentNames.emplace_back(value);
-            else if (!EndsWithIgnoringCase(value, ".omwscripts"))
+                source.contentPlaces.push_back({static_cast<size_t>(value.data() - start), value.size()});
+            } else if (!EndsWithIgnoringCase(value, ".omwscripts"))
                 source.notes.push_back({number, "not a plugin (.esm, .esp, .omwaddon, .omwgame), skipped: " + std::string(value)});
         } else if (key == "fallback-archive") {
             if (!value.empty())
@@ -131,6 +159,12 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
     source.kind = SetupKind::MorrowindIni;
     source.order = PluginOrder::MastersThenDate;
     source.dataFolders.push_back(folder / "Data Files");
+    // A file saved with a byte-order mark is UTF-8 whatever the code page.
+    const char* const start = text.data();
+    const bool utf8 = text.starts_with(kUtf8Mark);
+    if (utf8)
+        text.remove_prefix(kUtf8Mark.size());
+    const auto decoded = [&](std::string_view bytes) { return utf8 ? std::string(bytes) : DecodeToUtf8(bytes, encoding); };
     source.gameArchive = true;
     enum class Section { Other, GameFiles, Archives } section = Section::Other;
     ForEachLine(text, [&](int number, std::string_view line) {
@@ -141,6 +175,7 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
             section = EqualIgnoringAsciiCase(line, "[Game Files]") ? Section::GameFiles
                       : EqualIgnoringAsciiCase(line, "[Archives]") ? Section::Archives
                                                                     : Section::Other;
+            source.settings |= section != Section::Other;
             return;
         }
         if (section == Section::Other)
@@ -150,25 +185,26 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
             // "Archive 0=Tribunal.bsa"
             const std::string_view value = equals == std::string_view::npos ? "" : Trimmed(line.substr(equals + 1));
             if (equals == std::string_view::npos || !EqualIgnoringAsciiCase(Trimmed(line.substr(0, equals)).substr(0, 7), "Archive"))
-                source.notes.push_back({number, "not an Archive N= line, skipped: " + DecodeToUtf8(line, encoding)});
+                source.notes.push_back({number, "not an Archive N= line, skipped: " + decoded(line)});
             else if (!value.empty())
-                source.archiveNames.push_back(DecodeToUtf8(value, encoding));
+                source.archiveNames.push_back(decoded(value));
             return;
         }
         const std::string_view key = equals == std::string_view::npos ? line : Trimmed(line.substr(0, equals));
         const bool numbered = key.size() > 8 && EqualIgnoringAsciiCase(key.substr(0, 8), "GameFile") &&
                               std::all_of(key.begin() + 8, key.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (equals == std::string_view::npos || !numbered) {
-            source.notes.push_back({number, "not a GameFileN= line, skipped: " + DecodeToUtf8(line, encoding)});
+            source.notes.push_back({number, "not a GameFileN= line, skipped: " + decoded(line)});
             return;
         }
         const std::string_view value = Trimmed(line.substr(equals + 1));
         if (value.empty())
             return;
-        const std::string name = DecodeToUtf8(value, encoding);
-        if (IsPluginName(name))
+        const std::string name = decoded(value);
+        if (IsPluginName(name)) {
             source.contentNames.push_back(name);
-        else
+            source.contentPlaces.push_back({static_cast<size_t>(value.data() - start), value.size()});
+        } else
             source.notes.push_back({number, "not a plugin (.esm, .esp), skipped: " + name});
     });
     return source;
@@ -184,6 +220,8 @@ SetupSource ReadSetupSource(const std::filesystem::path& path, TextEncoding iniE
         source.dataFolders.push_back(path);
         source.everyPluginInFolders = true;
         source.gameArchive = true;
+        if (!HoldsAPlugin(path))
+            throw FileError("\"" + PathText(path) + "\" is not a setup: the folder holds no plugin (.esm, .esp, .omwaddon, .omwgame)");
         return source;
     }
     const File file(path, File::Mode::Read);
@@ -196,8 +234,12 @@ SetupSource ReadSetupSource(const std::filesystem::path& path, TextEncoding iniE
     if (text.find('\0') != std::string::npos)
         throw FileError("\"" + PathText(path) + "\" is not an openmw.cfg or a Morrowind.ini: it holds binary data");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    SetupSource source = EndsWithIgnoringCase(PathText(path.filename()), ".ini") ? ParseMorrowindIni(text, folder, iniEncoding)
-                                                                                : ParseOpenmwConfig(text, folder);
+    const bool ini = EndsWithIgnoringCase(PathText(path.filename()), ".ini");
+    SetupSource source = ini ? ParseMorrowindIni(text, folder, iniEncoding) : ParseOpenmwConfig(text, folder);
+    if (!source.settings)
+        throw FileError("\"" + PathText(path) + "\" is not a setup: it holds " +
+                        (ini ? "no [Game Files] section, as a Morrowind.ini does"
+                             : "no setting (data=, content=, ...), as an openmw.cfg does"));
     source.path = path;
     return source;
 }

@@ -28,17 +28,27 @@ struct ConfigNote {
     std::string text;
 };
 
+// Where a plugin's name lies in a configuration's bytes (an openmw.cfg's
+// content= value, a Morrowind.ini's GameFileN= value), for rewriting the
+// list in another order.
+struct ContentPlace {
+    size_t offset = 0;
+    size_t length = 0;
+};
+
 struct SetupSource {
     SetupKind kind = SetupKind::Folder;
     std::filesystem::path path;                     // the file or folder given
     std::vector<std::filesystem::path> dataFolders; // where plugins are looked for; a later folder wins
     std::vector<std::string> contentNames;          // the plugins named, in the order listed
+    std::vector<ContentPlace> contentPlaces;        // beside contentNames: where each name lies in the file
     std::vector<std::string> archiveNames;          // the archives named (fallback-archive=, [Archives]), in order
     bool gameArchive = false;                       // Morrowind.bsa loads whether named or not
     bool everyPluginInFolders = false;              // a folder: every plugin found is part of the setup
     PluginOrder order = PluginOrder::AsListed;
     std::optional<TextEncoding> encoding;           // what the configuration sets, if anything
     std::vector<ConfigNote> notes;
+    bool settings = false;  // the text held a setting at all (a Morrowind.ini: its [Game Files])
 };
 
 // Whether a file name is a plugin of a setup: .esm, .esp, .omwaddon, .omwgame
@@ -56,8 +66,9 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
                               TextEncoding encoding = kDefaultEncoding);
 
 // The source of `path`: a folder, a file named *.ini (Morrowind.ini) or any
-// other file (an openmw.cfg). Throws FileError naming the file when it cannot
-// be read or is no configuration at all.
+// other file (an openmw.cfg), a byte-order mark at its start skipped. Throws
+// FileError naming the file when it cannot be read or is no setup at all: a
+// file without a single setting, a folder without a plugin.
 SetupSource ReadSetupSource(const std::filesystem::path& path, TextEncoding iniEncoding = kDefaultEncoding);
 
 }  // namespace qm::setup

@@ -20,6 +20,9 @@ CleaningDialog::CleaningDialog(QWidget* parent)
     setWindowTitle("Mark dirty records");
 
     mastersLabel = new QLabel("Masters, in load order (the last one's records count):", this);
+    mastersSource = new QLabel(this);
+    mastersSource->setWordWrap(true);
+    mastersSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mastersList = new QListWidget(this);
     mastersList->setObjectName("mastersList");
     mastersList->setMinimumSize(300, 110);
@@ -55,12 +58,13 @@ CleaningDialog::CleaningDialog(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mastersLabel);
+    layout->addWidget(mastersSource);
     layout->addLayout(mastersRow);
     layout->addWidget(lookForGroup);
     layout->addLayout(bottom);
 
     const std::pair<QObject*, const char*> names[] = {
-        {mastersLabel, "mastersLabel"},       {addMasterButton, "addMasterButton"},     {removeMasterButton, "removeMasterButton"},     {moveUpButton, "moveUpButton"},
+        {mastersLabel, "mastersLabel"}, {mastersSource, "mastersSource"},       {addMasterButton, "addMasterButton"},     {removeMasterButton, "removeMasterButton"},     {moveUpButton, "moveUpButton"},
         {moveDownButton, "moveDownButton"},     {lookForGroup, "lookForGroup"}, {identicalBox, "identicalBox"}, {evilGmstsBox, "evilGmstsBox"},
         {junkCellsBox, "junkCellsBox"}, {markButton, "markButton"},     {cancelButton, "cancelButton"},
     };
@@ -86,6 +90,8 @@ void CleaningDialog::SetMasters(const std::vector<cleaning::MasterFile>& masters
     masters_ = masters;
     showMasters(masters_.empty() ? -1 : 0);
 }
+
+void CleaningDialog::SetMastersSource(const QString& where) { mastersSource->setText(where); }
 
 cleaning::DirtChoice CleaningDialog::Choice() const {
     return {identicalBox->isChecked(), evilGmstsBox->isChecked(), junkCellsBox->isChecked()};

@@ -24,6 +24,7 @@ public:
     explicit CleaningDialog(QWidget* parent = nullptr);
 
     QLabel* mastersLabel = nullptr;         // "Masters, in load order"
+    QLabel* mastersSource = nullptr;        // where the listed masters were looked for
     QListWidget* mastersList = nullptr;  // one master per line; a missing one says so
     QPushButton* addMasterButton = nullptr;   // "Add .."
     QPushButton* removeMasterButton = nullptr;   // "Remove"
@@ -38,6 +39,9 @@ public:
     FileDialog addMasterFileDialog;                    // Add's file dialog
 
     void SetMasters(const std::vector<cleaning::MasterFile>& masters);
+    // Says where the masters were looked for: an open load order or the
+    // plugin's folder.
+    void SetMastersSource(const QString& where);
     const std::vector<cleaning::MasterFile>& Masters() const { return masters_; }
     cleaning::DirtChoice Choice() const;
 

@@ -3,16 +3,13 @@
 #include <QBrush>
 #include <QColor>
 
+#include "records/record_label.h"
 #include "document/record_type_names.h"
+#include "records/fixed_text.h"
 #include "ui/encoded_text.h"
 #include "ui/qt_paths.h"
 
 namespace qm::ui {
-namespace {
-
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-}  // namespace
 
 ConflictListModel::ConflictListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -93,7 +90,10 @@ QString ConflictListModel::idText(const ConflictRow& row) const {
     std::string_view id = row.id;
     if (row.tag == "SCPT")
         id = id.substr(0, 32);
-    return DecodeText(UpToNul(id), encoding_);
+    // A response shows its topic first, as the record list does.
+    if (!row.topic.empty())
+        return DecodeText(ShownId(row.tag, TextUpToNul(id), row.topic), encoding_);
+    return DecodeText(TextUpToNul(id), encoding_);
 }
 
 QString ConflictListModel::typeText(const ConflictRow& row) const {

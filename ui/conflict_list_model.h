@@ -22,7 +22,8 @@ namespace qm::ui {
 struct ConflictRow {
     uint32_t first = 0;  // the key's first record in the index
     std::string tag;
-    std::string id;      // raw
+    std::string id;      // raw, as the conflict shows it (RecordConflict::shownId)
+    std::string topic;   // a response's topic, raw; empty for other records
     setup::ConflictKind kind = setup::ConflictKind::Identical;
     std::vector<uint32_t> plugins;  // load-order indices; the last wins
 };

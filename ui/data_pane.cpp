@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QResizeEvent>
+#include <QTextBlock>
 
 #include "document/byte_dump.h"
 
@@ -40,6 +41,7 @@ int DataPane::BytesPerLine() const {
 
 void DataPane::ShowSubrecord(const SubrecordRow* row, TextEncoding encoding) {
     encoding_ = encoding;
+    markOffset_ = markLength_ = 0;
     if (row)
         row_ = *row;
     else
@@ -72,8 +74,60 @@ void DataPane::render() {
     }
     if (row.data.size() > kShownBytes)
         text += QString("The first %1 bytes:\n").arg(kShownBytes);
-    text += "\n" + QString::fromStdString(HexDump(row.data, renderedBytesPerLine_, encoding_, kShownBytes));
+    text += "\n";
+    dumpStart_ = static_cast<int>(text.size());
+    text += QString::fromStdString(HexDump(row.data, renderedBytesPerLine_, encoding_, kShownBytes));
     setPlainText(text);
+    markSelections();
+}
+
+void DataPane::MarkBytes(int offset, int length) {
+    markOffset_ = std::max(0, offset);
+    markLength_ = std::max(0, length);
+    markSelections();
+    // The mark's first line comes into view.
+    if (row_ && markLength_ > 0 && renderedBytesPerLine_ > 0) {
+        QTextCursor at(document()->findBlockByNumber(document()->findBlock(dumpStart_).blockNumber() +
+                                                     markOffset_ / renderedBytesPerLine_));
+        setTextCursor(at);
+        ensureCursorVisible();
+    }
+}
+
+void DataPane::markSelections() {
+    QList<QTextEdit::ExtraSelection> marks;
+    const int perLine = renderedBytesPerLine_;
+    const int shown = row_ ? static_cast<int>(std::min(row_->data.size(), kShownBytes)) : 0;
+    const int end = std::min(shown, markOffset_ + markLength_);
+    QTextCharFormat marked;
+    marked.setBackground(palette().highlight());
+    marked.setForeground(palette().highlightedText());
+    const QTextBlock first = document()->findBlock(dumpStart_);
+    for (int line = perLine > 0 ? markOffset_ / perLine : 0; perLine > 0 && line * perLine < end; ++line) {
+        const QTextBlock block = document()->findBlockByNumber(first.blockNumber() + line);
+        const int from = std::max(markOffset_, line * perLine) - line * perLine;
+        const int to = std::min(end, (line + 1) * perLine) - line * perLine;
+        // The hexadecimal column, then the text column of the same bytes.
+        const int hexFrom = 10 + 3 * from, hexTo = 10 + 3 * to - 1;
+        const int textFrom = 10 + 3 * perLine + 1 + from, textTo = 10 + 3 * perLine + 1 + to;
+        for (const auto& [a, b] : {std::pair{hexFrom, hexTo}, std::pair{textFrom, textTo}}) {
+            QTextEdit::ExtraSelection mark;
+            mark.format = marked;
+            mark.cursor = QTextCursor(block);
+            mark.cursor.setPosition(block.position() + a);
+            mark.cursor.setPosition(block.position() + std::min(b, block.length() - 1), QTextCursor::KeepAnchor);
+            marks << mark;
+        }
+    }
+    setExtraSelections(marks);
+}
+
+QString DataPane::MarkedHex() const {
+    QStringList parts;
+    const QList<QTextEdit::ExtraSelection> marks = extraSelections();
+    for (qsizetype i = 0; i < marks.size(); i += 2)
+        parts << marks[i].cursor.selectedText();
+    return parts.join(' ');
 }
 
 }  // namespace qm::ui

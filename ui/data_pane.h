@@ -1,7 +1,8 @@
 #pragma once
 // The data pane beside the subrecord list: the selected subrecord's bytes in
 // hexadecimal with offsets and an 8-bit text column, and for four bytes their
-// value as a 32-bit integer and as a float.
+// value as a 32-bit integer and as a float. A field chosen in the Fields view
+// marks its bytes in both columns.
 #include <optional>
 
 #include <QPlainTextEdit>
@@ -20,6 +21,12 @@ public:
     void ShowSubrecord(const SubrecordRow* row, TextEncoding encoding);
     // Bytes per line: 16 when the pane is wide enough, else 8.
     int BytesPerLine() const;
+    // Marks `length` bytes from `offset` of the subrecord shown (0: none);
+    // showing another subrecord clears the mark.
+    void MarkBytes(int offset, int length);
+    // The marked bytes as the hexadecimal column shows them ("0C 00"), for
+    // checking what is marked.
+    QString MarkedHex() const;
 
     QSize sizeHint() const override;
 
@@ -29,6 +36,10 @@ protected:
 private:
     void render();
 
+    void markSelections();
+    // Where the dump's first line starts in the text.
+    int dumpStart_ = 0;
+    int markOffset_ = 0, markLength_ = 0;
     std::optional<SubrecordRow> row_;
     TextEncoding encoding_ = kDefaultEncoding;
     int renderedBytesPerLine_ = 0;

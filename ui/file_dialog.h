@@ -17,6 +17,11 @@ public:
     FileDialogKind Kind() const { return kind_; }
     const QString& Filter() const { return filter_; }
     const QString& DefaultExt() const { return defaultExt_; }
+    // For a dialog whose kinds of file depend on what it saves.
+    void SetFilter(QString filter, QString defaultExt) {
+        filter_ = std::move(filter);
+        defaultExt_ = std::move(defaultExt);
+    }
 
     QString Title;
     QString InitialDir;

@@ -1,5 +1,7 @@
 #include "ui/file_filter.h"
 
+#include <QFileInfo>
+
 namespace qm::ui {
 namespace {
 
@@ -13,6 +15,25 @@ QString QtPatterns(const QString& patterns) {
 }
 
 }  // namespace
+
+SaveFilter PluginSaveFilter(const QString& fileName) {
+    static const QString kPlugins = "TES Plugins (*.esp)|*.esp";
+    static const QString kAll = "All files (*.*)|*.*";
+    struct Kind {
+        const char* extension;
+        const char* filter;
+    };
+    static const Kind kOwnKinds[] = {
+        {"esm", "TES Masters (*.esm)|*.esm"},
+        {"omwaddon", "OpenMW Addons (*.omwaddon)|*.omwaddon"},
+        {"esd", "Plugin Data (*.esd)|*.esd"},
+    };
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    for (const Kind& kind : kOwnKinds)
+        if (extension == kind.extension)
+            return {QString(kind.filter) + "|" + kPlugins + "|" + kAll, kind.extension};
+    return {kPlugins + "|" + kAll, "esp"};
+}
 
 QStringList QtNameFilters(const QString& filter) {
     QStringList filters;

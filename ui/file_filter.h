@@ -11,4 +11,13 @@ namespace qm::ui {
 // list; "*.*" becomes "*", which matches names without a dot too.
 QStringList QtNameFilters(const QString& filter);
 
+// The plugin save dialog's filter and default extension for saving a file
+// named `fileName`: its own kind first (a master is saved as a master), then
+// the plugin kind, then all files.
+struct SaveFilter {
+    QString filter;
+    QString defaultExt;
+};
+SaveFilter PluginSaveFilter(const QString& fileName);
+
 }  // namespace qm::ui

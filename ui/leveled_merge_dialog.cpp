@@ -7,12 +7,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/file_system.h"
+#include "records/fixed_text.h"
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/file_dialog.h"
@@ -22,8 +26,6 @@
 namespace qm::ui {
 namespace {
 
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 QString TypeText(std::string_view tag) { return tag == "LEVI" ? "Lev Item" : "Lev Creature"; }
 
 }  // namespace
@@ -32,13 +34,20 @@ QColor LeveledMergeDialog::AddedColor() { return QColor(0xD0, 0xF0, 0xC8); }
 QColor LeveledMergeDialog::RemovedColor() { return QColor(0xF8, 0xC8, 0xC0); }
 
 LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setup::RecordIndex& index,
-                                       TextEncoding encoding, QWidget* parent)
-    : QDialog(parent), order_(order), index_(index), encoding_(encoding), excluded_(order.plugins.size()) {
+                                       TextEncoding encoding, QWidget* parent, MergeFunction mergeFunction)
+    : QDialog(parent),
+      order_(order),
+      index_(index),
+      encoding_(encoding),
+      excluded_(order.plugins.size()),
+      mergeFunction_(std::move(mergeFunction)) {
+    if (!mergeFunction_)
+        mergeFunction_ = [this](const setup::MergeOptions& options) {
+            return setup::MergeLeveledLists(order_, index_, options);
+        };
     setObjectName("LeveledMergeDialog");
     setWindowTitle("Merge leveled lists");
-    // An earlier result is never a source of the next one.
-    if (const int previous = order.Find(setup::kMergedListsName); previous >= 0)
-        excluded_[static_cast<size_t>(previous)] = true;
+    // An earlier result (by its header) is never a source of the next one: the core leaves it out.
 
     auto* layout = new QVBoxLayout(this);
     Summary = new QLabel(this);
@@ -86,6 +95,15 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     splitter->setSizes({470, 380});
     layout->addWidget(splitter, 1);
 
+    Progress = new QProgressBar(this);
+    Progress->setObjectName("Progress");
+    Progress->setFormat("Merging the lists: %v of %m");
+    Progress->hide();
+    layout->addWidget(Progress);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
+
     auto* buttons = new QDialogButtonBox(this);
     SaveButton = buttons->addButton("Save ..", QDialogButtonBox::AcceptRole);
     SaveButton->setObjectName("SaveButton");
@@ -115,12 +133,24 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     resize(900, 560);
 
     merge();
+}
+
+LeveledMergeDialog::~LeveledMergeDialog() {
+    // The thread reads the load order and writes into this dialog.
+    if (worker_) {
+        stop_ = true;
+        worker_->wait();
+    }
+}
+
+void LeveledMergeDialog::fillSources() {
     // The plugins to choose from: every one that holds a list to merge, even
-    // after it is left out.
+    // after it is left out. Made from the first merge, with every plugin.
     std::vector<bool> holds(order_.plugins.size());
-    for (const setup::MergedList& list : lists_)
-        for (uint32_t plugin : list.sources)
-            holds[plugin] = true;
+    for (const auto* lists : {&lists_, &unreadable_})
+        for (const setup::MergedList& list : *lists)
+            for (uint32_t plugin : list.sources)
+                holds[plugin] = true;
     filling_ = true;
     for (size_t p = 0; p < holds.size(); ++p) {
         if (!holds[p])
@@ -132,21 +162,100 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
         item->setCheckState(Qt::Checked);
     }
     filling_ = false;
-    showLists();
+    sourcesFilled_ = true;
 }
 
 QString LeveledMergeDialog::pluginName(uint32_t plugin) const { return FromRaw(order_.plugins[plugin].name); }
 
 QString LeveledMergeDialog::listKey(const setup::MergedList& list) const {
-    return FromRaw(list.tag) + DecodeText(UpToNul(list.id), encoding_).toLower();
+    return FromRaw(list.tag) + DecodeText(TextUpToNul(list.id), encoding_).toLower();
 }
 
 void LeveledMergeDialog::merge() {
-    std::vector<setup::MergedList> all = setup::MergeLeveledLists(order_, index_, excluded_);
+    // A merge of other sources still running is stopped: its end is not shown.
+    if (worker_) {
+        stop_ = true;
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    const uint64_t number = ++mergeNumber_;
+    // What could change the merge or act on its lists waits for it.
+    merging_ = true;
+    for (QWidget* input : {static_cast<QWidget*>(ListTree), static_cast<QWidget*>(SourcePlugins),
+                           static_cast<QWidget*>(SaveButton)})
+        input->setEnabled(false);
+    Summary->setText("Merging the leveled lists of " + QString::number(order_.plugins.size()) + " plugins ..");
+    done_ = 0;
+    total_ = 0;
+    stop_ = false;
+    error_ = nullptr;
+    Progress->setRange(0, 0);  // busy until the first count
+    Progress->show();
+    setup::MergeOptions options;
+    options.excluded = excluded_;
+    options.progress = [this](size_t done, size_t total) {
+        total_ = total;
+        done_ = done;
+    };
+    options.cancelled = [this] { return stop_.load(); };
+    worker_ = QThread::create([this, options = std::move(options)] {
+        try {
+            result_ = mergeFunction_(options);
+        } catch (const setup::MergeCancelled&) {
+            result_.clear();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    });
+    worker_->setParent(this);
+    connect(worker_, &QThread::finished, this, [this, number] {
+        if (number == mergeNumber_)
+            RunReported([this] { finishMerge(); }, this);
+    });
+    worker_->start();
+    progressTimer_->start();
+}
+
+void LeveledMergeDialog::showProgress() {
+    const auto total = static_cast<int>(std::min<size_t>(total_, INT32_MAX));
+    if (total == 0)
+        return;
+    Progress->setRange(0, total);
+    Progress->setValue(static_cast<int>(std::min<size_t>(done_, static_cast<size_t>(total))));
+}
+
+void LeveledMergeDialog::finishMerge() {
+    progressTimer_->stop();
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    Progress->hide();
+    merging_ = false;
+    ListTree->setEnabled(true);
+    SourcePlugins->setEnabled(true);
+    std::vector<setup::MergedList> all = std::move(result_);
+    result_ = {};
     lists_.clear();
+    if (error_) {
+        // A plugin changed or went since the setup was read: nothing to save.
+        showLists();
+        Summary->setText("The lists could not be merged: " + ErrorText(error_));
+        SaveButton->setEnabled(false);
+        emit Merged();
+        ReportError(ErrorText(error_), this);
+        return;
+    }
+    unreadable_.clear();
     for (setup::MergedList& list : all)
         if (list.needed)
             lists_.push_back(std::move(list));
+        else if (!list.unreadable.empty())
+            unreadable_.push_back(std::move(list));
+    if (!sourcesFilled_)
+        fillSources();
+    showLists();
+    emit Merged();
 }
 
 void LeveledMergeDialog::sourceToggled(QListWidgetItem* item) {
@@ -155,7 +264,6 @@ void LeveledMergeDialog::sourceToggled(QListWidgetItem* item) {
     const size_t plugin = static_cast<size_t>(item->data(Qt::UserRole).toInt());
     excluded_[plugin] = item->checkState() != Qt::Checked;
     merge();
-    showLists();
 }
 
 void LeveledMergeDialog::showLists() {
@@ -168,7 +276,7 @@ void LeveledMergeDialog::showLists() {
         for (uint32_t plugin : list.sources)
             sources << pluginName(plugin);
         auto* item = new QTreeWidgetItem(
-            QStringList{TypeText(list.tag), DecodeText(UpToNul(list.id), encoding_), sources.join(", ")});
+            QStringList{TypeText(list.tag), DecodeText(TextUpToNul(list.id), encoding_), sources.join(", ")});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool on = !uncheckedLists_.count(listKey(list));
         item->setCheckState(ListTypeColumn, on ? Qt::Checked : Qt::Unchecked);
@@ -188,11 +296,23 @@ void LeveledMergeDialog::updateSummary() {
     size_t left = 0;
     for (bool out : excluded_)
         left += out;
-    Summary->setText(QString("%1 leveled lists need merging; %2 of them will be written. %3")
+    // A list the game reads otherwise than stored would be merged without
+    // that plugin's change: nothing is saved until its plugin is left out.
+    QStringList unreadable;
+    for (const setup::MergedList& list : unreadable_)
+        for (const setup::UnreadableVersion& version : list.unreadable)
+            unreadable << QString("%1: %2 \"%3\" (%4)")
+                              .arg(pluginName(version.plugin), FromRaw(list.tag),
+                                   DecodeText(TextUpToNul(list.id), encoding_), QString::fromStdString(version.problem));
+    Summary->setText(QString("%1 leveled lists need merging; %2 of them will be written. %3%4")
                          .arg(lists_.size())
                          .arg(checked)
-                         .arg(left ? QString("%1 plugin(s) left out.").arg(left) : QString()));
-    SaveButton->setEnabled(checked > 0);
+                         .arg(left ? QString("%1 plugin(s) left out.").arg(left) : QString())
+                         .arg(unreadable.isEmpty()
+                                  ? QString()
+                                  : "\nNot merged, as the game reads them otherwise than stored: " + unreadable.join("; ") +
+                                        ". Untick their plugins to save the rest."));
+    SaveButton->setEnabled(checked > 0 && unreadable_.empty());
 }
 
 void LeveledMergeDialog::ShowEntries(int row) {
@@ -202,10 +322,8 @@ void LeveledMergeDialog::ShowEntries(int row) {
         return;
     const setup::MergedList& list = lists_[static_cast<size_t>(row)];
     QStringList flags;
-    if (list.flags & setup::kCalculateFromAllLevels)
-        flags << "calculate from all levels";
-    if (list.tag == "LEVI" && (list.flags & setup::kEachItem))
-        flags << "each item";
+    for (const std::string& name : setup::LeveledFlagNames(list.tag, list.flags))
+        flags << QString::fromStdString(name);
     ListDetails->setText(QString("Chance none %1%; %2")
                              .arg(list.chanceNone)
                              .arg(flags.isEmpty() ? QString("no flags") : flags.join(", ")));
@@ -214,7 +332,7 @@ void LeveledMergeDialog::ShowEntries(int row) {
     // (ID, level) among the added ones, counted down as they are matched.
     std::vector<setup::MergedEntry> added = list.added;
     for (const setup::MergedEntry& merged : list.entries) {
-        auto* item = new QTreeWidgetItem(QStringList{DecodeText(UpToNul(merged.entry.id), encoding_),
+        auto* item = new QTreeWidgetItem(QStringList{DecodeText(TextUpToNul(merged.entry.id), encoding_),
                                                      QString::number(merged.entry.level), pluginName(merged.from)});
         const auto match = std::find_if(added.begin(), added.end(), [&](const setup::MergedEntry& a) {
             return a.from == merged.from && a.entry.level == merged.entry.level &&
@@ -231,7 +349,7 @@ void LeveledMergeDialog::ShowEntries(int row) {
     }
     for (const setup::LeveledEntry& removed : list.removed) {
         auto* item = new QTreeWidgetItem(
-            QStringList{DecodeText(UpToNul(removed.id), encoding_), QString::number(removed.level), "removed"});
+            QStringList{DecodeText(TextUpToNul(removed.id), encoding_), QString::number(removed.level), "removed"});
         QFont struck = item->font(EntryIdColumn);
         struck.setStrikeOut(true);
         for (int c = 0; c < 3; ++c) {

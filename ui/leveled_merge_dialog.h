@@ -4,6 +4,11 @@
 // with the plugin each came from (added ones and removed ones in their own
 // colours), a box per list to leave it out and a box per source plugin to
 // merge without it. "Save .." writes the plugin that holds the merged lists.
+// The merge runs on a thread of its own, with its progress shown, so the
+// window stays responsive over setups of many long lists; Close stops it.
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +21,10 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
+class QThread;
+class QTimer;
 class QTreeWidget;
 
 namespace qm::ui {
@@ -24,8 +32,15 @@ namespace qm::ui {
 class LeveledMergeDialog : public QDialog {
     Q_OBJECT
 public:
+    // How the lists are merged; the usual one calls setup::MergeLeveledLists.
+    // It runs on the dialog's merge thread.
+    using MergeFunction = std::function<std::vector<setup::MergedList>(const setup::MergeOptions&)>;
+
+    // Starts merging at once; the lists show when the merge is done.
     LeveledMergeDialog(const setup::LoadOrder& order, const setup::RecordIndex& index, TextEncoding encoding,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, MergeFunction mergeFunction = {});
+    // A merge still running is stopped first.
+    ~LeveledMergeDialog() override;
 
     QLabel* Summary = nullptr;
     QTreeWidget* ListTree = nullptr;        // one row per list to merge, checked to be written
@@ -34,6 +49,10 @@ public:
     QLabel* ListDetails = nullptr;          // the selected list's chance none and flags
     QPushButton* SaveButton = nullptr;      // "Save .."
     QPushButton* CloseButton = nullptr;
+    QProgressBar* Progress = nullptr;       // the lists merged so far, shown while merging
+
+    // True from a merge's start until its lists are shown.
+    bool IsMerging() const { return merging_; }
 
     enum ListColumn { ListTypeColumn, ListIdColumn, ListSourcesColumn };
     enum EntryColumn { EntryIdColumn, EntryLevelColumn, EntryFromColumn };
@@ -48,8 +67,15 @@ public:
     void ShowEntries(int row);
     void SaveClick();
 
+signals:
+    // A merge is over: its lists are shown (or its failure reported).
+    void Merged();
+
 private:
     void merge();
+    void finishMerge();
+    void showProgress();
+    void fillSources();
     void showLists();
     void updateSummary();
     void sourceToggled(QListWidgetItem* item);
@@ -61,8 +87,23 @@ private:
     TextEncoding encoding_;
     std::vector<bool> excluded_;
     std::vector<setup::MergedList> lists_;   // the needed ones, in the index's order
+    std::vector<setup::MergedList> unreadable_;  // lists a taking part plugin holds in a form the game reads otherwise
     std::set<QString> uncheckedLists_;       // by type and ID, kept across merges
     bool filling_ = false;
+
+    // The merge thread and what it shares with the dialog: it writes only
+    // result_ and error_ (read once it has finished) and the counters.
+    MergeFunction mergeFunction_;
+    QThread* worker_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    bool merging_ = false;
+    uint64_t mergeNumber_ = 0;  // the latest merge's; an earlier one's end is not shown
+    bool sourcesFilled_ = false;
+    std::atomic<size_t> done_{0};
+    std::atomic<size_t> total_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<setup::MergedList> result_;
+    std::exception_ptr error_;
 };
 
 }  // namespace qm::ui

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QSplitter;
 class QTableView;
 class QTableWidget;
@@ -28,6 +29,7 @@ namespace qm::ui {
 
 class ConflictListModel;
 class VerifyDialog;
+struct SortRun;
 
 class LoadOrderWindow : public QMainWindow {
     Q_OBJECT
@@ -55,17 +57,26 @@ public:
 
     // Controls, by what they show.
     QLabel* SourceLabel = nullptr;
+    // What the configuration holds that was not used, as the command line
+    // warns of it: "line 4: config= ... is not supported, skipped"; hidden
+    // when there is nothing.
+    QListWidget* ConfigNotes = nullptr;
     QTreeWidget* PluginList = nullptr;        // one row per plugin, in load order
     QLineEdit* ConflictFilter = nullptr;      // text in type, tag, ID, plugin or kind
     QComboBox* KindChoice = nullptr;          // every kind, or one
     QCheckBox* OnlySelectedPlugin = nullptr;  // "Only conflicts involving the selected plugin"
     QTableView* ConflictList = nullptr;
     ConflictListModel* Conflicts = nullptr;
-    QTableWidget* Comparison = nullptr;       // one column per holder, one row per subrecord
+    // One column per holder in load order, one row per field (a cell's
+    // references each under a row of their own); cells that differ from the
+    // previous holder's are marked, the winner's column named so.
+    QTableWidget* Comparison = nullptr;
+    QCheckBox* HideUnchanged = nullptr;       // "Hide unchanged fields"
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
     QAction* Verify1 = nullptr;               // "Verify .."
+    QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
 
     enum PluginColumn { NumberColumn, NameColumn, MastersColumn, SizeColumn, DateColumn, ProblemsColumn };
@@ -78,9 +89,12 @@ public:
     // Checks the setup in a window of its own ("Verify"), replacing one open.
     void Verify1Click();
     VerifyDialog* VerifyDialog1() const { return verifyDialog_; }
+    void Sort1Click();
+    bool IsSorting() const { return sorter_ != nullptr; }
 
 signals:
     void Loaded();
+    void Sorted();  // the sort dialog closed (or the sort failed)
 
 private:
     void buildWidgets();
@@ -88,9 +102,12 @@ private:
     void startLoading(TextEncoding iniEncoding);
     void finishLoading();
     void showPlugins();
+    void showConfigNotes();
     void applyFilter();
+    void hideUnchangedRows();
     void updateStatus();
     void pluginDoubleClicked(int plugin);
+    void finishSorting();
 
     std::filesystem::path setupPath_;
     TextEncoding encoding_;
@@ -98,6 +115,8 @@ private:
     QThread* loader_ = nullptr;
     std::unique_ptr<LoadedSetup> loaded_;   // written by the loader until it finishes
     VerifyDialog* verifyDialog_ = nullptr;  // reads loaded_: goes before it
+    QThread* sorter_ = nullptr;
+    std::unique_ptr<SortRun> sortRun_;  // written by the sorter until it finishes
 };
 
 }  // namespace qm::ui

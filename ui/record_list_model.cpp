@@ -37,7 +37,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         case TypeColumn: return FromRaw(DisplayText(row.type()));
         case IdColumn:
             if (!label.empty())
-                return DecodeText(ShownId(row.id, label), encoding_);
+                return DecodeText(ShownId(row.tag(), row.id, label), encoding_);
             return DecodeText(DisplayText(row.id), encoding_);
         case NameColumn: return DecodeText(DisplayText(row.name), encoding_);
         case TagColumn: return FromRaw(row.tag());
@@ -54,6 +54,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
             const std::string_view name = FullTypeName(row.tag());
             return name.empty() ? QVariant() : QVariant(FromRaw(name) + " (" + FromRaw(row.tag()) + ")");
         }
+        if (!label.empty() && !IsGridLabel(row.tag())) {
+            const QString topic = "A response to the topic \"" + DecodeText(label, encoding_) + "\"";
+            return row.note > 0 ? topic + "\n" + NoteText(row.note) : topic;
+        }
         if (!label.empty()) {
             const QString stored = DisplayText(row.id).empty()
                                        ? QStringLiteral("The record stores no ID")
@@ -64,7 +68,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         if (row.note > 0)
             return NoteText(row.note);
         return {};
-    case DimTextRole: return !label.empty();
+    case DimTextRole: return !label.empty() && IsGridLabel(row.tag());
     case SequenceRole: return QVariant::fromValue<qint64>(row.sequence);
     case TagRole: return FromRaw(row.tag());
     case MarkedRole: return row.marked;

@@ -10,7 +10,7 @@ LoadedSetup LoadSetup(const std::filesystem::path& setup, TextEncoding iniEncodi
         setup::ForEachConflictKey(loaded.order, loaded.index,
                                   [&](uint32_t first, const setup::RecordConflict& conflict) {
                                       loaded.conflicts.push_back(
-                                          {first, conflict.tag, conflict.shownId, conflict.kind, conflict.plugins});
+                                          {first, conflict.tag, conflict.shownId, conflict.topic, conflict.kind, conflict.plugins});
                                   });
     } catch (...) {
         loaded = {};

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -14,6 +15,8 @@
 #include "ui/app_title.h"
 #include "ui/qt_paths.h"
 #include "ui/ext_header_view.h"
+#include "ui/file_filter.h"
+#include "ui/help_window.h"
 #include "ui/load_order_window.h"
 #include "ui/messages.h"
 #include "ui/record_list_model.h"
@@ -27,11 +30,20 @@
 namespace qm::ui {
 namespace {
 
-// The window's client area below the menu bar, and the subrecord list's
-// height at start.
-constexpr int kClientWidth = 394;
-constexpr int kClientHeight = 386;
-constexpr int kList2Height = 78;
+// The first window: the client area's height below the menu bar (less on a
+// low screen), the share of it the subrecord list takes, the room the
+// "Reason" column starts with beside the others, and what the system's frame
+// and title around the window take of the screen.
+constexpr int kClientHeight = 560;
+constexpr int kList2Share = 4;  // a quarter
+constexpr int kReasonStart = 150;
+constexpr int kNameWidth = 230;
+constexpr int kDataPaneWidth = 300;
+constexpr int kDataPaneNarrowest = 200;
+constexpr int kFieldsWidth = 240;
+constexpr int kFieldsNarrowest = 120;
+constexpr int kNameNarrowest = 80;
+constexpr int kFrameRoom = 48;
 constexpr int kTitleBarHeight = 15;
 constexpr int kSplitterWidth = 3;
 
@@ -61,7 +73,6 @@ QLabel* MakeTitleBar(const QString& text, QWidget* parent) {
 const QString kOpenFilter =
     "Plugins and masters (*.esp;*.esm;*.omwaddon;*.esd)|*.esp;*.esm;*.omwaddon;*.esd|TES Plugin|*.esp|"
     "Masters|*.esm|Addons|*.omwaddon|Modules|*.esd|All files (*.*)|*.*";
-const QString kPluginSaveFilter = "TES Plugins (*.esp)|*.esp|All files (*.*)|*.*";
 const QString kModuleFilter = "Plugin Data (*.esd)|*.esd|All files (*.*)|*.*";
 
 }  // namespace
@@ -69,7 +80,7 @@ const QString kModuleFilter = "Plugin Data (*.esd)|*.esd|All files (*.*)|*.*";
 TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFolder, QWidget* parent)
     : QMainWindow(parent),
       O1(FileDialogKind::Open, kOpenFilter, "esp"),
-      S1(FileDialogKind::Save, kPluginSaveFilter, "esp"),
+      S1(FileDialogKind::Save, PluginSaveFilter({}).filter, "esp"),
       s2(FileDialogKind::Save, kModuleFilter, "esd"),
       o2(FileDialogKind::Open, kModuleFilter, "esd"),
       programFolder_(std::move(programFolder)),
@@ -82,17 +93,14 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
     buildMenus();
     setUpLists();
     buildFinding();
+    buildFields();
     buildEncodingMenu();
     buildReview();
     buildDatePreference();
 
-    // The status bar comes on top of the client area the lists were laid out for.
-    resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
-    Splitter1->setSizes({kClientHeight, kList2Height});
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    fitFirstWindow();
 
-    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2});
+    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2, FieldsSplitter});
     // A file dropped on the window opens as if chosen in "Open ..".
     new WindowDrops(this, [this](const QString& file) {
         RunReported([&] { RunNamingUserFile(doc_, [&] { OpenFile(file); }); }, this);
@@ -105,6 +113,43 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::fitFirstWindow() {
+    // Opens on the primary screen, centred; the kept layout, if any, replaces this.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    int columns = 0;
+    for (int c = 0; c < RecordListModel::ReasonColumn; ++c)
+        if (!list->isColumnHidden(c))
+            columns += list->columnWidth(c);
+    const int chrome = list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth() + 4;
+    // Below, the subrecord list's columns, the Fields view and the data pane.
+    int rawColumns = 0;
+    for (int c = 0; c < subrecords_->columnCount(); ++c)
+        rawColumns += list2->columnWidth(c);
+    const int rawWidth = rawColumns + chrome;
+    const int recordsWanted = columns + kReasonStart + chrome;
+    const int wanted = std::max(recordsWanted, rawWidth + kFieldsWidth + kDataPaneWidth);
+    const int width = std::min(wanted, room.width() - kFrameRoom);
+    // On a narrow screen "Name" gives up what the record list cannot have.
+    if (width < recordsWanted)
+        list->setColumnWidth(RecordListModel::NameColumn, std::max(kNameNarrowest, list->columnWidth(RecordListModel::NameColumn) -
+                                                                                     (recordsWanted - width)));
+    // The menu and status bars come on top of the client area.
+    const int bars = MainMenu1->sizeHint().height() + statusBar()->sizeHint().height();
+    const int clientHeight = std::max(200, std::min(kClientHeight, room.height() - bars - kFrameRoom));
+    resize(width, clientHeight + bars);
+    const int list2Height = clientHeight / kList2Share;
+    Splitter1->setSizes({clientHeight - list2Height, list2Height});
+    // The data pane gives up room first, down to its narrowest; then the
+    // Fields view, then the subrecord list.
+    const int dataPane = std::max(kDataPaneNarrowest, width - rawWidth - kFieldsWidth);
+    const int fields = std::max(kFieldsNarrowest, std::min(kFieldsWidth, width - dataPane - rawWidth));
+    const int raw = std::max(kFieldsNarrowest, width - dataPane - fields);
+    Splitter2->setSizes({raw + fields, dataPane});
+    FieldsSplitter->setSizes({raw, fields});
+    move(room.center() - rect().center());
+}
 
 void TForm1::buildLayout() {
     auto* central = new QWidget(this);
@@ -215,24 +260,22 @@ void TForm1::setUpLists() {
     // The rows come in file order: no column shows a sort triangle, and the
     // first click on a header sorts it A to Z.
     showFileOrder();
-    // "Type" fits the longest type caption in the list's own font; "Name"
-    // gives up what that takes, so the columns still fit the first window,
-    // and fills whatever width the window has beyond them.
+    // "Type" fits the longest type caption in the list's own font; the first
+    // window is made as wide as the columns (fitFirstWindow).
     int typeWidth = std::max(50, list->ColumnWidthFor("Lev Creature"));
     for (uint8_t type = 0; !TypeName(type).empty(); ++type)
         typeWidth = std::max(typeWidth, list->ColumnWidthFor(FromRaw(TypeName(type))));
     // "Tag" stands beside "Type", the caption it explains; "Reason" comes
-    // last, with room for its start in the first window.
+    // last and fills the width the window has beyond the others.
     const int tagWidth = list->ColumnWidthFor("WWWW");
-    constexpr int kReasonRoom = 60;
     // The stretched last column is never narrower than the default size, so
-    // in the first window it fills what the others leave. Set before the
-    // widths: a new default resizes the columns that had the old one.
-    list->horizontalHeader()->setDefaultSectionSize(kReasonRoom - 10);
+    // it fills what the others leave. Set before the widths: a new default
+    // resizes the columns that had the old one.
+    list->horizontalHeader()->setDefaultSectionSize(50);
     list->setColumnWidth(RecordListModel::TypeColumn, typeWidth);
     list->setColumnWidth(RecordListModel::TagColumn, tagWidth);
     list->setColumnWidth(RecordListModel::IdColumn, 150);
-    list->setColumnWidth(RecordListModel::NameColumn, std::max(50, 174 - (typeWidth - 50) - tagWidth - kReasonRoom));
+    list->setColumnWidth(RecordListModel::NameColumn, kNameWidth);
     list->horizontalHeader()->moveSection(RecordListModel::TagColumn, RecordListModel::TypeColumn + 1);
     list->horizontalHeader()->setStretchLastSection(true);
     list->OnDrawItem = [this](DrawItemArgs& args) { listDrawItem(args); };
@@ -317,6 +360,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The program ends with its main window, not with its last one.
     if (loadOrderWindow_)
         loadOrderWindow_->close();
+    if (helpWindow_)
+        helpWindow_->close();
     event->accept();
 }
 

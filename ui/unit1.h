@@ -29,7 +29,9 @@ class QSplitter;
 namespace qm::ui {
 
 class DataPane;
+class FieldsView;
 class FilterBox;
+class HelpWindow;
 class LoadOrderWindow;
 class RecordListModel;
 class SubrecordListModel;
@@ -105,6 +107,14 @@ public:
     QLabel* StatusPlace = nullptr;
     QSplitter* Splitter2 = nullptr;
     DataPane* DataPane1 = nullptr;
+    // The Fields view beside Raw Data (list2), both in FieldsSplitter.
+    QSplitter* FieldsSplitter = nullptr;
+    FieldsView* FieldsView1 = nullptr;
+    // The Fields view shows the listed record.
+    void ShowFields();
+    // A line of the Fields view was chosen: its subrecord's row in Raw Data
+    // becomes current and the data pane marks the line's bytes.
+    void FieldChosen(int subrecord, int offset, int length);
     QAction* Filter1 = nullptr;
     QAction* UndoDelete1 = nullptr;
     QAction* Markshown1 = nullptr;
@@ -148,6 +158,8 @@ public:
     // selects the one that holds `field` (a path of the record's decoded
     // fields, "inventory[2].id"). False when the record is not found.
     bool ShowRecord(const QString& plugin, int64_t offset, const std::string& field);
+    // The "How to use.." window; null until F1 first showed it.
+    HelpWindow* HelpWindow1() const { return helpWindow_; }
     // The open plugin's masters found in the open load order, in its order;
     // nothing when no load order is open (or it is still being read).
     std::optional<std::vector<cleaning::MasterFile>> MastersFromLoadOrder();
@@ -210,12 +222,17 @@ protected:
 
 private:
     void buildLayout();
+    // The size and place at a first start: the record list's columns side
+    // by side, on the screen the window opens on.
+    void fitFirstWindow();
     void buildMenus();
     void setUpLists();
     // The filter box, status bar, data pane and the commands around them.
     void buildFinding();
     // Preferences > "Text encoding".
     void buildEncodingMenu();
+    // The Fields view and what it follows.
+    void buildFields();
     // The marked-only toggle, the tag column's menu item and the listing that
     // follows the current row.
     void buildReview();
@@ -234,6 +251,9 @@ private:
     void storeEncodingSetting();
     // Runs "Open .." on the file now in O1.
     void openChosen();
+    // The window after an open or a merge: titled with the file now in O1,
+    // every row shown in file order, its commands on.
+    void showNewDocument();
     QAction* addCommand(QMenu* menu, const QString& text, void (TForm1::*handler)());
     // Runs a change of the document's rows as one reset of both lists.
     void changeRows(const std::function<void()>& change, bool keepSelection);
@@ -265,6 +285,7 @@ private:
     std::vector<cleaning::MasterFile> chosenMasters_;
 
     LoadOrderWindow* loadOrderWindow_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
     QString setupChosen_;  // the last setup opened, where its dialog starts
 
     TForm2* form2_ = nullptr;

@@ -16,18 +16,14 @@
 #include "ui/record_list_model.h"
 #include "ui/unit1.h"
 #include "ui/cleaning_dialog.h"
+#include "ui/load_order_window.h"
 
 namespace qm::ui {
 namespace {
 
-// Where the open plugin's masters lie: beside the file the user opened, or
-// beside the merge destination when that is the working stream itself.
-std::filesystem::path PluginFolder(Document& doc, const QString& chosen) {
-    const std::filesystem::path streamPath = doc.Stream().file().path();
-    if (!chosen.isEmpty() && SameFile(streamPath, doc.WorkFile()))
-        return ToPath(chosen).parent_path();
-    return streamPath.parent_path();
-}
+// Where the open plugin's masters lie: beside the file the user opened or
+// merged into, which the working stream stands for.
+std::filesystem::path PluginFolder(const Document& doc) { return doc.UserFile().parent_path(); }
 
 std::vector<cleaning::MasterFile> ListedMasters(Document& doc, const std::filesystem::path& folder) {
     const std::optional<PluginHeader> header = ReadPluginHeader(doc.Stream().file());
@@ -50,12 +46,19 @@ FileIdentity UserFileIdentity(const Document& doc) {
 void TForm1::Markdirty1Click() {
     if (!requireStream("Items > Mark dirty records .."))
         return;
-    const std::filesystem::path folder = PluginFolder(doc_, O1.FileName);
+    const std::filesystem::path folder = PluginFolder(doc_);
     CleaningDialog form(this);
-    if (auto fromSetup = MastersFromLoadOrder())
+    // The dialog says which of the two places the list comes from: an open
+    // load order takes the place of the plugin's folder.
+    if (auto fromSetup = MastersFromLoadOrder()) {
         form.SetMasters(*fromSetup);
-    else
+        form.SetMastersSource("Looked for in the open load order \"" + FromPath(loadOrderWindow_->SetupPath()) +
+                              "\" (close its window to look beside the plugin)");
+    } else {
         form.SetMasters(ListedMasters(doc_, folder));
+        form.SetMastersSource("Looked for beside " + FromPath(doc_.UserFile().filename()) + ", in \"" +
+                              FromPath(folder) + "\"");
+    }
     form.addMasterFileDialog.InitialDir = FromPath(folder);
     if (Dialogs().RunModal(form) != QDialog::Accepted)
         return;
@@ -120,7 +123,7 @@ void TForm1::Synchronize1Click() {
     // those its header lists, found beside it.
     const bool chosen = !mastersChosenFor_.empty() && mastersChosenFor_ == doc_.UserFile();
     const std::vector<cleaning::MasterFile> masters =
-        chosen ? chosenMasters_ : ListedMasters(doc_, PluginFolder(doc_, O1.FileName));
+        chosen ? chosenMasters_ : ListedMasters(doc_, PluginFolder(doc_));
     // The records the plugin will have when saved: the rows, without the header's own.
     const auto isHeader = [](const RecordRow& row) { return row.offset == 0 && row.isHeader(); };
     const auto records = static_cast<int64_t>(doc_.Rows().size()) -

@@ -1,13 +1,15 @@
 // The main window's document commands: open, close, delete, exit, colours,
 // help and about.
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QStatusBar>
-#include <QUrl>
 
 #include "fileops/save.h"
 #include "platform/file_system.h"
 #include "settings/install_layout.h"
 #include "ui/app_title.h"
+#include "ui/filter_box.h"
+#include "ui/help_window.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
@@ -43,12 +45,21 @@ void TForm1::openChosen() {
     }
     // A scan that stopped at a read error still names the file and enables
     // the commands; those that need the stream then say why they cannot run.
-    setWindowTitle(QString(kApplicationTitle) + " [" + QFileInfo(O1.FileName).fileName() + "]");
-    changes_.Reset(QFileInfo(O1.FileName).fileName());
+    showNewDocument();
+    reportScan();
+}
+
+void TForm1::showNewDocument() {
+    const QString name = QFileInfo(O1.FileName).fileName();
+    setWindowTitle(QString(kApplicationTitle) + " [" + name + "]");
+    changes_.Reset(name);
+    // A filter or "Show marked only" left from the last document would hide
+    // this one's records: a new document starts with every row shown.
+    edFilter->clear();
+    cbMarkedOnly->setChecked(false);
     showFileOrder();
     TurnOn(true);
     list->ScrollToStart();
-    reportScan();
 }
 
 void TForm1::Close1Click() {
@@ -81,9 +92,16 @@ void TForm1::Howtouse1Click() {
         ShowMessage("The help file \"" + FromPath(readme) + "\" is missing.", this);
         return;
     }
-    if (!Dialogs().OpenUrl(QUrl::fromLocalFile(FromPath(readme))))
-        ShowMessage("No program could open the help file \"" + FromPath(readme) +
-                        "\". Open it with a text editor.", this);
+    // Read again each time: the window shows the help as it is now.
+    if (!helpWindow_)
+        helpWindow_ = new HelpWindow(this);
+    if (!helpWindow_->Load(readme)) {
+        ShowMessage("The help file \"" + FromPath(readme) + "\" cannot be read.", this);
+        return;
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 void TForm1::About2Click() { Dialogs().RunModal(*Form4()); }

@@ -14,6 +14,7 @@
 #include "platform/path_text.h"
 #include "settings/save_date_setting.h"
 #include "ui/encoded_text.h"
+#include "ui/file_filter.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/record_list_model.h"
@@ -89,6 +90,8 @@ void TForm1::SaveMod1Click() {
     if (!requireStream("Mods > Save as .."))
         return;
     S1.FileName = FromPath(ProposePluginName(ToPath(O1.FileName)));
+    const SaveFilter filter = PluginSaveFilter(O1.FileName);
+    S1.SetFilter(filter.filter, filter.defaultExt);
     if (!S1.Execute(this))
         return;
     const QString destination = S1.FileName;
@@ -166,9 +169,13 @@ void TForm1::Merge1Click() {
     // leaves the open document as it was.
     changeRows([&] { MergeIntoDocument(doc_, ToPath(primary), ToPath(secondary), ToPath(destination)); },
                /*keepSelection=*/false);
-    list->ScrollToStart();
-    showFileOrder();
-    changes_.Reset(NameOf(destination));
+    // The document is the destination now: the title, the names the saves
+    // propose and the folder the masters are looked for in follow it.
+    O1.FileName = destination;
+    showNewDocument();
+    // Masters chosen for what the destination held before are not the merge's.
+    mastersChosenFor_.clear();
+    chosenMasters_.clear();
     ShowMessage(NameOf(primary) + " + " + NameOf(secondary) + " = " + NameOf(destination) + "!" +
                     QString::fromStdString(mastersNote),
                 this);

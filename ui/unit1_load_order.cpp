@@ -2,6 +2,7 @@
 // window, opening a plugin from there, and cleaning against the masters the
 // load order holds.
 #include <filesystem>
+#include <QScreen>
 
 #include "document/plugin_header.h"
 #include "records/decoded_record.h"
@@ -17,6 +18,7 @@
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/unit1.h"
+#include "ui/window_placement.h"
 
 namespace qm::ui {
 namespace {
@@ -55,8 +57,15 @@ LoadOrderWindow* TForm1::OpenLoadOrder(const QString& setup) {
         raise();
         activateWindow();
     };
-    // Beside the main window, where the screen has room.
-    loadOrderWindow_->move(geometry().topRight() + QPoint(8, 0));
+    // Beside the main window where the screen has room, and on its screen.
+    // The frame around the new window is not known before it shows: the
+    // main window's stands for it.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QRect room = screen()->availableGeometry();
+    const QRect placed = PlaceBeside(frameGeometry(), loadOrderWindow_->size().grownBy(frame), room);
+    loadOrderWindow_->resize(placed.size().shrunkBy(frame));
+    loadOrderWindow_->move(placed.topLeft());
     loadOrderWindow_->show();
     return loadOrderWindow_;
 }

@@ -30,7 +30,7 @@ struct Finding {
     uint32_t plugin = 0;     // load-order index
     int64_t offset = 0;      // the record's place in the plugin
     std::string tag;         // the record's four tag bytes
-    std::string id;          // as the record list shows it (document/record_label.h)
+    std::string id;          // as the record list shows it (records/record_label.h)
     std::string field;       // the subrecord ("NPCO"), with the field's name ("WPDT chop")
     std::string message;
 };

@@ -68,6 +68,20 @@ TEST_F(CombineCommandsTest, MergeLeavesOutTheSecondarysHeaderRecordByItsSize) {
     }
 }
 
+// The merged header keeps PRIMARY's masters: those SECONDARY needs besides
+// are named, as the editor names them, also with --quiet.
+TEST_F(CombineCommandsTest, MergeNamesTheMastersTheResultLacks) {
+    const std::string primary = Write("Base.esp", primary_);
+    const std::string addon = Write("Addon.esp", addonHeader_ + addonRecords_);
+    const CliRun run = RunCli({"merge", primary, addon, "-o", Path("Merged.esp"), "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "quillmarsh-cli: warning: Addon.esp needs masters that Base.esp does not list: Tribunal.esm; "
+                       "its references to them will not load\n");
+    const CliRun covered = RunCli({"merge", addon, primary, "-o", Path("Other.esp")});
+    EXPECT_EQ(covered.status, 0) << covered.err;
+    EXPECT_EQ(covered.err, "");
+}
+
 TEST_F(CombineCommandsTest, OutMayNameEitherInput) {
     const std::string primary = Write("Base.esp", primary_);
     const std::string secondary = Write("Addon.esp", addonHeader_ + addonRecords_);

@@ -17,18 +17,19 @@ namespace {
 class DirtyCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(folder_ / "Base.esm", PluginFile({kNpc, kDoor}));
+        WriteFile(folder_ / "Base.esm", PluginFile({kNpc, kDoor, kGate}));
         WriteFile(folder_ / "Patch.esm", PluginFile({kNpcChanged}));
         plugin_ = (folder_ / "My Mod.esp").string();
         // Listed in other letter case than on disk, and one master is missing.
-        WriteFile(plugin_, PluginFile({kNpc, kGmst, kDoorChanged, kDoor}, {"base.ESM", "Gone.esm"}));
+        WriteFile(plugin_, PluginFile({kNpc, kGmst, kGateChanged, kDoor}, {"base.ESM", "Gone.esm"}));
     }
     std::string In(const std::string& name) const { return (folder_ / name).string(); }
 
     const std::string kNpc = Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Guard")}});
     const std::string kNpcChanged = Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("Captain")}});
     const std::string kDoor = Record("DOOR", {{"NAME", Z("door")}});
-    const std::string kDoorChanged = Record("DOOR", {{"NAME", Z("door")}, {"FNAM", Z("Door")}});
+    const std::string kGate = Record("DOOR", {{"NAME", Z("gate")}});
+    const std::string kGateChanged = Record("DOOR", {{"NAME", Z("gate")}, {"FNAM", Z("Gate")}});
     const std::string kGmst = Record("GMST", {{"NAME", "sCompanionShare"}, {"STRV", "Companion Share"}});
     TempFolder folder_;
     std::string plugin_;
@@ -169,7 +170,7 @@ TEST_F(DirtyCommandTest, CleanLeavesOutTheDirtAndTheListedRecords) {
 
     const CliRun dirtOnly = RunCli({"clean", plugin_, "--dirty", "-o", In("out.esp")});
     ASSERT_EQ(dirtOnly.status, 0) << dirtOnly.err;
-    EXPECT_EQ(ReadFile(In("out.esp")).substr(header.size()), kDoorChanged);
+    EXPECT_EQ(ReadFile(In("out.esp")).substr(header.size()), kGateChanged);
 }
 
 }  // namespace

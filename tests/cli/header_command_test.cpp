@@ -90,17 +90,19 @@ TEST_F(HeaderCommandTest, ShowsWhereTheStoredCountsDifferFromTheFiles) {
     EXPECT_NE(damaged.err.find(input_), std::string::npos) << damaged.err;
 }
 
-TEST_F(HeaderCommandTest, WritesTheGivenFieldsZeroFilledAndCutAtTheirWidth) {
-    const std::string longAuthor(40, 'A');
-    const std::string longDescription(300, 'D');
+TEST_F(HeaderCommandTest, WritesTheGivenFieldsZeroFilledUpToTheirWidth) {
+    const std::string longAuthor(32, 'A');
+    const std::string longDescription(256, 'D');
     struct Case {
         std::vector<std::string> options;
         std::string expected;
     } cases[] = {
         {{"--author", "Jane"}, WithField(32, 32, "Jane")},  // "old" after the NUL is zeroed too
-        {{"--author", longAuthor}, WithField(32, 32, longAuthor.substr(0, 32))},
+        {{"--author", longAuthor}, WithField(32, 32, longAuthor)},
+        // 34 bytes of UTF-8, 32 in cp1252: the field counts the code page's
+        {{"--author", std::string(30, 'A') + "\u00e9\u00e9"}, WithField(32, 32, std::string(30, 'A') + "\xe9\xe9")},
         {{"--author", ""}, WithField(32, 32, "")},
-        {{"--description", longDescription}, WithField(64, 256, longDescription.substr(0, 256))},
+        {{"--description", longDescription}, WithField(64, 256, longDescription)},
         {{"--description", "One\nTwo\r\nThree"}, WithField(64, 256, "One\r\nTwo\r\nThree")},
         {{"--author", "Ren\u00e9e", "--description", "\u00bfS\u00ed?"},
          WithField(64, 256, "\xbfS\xed?").replace(32, 32, Padded("Ren\xe9" "e", 32))},
@@ -151,6 +153,29 @@ TEST_F(HeaderCommandTest, IncompleteOrUnstorableRequestsAreUsageErrors) {
         EXPECT_EQ(run.status, 2) << args[2] << ' ' << args[3];
     }
     EXPECT_FALSE(fs::exists(Out()));
+}
+
+// A text that does not fit its field is refused naming the limit, never cut:
+// the limit counts the code page's bytes and the description's CR LF.
+TEST_F(HeaderCommandTest, ATextLongerThanItsFieldIsRefusedNamingTheLimit) {
+    const struct {
+        std::vector<std::string> options;
+        std::string limit;
+    } cases[] = {
+        {{"--author", std::string(33, 'A')}, "at most 32 bytes"},
+        {{"--description", std::string(257, 'D')}, "at most 256 bytes"},
+        {{"--description", std::string(255, 'D') + "\n"}, "at most 256 bytes"},  // stored as CR LF
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"header", input_, "-o", Out()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2) << c.options[0] << ' ' << c.options[1].size();
+        EXPECT_NE(run.err.find(c.limit), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.options[0]), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_EQ(ReadFile(input_), bytes_);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ TEST(InterruptedWriteTest, OutCreatedMeanwhileIsKeptUnlessForced) {
 
 #else
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,7 +87,13 @@ protected:
 };
 
 TEST_F(InterruptedWriteTest, SignalRemovesTheTemporaryFileAndEndsTheRunAsTheSignalDoes) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // Those that dump core (SIGQUIT, SIGABRT) dump none here.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Every signal that ends a process by default, sent by a terminal, a
+    // closed pipe, a timer, a user or a script.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGABRT, SIGXCPU, SIGVTALRM,
+                    SIGPROF, SIGIO, SIGPWR, static_cast<int>(SIGRTMIN), static_cast<int>(SIGRTMAX)}) {
         for (bool over : {false, true}) {
             if (over)
                 WriteFile(Out(), "previous");

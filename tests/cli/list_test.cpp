@@ -212,5 +212,22 @@ TEST_F(ListTest, LabelsStandInTheIdColumnAndEndTheirJsonLines) {
               "\"offset\":181,\"length\":30,\"seq\":3,\"tag\":\"NPC_\"}\n");
 }
 
+// A response shows its topic before its text; JSON keeps "id" the text and
+// adds "topic".
+TEST_F(ListTest, ResponsesShowTheirTopicAndJsonNamesIt) {
+    const std::string file = Plugin(Record("DIAL", {{"NAME", "Greeting 1\0"s}}) +
+                                    Record("INFO", {{"INAM", "1\0"s}, {"NAME", "Hello."s}}));
+    const CliRun table = RunCli({"list", file});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Greeting 1: Hello.            35      40    1  INFO"), std::string::npos) << table.out;
+    const CliRun json = RunCli({"list", file, "--json"});
+    const auto objects = ReadJsonLines(json.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[1].strings.at("id"), "Hello.");
+    EXPECT_EQ(objects[1].strings.at("topic"), "Greeting 1");
+    EXPECT_EQ(objects[1].strings.count("label"), 0u);
+    EXPECT_EQ(objects[0].strings.count("topic"), 0u);
+}
+
 }  // namespace
 }  // namespace qm::test

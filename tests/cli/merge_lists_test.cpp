@@ -1,5 +1,6 @@
 // merge-lists on a small setup: what it shows, what it writes, and when it
 // refuses.
+#include <chrono>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,102 @@ TEST_F(MergeListsTest, RefusesAnIncompleteSetupOrAnUnknownPluginAndWritesNothing
     const CliRun unknown = RunCli({"merge-lists", data_.string(), "--exclude-plugin", "Nowhere.esp", "--dry-run"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("\"Nowhere.esp\" is not in the load order"), std::string::npos) << unknown.err;
+}
+
+// OUT names where the patch goes: never over another plugin of the setup,
+// by any name or link, nor under such a plugin's name; an earlier result is
+// known by its header, whatever its name, and never merged into the next.
+TEST_F(MergeListsTest, OutNeverReplacesAPluginAndEarlierResultsAreKnownByTheirHeader) {
+    const std::string before = ReadFile(data_ / "Add.esp");
+    std::vector<std::string> refusedOuts{(data_ / "Add.esp").string(), (data_ / "add.ESP").string(),
+                                         (root_.path() / "Add.esp").string()};
+#ifndef _WIN32
+    fs::create_symlink(data_ / "Add.esp", root_.path() / "link.esp");
+    refusedOuts.push_back((root_.path() / "link.esp").string());
+#endif
+    for (const std::string& out : refusedOuts) {
+        SCOPED_TRACE(out);
+        const CliRun refused = RunCli({"merge-lists", data_.string(), "-o", out, "--force"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("the setup's plugin \"Add.esp\", which is no merged-lists plugin made before"),
+                  std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(ReadFile(data_ / "Add.esp"), before);
+    EXPECT_FALSE(fs::exists(root_.path() / "Add.esp"));
+
+    // A result saved as Patch.esp is an earlier result, in the folder it now shares with the plugins.
+    const CliRun first = RunCli({"merge-lists", data_.string(), "-o", (data_ / "Patch.esp").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const CliRun next = RunCli({"merge-lists", data_.string(), "--json", "--dry-run"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out.find("Patch.esp"), std::string::npos) << next.out;
+    const CliRun again = RunCli({"merge-lists", data_.string(), "-o", (data_ / "Patch.esp").string(), "--force"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+
+    // A mod that happens to be called "Merged Lists.esp" is a mod: merged, and never replaced.
+    WriteDatedPlugin(data_ / "Merged Lists.esp", {Levi("loot", {{"gold", 1}, {"dagger", 1}, {"bow", 5}})}, {"Base.esm"}, 3);
+    fs::remove(data_ / "Patch.esp");
+    const CliRun mod = RunCli({"merge-lists", data_.string(), "--dry-run"});
+    EXPECT_EQ(mod.status, 0) << mod.err;
+    EXPECT_NE(mod.out.find("Merged Lists.esp)"), std::string::npos) << mod.out;
+    const CliRun overMod = RunCli({"merge-lists", data_.string(), "--force"});
+    EXPECT_EQ(overMod.status, 1);
+    EXPECT_NE(overMod.err.find("is the setup's plugin \"Merged Lists.esp\""), std::string::npos) << overMod.err;
+}
+
+// The game (and a Morrowind.ini setup) orders plugins by date: a patch that
+// replaces an older one still loads after every plugin it merges.
+TEST_F(MergeListsTest, APatchIsDatedAfterEveryPluginItMerges) {
+    ASSERT_EQ(RunCli({"merge-lists", data_.string()}).status, 0);
+    const auto longAgo = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}});
+    fs::last_write_time(Out(), longAgo);
+    // A plugin dated ahead of the clock: the patch goes after it too.
+    const auto ahead = fs::file_time_type::clock::now() + std::chrono::hours(48);
+    fs::last_write_time(data_ / "Add.esp", ahead);
+    const CliRun forced = RunCli({"merge-lists", data_.string(), "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_GT(fs::last_write_time(Out()), ahead);
+    const CliRun order = RunCli({"load-order", data_.string()});
+    EXPECT_EQ(order.status, 0) << order.err;
+    EXPECT_EQ(order.out.find("make it again"), std::string::npos) << order.out;
+}
+
+// A list the game reads otherwise than stored is named with its plugin and
+// stops the write; damage to a record's subrecords fails every setup command.
+TEST_F(MergeListsTest, MalformedOrDamagedListsAreNamedAndNothingIsWritten) {
+    std::string bad = Levi("loot", {{"gold", 1}, {"sword", 2}});
+    bad.replace(bad.size() - 10, 10, Subrecord("INTV", Le32(2)));
+    bad.replace(4, 4, Le32(static_cast<uint32_t>(bad.size() - 16)));
+    WriteDatedPlugin(data_ / "Bad.esp", {bad}, {"Base.esm"}, 3);
+    const CliRun refused = RunCli({"merge-lists", data_.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Bad.esp: LEVI \"loot\" cannot be read as the game reads it (INTV of 4 bytes (the game reads 2))"),
+              std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_EQ(RunCli({"merge-lists", data_.string(), "--dry-run"}).status, 1);
+    const CliRun withoutBad = RunCli({"merge-lists", data_.string(), "--exclude-plugin", "Bad.esp"});
+    EXPECT_EQ(withoutBad.status, 0) << withoutBad.err;
+    fs::remove(Out());
+    const CliRun withoutList = RunCli({"merge-lists", data_.string(), "--exclude-list", "loot"});
+    EXPECT_EQ(withoutList.status, 0) << withoutList.err;
+    fs::remove(Out());
+
+    // INDX's entry reaching into the next record: `load-order`, `conflicts`
+    // and `merge-lists` all call the plugin damaged.
+    std::string overrun = PluginFile({Levi("loot", {{"gold", 1}}), Levi("same", {{"x", 1}})}, {"Base.esm"});
+    const size_t second = overrun.size() - Levi("same", {{"x", 1}}).size();
+    overrun[second - 6] = '\x10';  // the first list's last INTV runs 16 bytes into the second
+    WriteFile(data_ / "Bad.esp", overrun);
+    for (const char* command : {"load-order", "conflicts", "merge-lists"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = RunCli({command, data_.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE((run.out + run.err).find("a subrecord INTV that runs past its record"), std::string::npos)
+            << run.out << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Out()));
 }
 
 }  // namespace

@@ -144,6 +144,28 @@ TEST_F(SaveCommandsTest, ASequenceNumberThatNamesNoRecordFailsNamingIt) {
     EXPECT_FALSE(fs::exists(Out()));
 }
 
+// The header is never deleted: without it the result is no plugin. A module
+// (no header) may lose its first record.
+TEST_F(SaveCommandsTest, CleanRefusesToDeleteThePluginHeader) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--delete", "0"}, {"--delete", "0-2"}, {"--delete", "3,0"}, {"--dirty", "--delete", "0"}}) {
+        std::vector<std::string> args{"clean", input_, "-o", Out()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << extra[1];
+        EXPECT_NE(run.err.find(input_), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("header"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(FileNamesIn(folder_.path()), std::vector<std::string>{"My Mod.esp"});
+
+    const std::string module = Out("part.esd");
+    WriteFile(module, records_[1] + records_[2]);
+    const CliRun run = RunCli({"clean", module, "--delete", "0", "-o", Out("rest.esd")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Out("rest.esd")), records_[2]);
+}
+
 TEST_F(SaveCommandsTest, AnExistingOutIsReplacedOnlyWithForce) {
     WriteFile(Out(), "keep me");
     const CliRun refused = RunCli({"extract", input_, "1", "-o", Out()});

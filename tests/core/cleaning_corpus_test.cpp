@@ -89,6 +89,12 @@ TEST_P(CleaningCorpusTest, AnIdenticalMasterMakesAlmostEveryRecordDirty) {
         EXPECT_EQ(texts.Label(d), RecordLabel(d.tag(), data));
         if (d.reason == DirtyReason::Identical) {
             EXPECT_EQ(d.master, 0);
+        } else if (d.reason == DirtyReason::References) {
+            // A copied cell's references (top byte 0) are the plugin's own
+            // objects beside the master's: only its repeated light and water go.
+            EXPECT_EQ(d.tag(), "CELL");
+            EXPECT_TRUE(d.cell->references.empty());
+            EXPECT_GT(d.cell->repeatedSubrecords, 0u);
         } else {
             EXPECT_EQ(d.reason, DirtyReason::EvilGmst);
         }

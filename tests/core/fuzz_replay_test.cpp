@@ -12,6 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int CleaningFuzzTestOneInput(const uint8_t* data, size_t size);
+extern "C" int SetupFuzzTestOneInput(const uint8_t* data, size_t size);
+extern "C" int MergeFuzzTestOneInput(const uint8_t* data, size_t size);
 
 namespace qm {
 namespace {
@@ -56,6 +58,18 @@ TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheCleaningSearch) {
     const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
     ASSERT_FALSE(FilesIn(fuzz / "cleaning-corpus").empty()) << "the seed corpus is in " << fuzz / "cleaning-corpus";
     Replay(SeedsAndFindings("cleaning-corpus"), CleaningFuzzTestOneInput);
+}
+
+TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheSetupParsers) {
+    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
+    ASSERT_FALSE(FilesIn(fuzz / "setup-corpus").empty()) << "the seed corpus is in " << fuzz / "setup-corpus";
+    Replay(SeedsAndFindings("setup-corpus"), SetupFuzzTestOneInput);
+}
+
+TEST(FuzzReplayTest, SeedsAndSavedFindingsPassTheLeveledListMerge) {
+    const fs::path fuzz = QUILLMARSH_FUZZ_DIR;
+    ASSERT_FALSE(FilesIn(fuzz / "merge-corpus").empty()) << "the seed corpus is in " << fuzz / "merge-corpus";
+    Replay(SeedsAndFindings("merge-corpus"), MergeFuzzTestOneInput);
 }
 
 }  // namespace

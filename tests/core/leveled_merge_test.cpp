@@ -1,18 +1,22 @@
 // Leveled lists merged over a load order: the rules case by case on lists
 // built in memory, then a whole setup on disk down to the written plugin.
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "records/record_cursor.h"
 #include "document/plugin_header.h"
+#include "setup/conflicts.h"
 #include "setup/leveled_merge.h"
+#include "setup/record_index.h"
 #include "support/setup_fixtures.h"
 
 namespace qm::setup {
 namespace {
 
 using test::Le32;
+using test::Subrecords;
 using test::Subrecord;
 using test::Z;
 
@@ -85,8 +89,8 @@ TEST(LeveledMerge, AppliesEachPluginsChangeAgainstItsParent) {
         {"IDs compare without regard to letter case; the first spelling stays",
          {{-1, "Sword@1"}, {0, "sword@1 x@1"}, {0, "SWORD@1 y@1"}}, "Sword@1 x@1 y@1"},
         {"chance none and flags changed by different mods",
-         {{-1, "a@1", 10, 0}, {0, "a@1", 50, 0}, {0, "a@1 b@1", 10, kCalculateFromAllLevels}}, "a@1 b@1", 50,
-         kCalculateFromAllLevels},
+         {{-1, "a@1", 10, 0}, {0, "a@1", 50, 0}, {0, "a@1 b@1", 10, kItemAllLevels}}, "a@1 b@1", 50,
+         kItemAllLevels},
         {"a later unchanged value keeps an earlier change", {{-1, "a@1", 10, 2}, {0, "a@1", 10, 3}, {0, "a@1 b@1", 10, 2}},
          "a@1 b@1", 10, 3},
         {"a plugin without parent sets chance none and flags that differ",
@@ -101,6 +105,17 @@ TEST(LeveledMerge, AppliesEachPluginsChangeAgainstItsParent) {
          {{-1, "a@1 b@1"}, {0, "", 0, 0, true}, {0, "c@1", 40}, {0, "a@1 b@1 d@1"}}, "c@1 d@1", 40},
         {"a parent that deletes the list leaves a union", {{-1, "a@1"}, {0, "", 0, 0, true}, {1, "b@1"}, {1, "b@1 c@1"}},
          "b@1 c@1", 0, 0, false},
+        // Plugins that share a parent: per entry the largest change among them, not their sum.
+        {"the same level change by two mods counts once", {{-1, "a@1 b@1"}, {0, "a@5 b@1 d@1"}, {0, "a@5 b@1 c@2"}},
+         "b@1 d@1 c@2 a@5"},
+        {"the same addition by two mods counts once, the larger of two counts stays",
+         {{-1, "a@1"}, {0, "a@1 x@2"}, {0, "a@1 x@2 x@2"}, {0, "a@1 x@2 y@3"}}, "a@1 x@2 x@2 y@3"},
+        {"one mod's removal and another's addition net out", {{-1, "a@1 b@1"}, {0, "b@1"}, {0, "a@1 a@1 b@1"}},
+         "b@1 a@1"},
+        {"changes along a chain of masters add up, a sibling's repeat does not",
+         {{-1, "a@1"}, {0, "a@1 b@1"}, {1, "a@1 b@1 b@1"}, {0, "a@1 b@1"}}, "a@1 b@1 b@1"},
+        {"after a deletion the shared parent's changes count afresh",
+         {{-1, "a@1"}, {0, "a@1 b@1"}, {0, "", 0, 0, true}, {0, "a@1 b@1"}, {0, "a@1 b@1"}}, "a@1 b@1", 0, 0, false},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,13 +143,12 @@ TEST(LeveledMerge, NamesWhereEntriesCameFromAndWhatChangesAgainstTheWinner) {
 }
 
 TEST(LeveledList, RecordRoundTripsAndReadsWhatGamesWrite) {
-    // As the construction kit writes it, with a record flag and an INTV that
-    // belongs to no entry; and a creature list.
+    // As the construction kit writes it, with a record flag; and a creature list.
     const std::string stored = test::FlaggedRecord(
         "LEVI",
         {{"NAME", Z("Random_Loot")}, {"DATA", Le32(3)}, {"NNAM", std::string(1, '\x19')}, {"INDX", Le32(2)},
          {"INAM", Z("gold_001")}, {"INTV", std::string("\x01\x00", 2)}, {"INAM", Z("Iron Dagger")},
-         {"INTV", std::string("\x0c\x00", 2)}, {"INTV", std::string("\x07\x00", 2)}},
+         {"INTV", std::string("\x0c\x00", 2)}},
         0x400);
     const std::optional<LeveledList> list = ReadLeveledList(stored);
     ASSERT_TRUE(list);
@@ -159,6 +173,65 @@ TEST(LeveledList, RecordRoundTripsAndReadsWhatGamesWrite) {
     EXPECT_EQ(Text(rats->entries), "rat@2");
     EXPECT_FALSE(ReadLeveledList(test::Npc("rat", "Rat")));
     EXPECT_FALSE(ReadLeveledList(test::Record("LEVI", {{"DATA", Le32(0)}})));
+}
+
+// Lists the game would not read as stored (OpenMW's LevelledListBase::load
+// fails on them, or drops the list) are refused with why, never half read.
+TEST(LeveledList, RefusesListsTheGameDoesNotReadAsStored) {
+    const std::string level(std::string("\x01\x00", 2));
+    const Subrecords head{{"NAME", Z("loot")}, {"DATA", Le32(0)}, {"NNAM", std::string(1, '\0')}};
+    const auto with = [&](Subrecords tail, std::string tag = "LEVI") {
+        Subrecords subs = head;
+        subs.insert(subs.end(), tail.begin(), tail.end());
+        return test::Record(tag, subs);
+    };
+    struct Case {
+        const char* name;
+        std::string record;
+        const char* problem;
+    };
+    const std::string fine = with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", level}});
+    std::string pastItsRecord = fine;
+    pastItsRecord[pastItsRecord.size() - 6] = '\x09';  // the last INTV's length
+    const Case cases[] = {
+        {"a 4-byte INTV", with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", Le32(1)}}), "INTV of 4 bytes (the game reads 2)"},
+        {"a 1-byte DATA", test::Record("LEVI", {{"NAME", Z("loot")}, {"DATA", "\x01"}}), "DATA of 1 byte (the game reads 4)"},
+        {"INAM without INTV", with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INAM", Z("b")}}), "INAM \"a\" without its INTV"},
+        {"INDX counting more than follow", with({{"INDX", Le32(2)}, {"INAM", Z("a")}, {"INTV", level}}),
+         "INDX says 2 entries, and fewer follow"},
+        {"INDX counting fewer than follow",
+         with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", level}, {"INAM", Z("b")}, {"INTV", level}}),
+         "INAM after the entries INDX counts (the game stops reading there)"},
+        {"an INTV that belongs to no entry", with({{"INDX", Le32(1)}, {"INAM", Z("a")}, {"INTV", level}, {"INTV", level}}),
+         "INTV after the entries INDX counts (the game stops reading there)"},
+        {"CNAM inside an item list", with({{"INDX", Le32(1)}, {"CNAM", Z("rat")}, {"INTV", level}}),
+         "entry 1 is CNAM, not INAM (INDX says 1 entries)"},
+        {"entries without INDX", with({{"INAM", Z("a")}, {"INTV", level}}),
+         "INAM before INDX (the game ignores the rest of the list)"},
+        {"a subrecord past its record", pastItsRecord, "a subrecord INTV that runs past its record"},
+        {"stray bytes after the subrecords", test::Record("LEVI", Subrecord("NAME", Z("loot")) + "xyz"),
+         "3 stray bytes after the last subrecord"},
+        {"no NAME", test::Record("LEVI", {{"DATA", Le32(0)}}), "no NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        EXPECT_FALSE(ReadLeveledList(c.record, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    std::string problem = "left over";
+    EXPECT_TRUE(ReadLeveledList(fine, &problem));
+    EXPECT_EQ(problem, "");
+    EXPECT_FALSE(ReadLeveledList(test::Npc("rat", "Rat"), &problem));
+    EXPECT_EQ(problem, "") << "a record of another type is no damaged list";
+}
+
+TEST(LeveledList, FlagsAreNamedAsTheGameReadsThem) {
+    EXPECT_EQ(LeveledFlagNames("LEVI", 1), std::vector<std::string>{"a new item each time"});
+    EXPECT_EQ(LeveledFlagNames("LEVI", 2), std::vector<std::string>{"calculate from all levels"});
+    EXPECT_EQ(LeveledFlagNames("LEVC", 1), std::vector<std::string>{"calculate from all levels"});
+    EXPECT_EQ(LeveledFlagNames("LEVC", 2), std::vector<std::string>{"flag 0x2"});
+    EXPECT_EQ(LeveledFlagNames("LEVI", 0), std::vector<std::string>{});
 }
 
 // The lists of a plugin written by the construction kit read back to the
@@ -248,6 +321,103 @@ TEST(LeveledMerge, MergesASetupByItsPluginsMastersAndWritesThePatch) {
     EXPECT_EQ(notes[0].text, "the merged leveled lists belong last in the load order, after every plugin they merge");
     EXPECT_EQ(notes[1].text, "older than \"Adds.esp\", which it merges: make it again (merge-lists)");
     EXPECT_EQ(order.plugins[notes[1].plugin].name, kMergedListsName);
+}
+
+// A list of tens of thousands of entries merges, and the merge reports its
+// progress and stops when asked (the editor runs it on a thread of its own).
+TEST(LeveledMerge, LongListsMergeAndTheMergeReportsProgressAndStops) {
+    constexpr int kEntries = 20000;
+    std::vector<LeveledEntry> base, changed;
+    for (int i = 0; i < kEntries; ++i)
+        base.push_back({"item_" + std::to_string(i), static_cast<uint16_t>(1 + i % 50)});
+    changed = base;
+    changed.erase(changed.begin(), changed.begin() + kEntries / 2);  // removes the first half
+    std::vector<LeveledEntry> added = base;
+    added.push_back({"extra", 7});
+    std::vector<ListHolder> holders{{0, -1, {"LEVI", "long", std::string(8, '\0'), false, 0, 0, base}},
+                                    {1, 0, {"LEVI", "long", std::string(8, '\0'), false, 0, 0, changed}},
+                                    {2, 0, {"LEVI", "long", std::string(8, '\0'), false, 0, 0, added}}};
+    const MergedList merged = MergeLeveledList(holders);
+    EXPECT_EQ(merged.entries.size(), static_cast<size_t>(kEntries / 2 + 1));
+    EXPECT_TRUE(merged.added.empty());  // against the winner, which holds "extra"
+    EXPECT_EQ(merged.removed.size(), static_cast<size_t>(kEntries / 2));
+    EXPECT_EQ(merged.entries.back().entry.id, "item_19999");
+
+    test::TempFolder folder;
+    test::WriteDatedPlugin(folder / "Base.esm", {Levi("one", "a@1"), Levi("two", "a@1")}, {}, 0);
+    test::WriteDatedPlugin(folder / "Mod.esp", {Levi("one", "a@1 b@1"), Levi("two", "a@1 c@1")}, {"Base.esm"}, 1);
+    test::WriteDatedPlugin(folder / "Other.esp", {Levi("one", "a@1 d@1"), Levi("two", "")}, {"Base.esm"}, 2);
+    LoadOrder order = ReadLoadOrder(folder.path());
+    const RecordIndex index = RecordIndex::Build(order);
+    MergeOptions options;
+    std::vector<std::pair<size_t, size_t>> steps;
+    options.progress = [&](size_t done, size_t total) { steps.emplace_back(done, total); };
+    EXPECT_EQ(MergeLeveledLists(order, index, options).size(), 2u);
+    EXPECT_EQ(steps, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}}));
+    options.cancelled = [&] { return steps.size() >= 4; };
+    EXPECT_THROW(MergeLeveledLists(order, index, options), MergeCancelled);
+}
+
+// A list that one plugin holds in a form the game does not read as stored
+// is not merged; the plugin and why are named, and leaving the plugin out
+// merges the rest.
+TEST(LeveledMerge, AListThatCannotBeReadAsTheGameReadsItIsNamedAndNotMerged) {
+    test::TempFolder folder;
+    test::WriteDatedPlugin(folder / "Base.esm", {Levi("loot", "a@1"), Levi("fine", "a@1")}, {}, 0);
+    std::string bad = Levi("loot", "a@1 b@1");
+    bad.replace(bad.size() - 10, 10, Subrecord("INTV", Le32(1)));  // the last entry's level in 4 bytes
+    bad.replace(4, 4, Le32(static_cast<uint32_t>(bad.size() - 16)));
+    test::WriteDatedPlugin(folder / "Bad.esp", {bad, Levi("fine", "a@1 z@2")}, {"Base.esm"}, 1);
+    test::WriteDatedPlugin(folder / "Good.esp", {Levi("loot", "a@1 c@1")}, {"Base.esm"}, 2);
+    LoadOrder order = ReadLoadOrder(folder.path());
+    EXPECT_FALSE(order.failed()) << "whole records, whole subrecords: only the merge cannot read the list";
+    const RecordIndex index = RecordIndex::Build(order);
+    std::vector<MergedList> lists = MergeLeveledLists(order, index);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].id, "loot");
+    EXPECT_FALSE(lists[0].needed);
+    ASSERT_EQ(lists[0].unreadable.size(), 1u);
+    EXPECT_EQ(order.plugins[lists[0].unreadable[0].plugin].name, "Bad.esp");
+    EXPECT_EQ(lists[0].unreadable[0].problem, "INTV of 4 bytes (the game reads 2)");
+    EXPECT_TRUE(lists[1].unreadable.empty());
+    EXPECT_EQ(Text(lists[1].entries), "a@1 z@2");
+
+    std::vector<bool> excluded(order.plugins.size());
+    excluded[static_cast<size_t>(order.Find("Bad.esp"))] = true;
+    lists = MergeLeveledLists(order, index, excluded);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_TRUE(lists[0].unreadable.empty());
+    EXPECT_EQ(Text(lists[0].entries), "a@1 c@1");
+}
+
+// A plugin replaced after the setup was read (a mod manager deploying) is
+// another file: reading it at the old offsets would merge or compare other
+// records, so every later pass fails naming it.
+TEST(LeveledMerge, APluginReplacedWhileTheSetupIsReadFailsNamingIt) {
+    test::TempFolder folder;
+    test::WriteDatedPlugin(folder / "Base.esm", {Levi("loot", "a@1")}, {}, 0);
+    const auto mod = test::WriteDatedPlugin(folder / "Mod.esp", {Levi("loot", "a@1 b@1")}, {"Base.esm"}, 1);
+    const auto replace = [&] {
+        test::WriteDatedPlugin(folder / "new.tmp", {test::Npc("guard", "Guard"), Levi("loot", "c@1")}, {"Base.esm"}, 1);
+        std::filesystem::rename(folder / "new.tmp", mod);
+    };
+    const auto failsNamingMod = [&](const std::function<void()>& pass) {
+        try {
+            pass();
+            ADD_FAILURE() << "went on over the replaced plugin";
+        } catch (const ChangedWhileReadError& e) {
+            EXPECT_NE(std::string(e.what()).find("Mod.esp\" changed while the setup was read"), std::string::npos) << e.what();
+        }
+    };
+    LoadOrder order = ReadLoadOrder(folder.path());
+    replace();
+    failsNamingMod([&] { RecordIndex::Build(order); });
+
+    order = ReadLoadOrder(folder.path());
+    const RecordIndex index = RecordIndex::Build(order);
+    replace();
+    failsNamingMod([&] { MergeLeveledLists(order, index); });
+    failsNamingMod([&] { ForEachConflict(order, index, [](const RecordConflict&) {}); });
 }
 
 }  // namespace

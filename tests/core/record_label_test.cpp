@@ -48,5 +48,12 @@ TEST(RecordLabel, ShownIdKeepsTheStoredIdBesideTheLabel) {
     EXPECT_EQ(ShownId(Z("Bitter Coast Region"), "(-3, -2)"), "Bitter Coast Region (-3, -2)");
 }
 
+TEST(RecordLabel, AResponseShowsItsTopicBeforeItsText) {
+    EXPECT_EQ(ShownId("INFO", Z("Hello."), "Greeting 1"), "Greeting 1: Hello.");
+    EXPECT_EQ(ShownId("INFO", Z(""), "Greeting 1"), "Greeting 1");
+    EXPECT_EQ(ShownId("INFO", Z("Hello."), ""), "Hello.");  // no topic before it
+    EXPECT_EQ(ShownId("PGRD", Z("Bitter Coast Region"), "(-3, -2)"), "Bitter Coast Region (-3, -2)");
+}
+
 }  // namespace
 }  // namespace qm

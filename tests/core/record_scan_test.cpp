@@ -122,6 +122,22 @@ TEST_F(ScanTest, ExteriorCellsLandscapesAndPathGridsGetTheirLabels) {
     EXPECT_EQ(handed, std::vector<std::string>(5, ""));
 }
 
+// A response is labelled with the topic before it in the file; one before
+// any topic, or after a topic without a NAME, has no label.
+TEST_F(ScanTest, ResponsesGetTheirTopicAsTheirLabel) {
+    const auto info = [](const std::string& text) {
+        return Record("INFO", {{"INAM", std::string("1\0", 2)}, {"NAME", text}});
+    };
+    open(test::HeaderRecord("me", "desc") + info("stray") + Record("DIAL", {{"NAME", std::string("Greeting 1\0junk", 15)}}) +
+         info("Hello.") + Npc("x") + info("Hi.") + Record("DIAL", {{"DATA", std::string(1, '\0')}}) + info("Hey."));
+    const auto& labels = doc.LastScan().labels;
+    EXPECT_EQ(labels.size(), 2u);
+    EXPECT_EQ(doc.Label(3), "Greeting 1");
+    EXPECT_EQ(doc.Label(5), "Greeting 1");
+    EXPECT_EQ(doc.Label(1), "");
+    EXPECT_EQ(doc.Label(7), "");
+}
+
 TEST_F(ScanTest, ScriptIdComesFromSchdOnlyForUpperCaseTag) {
     std::string schd = std::string("MyScript\0\0", 10) + "more";
     open(Record("SCPT", {{"NAME", "nm"}, {"SCHD", schd}}) + Record("scpt", {{"SCHD", "x"}, {"NAME", "lower"}}) +

@@ -11,6 +11,7 @@
 
 #include "bench/plugin_generator.h"
 #include <cstring>
+#include "document/field_text.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
 #include "support/cleaning_fixtures.h"
@@ -71,6 +72,173 @@ TEST(RecordSchema, LabelsAreWords) {
     EXPECT_EQ(records::LabelOf("AxeOneHand"), "Axe one hand");
     EXPECT_EQ(records::LabelOf("IGNORES_NORMAL_WEAPON_RESISTANCE"), "Ignores normal weapon resistance");
     EXPECT_EQ(records::LabelOf("idle2"), "Idle2");
+    EXPECT_EQ(records::LabelOf("npc_flags"), "NPC flags");
+    EXPECT_EQ(records::LabelOf("PcReputation"), "PC reputation");
+    EXPECT_EQ(records::LabelOf("speaker_id"), "Speaker ID");
+}
+
+using namespace std::string_literals;
+
+std::string Le16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string F32(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return Le32(bits);
+}
+std::string Subs(const test::Subrecords& subs) {
+    std::string data;
+    for (const auto& [tag, bytes] : subs)
+        data += Subrecord(tag, bytes);
+    return data;
+}
+
+// The entries of a decoded record by path, their values as the field view shows them.
+std::map<std::string, std::string> Shown(const DecodedRecord& record) {
+    std::map<std::string, std::string> shown;
+    for (const FieldEntry& entry : records::ListFields(record))
+        shown[entry.path] = FieldLabel(entry) + ": " + FieldValueText(entry, TextEncoding::Windows1252);
+    return shown;
+}
+
+struct DecodeCase {
+    const char* what;
+    std::string tag;
+    std::string data;
+    std::map<std::string, std::string> expected;  // path -> "Label: value" (a subset)
+    std::vector<SubrecordFit> fits;                // per subrecord
+};
+
+TEST(RecordSchema, DecodesValuesAsTheGameUsesThemAndKeepsEveryByte) {
+    const std::string wpdt = F32(1.5f) + Le32(40) + Le16(7) + Le16(300) + F32(0.1f) + F32(1.0f) + Le16(0) +
+                             "\x04\x08\x09\x0C\x01\x02"s + Le32(0x41);
+    const std::string npdt52 = Le16(12) + std::string(8, '\x28') + std::string(27, '\x05') + "\0"s + Le16(95) +
+                               Le16(50) + Le16(80) + "\x32\x00\x01\x00"s + Le32(100);
+    const std::string npdt12 = Le16(3) + "\x32\x05\x01"s + "\xAA\xBB\xCC"s + Le32(9);
+    const std::vector<DecodeCase> cases = {
+        {"a weapon's data with an unknown flag bit",
+         "WEAP",
+         Subs({{"NAME", Z("iron axe")}, {"WPDT", wpdt}}),
+         {{"id", "ID: iron axe"},
+          {"data.weapon_type", "Weapon type: Axe one hand (7)"},
+          {"data.chop_min", "Chop min: 4"},
+          {"data.chop_max", "Chop max: 8"},
+          {"data.speed", "Speed: 0.1"},
+          {"data.flags", "Flags: Ignores normal weapon resistance, unnamed 0x40 (0x41)"}},
+         {SubrecordFit::Whole, SubrecordFit::Whole}},
+        {"an enumeration value no name covers, and text after the NUL",
+         "WEAP",
+         Subs({{"NAME", "axe\0junk"s}, {"WPDT", wpdt.substr(0, 8) + Le16(99) + wpdt.substr(10)}}),
+         {{"id", "ID: axe [after the NUL: 00 6A 75 6E 6B]"}, {"data.weapon_type", "Weapon type: unknown (99)"}},
+         {SubrecordFit::Whole, SubrecordFit::Whole}},
+        {"NPDT of 52 bytes, with the stats",
+         "NPC_",
+         Subs({{"NAME", Z("guard")}, {"NPDT", npdt52}, {"FLAG", Le32(0x0412)}}),
+         {{"data.level", "Level: 12"},
+          {"data.stats.health", "Health: 95"},
+          {"data.stats.attributes", "Attributes: 40, 40, 40, 40, 40, 40, 40, 40"},
+          {"data.gold", "Gold: 100"},
+          {"npc_flags", "NPC flags: Essential, Auto calculate (0x12)"},
+          {"blood_type", "Blood type: 1"}},
+         {SubrecordFit::Whole, SubrecordFit::Whole, SubrecordFit::Whole}},
+        {"NPDT of 12 bytes, its padding kept",
+         "NPC_",
+         Subs({{"NAME", Z("guard")}, {"NPDT", npdt12}}),
+         {{"data.level", "Level: 3"}, {"data.padding", "Padding: AA BB CC"}, {"data.gold", "Gold: 9"}},
+         {SubrecordFit::Whole, SubrecordFit::Whole}},
+        {"NPDT of another size: what fits decodes, the rest is raw",
+         "NPC_",
+         Subs({{"NPDT", npdt12 + "\x01\x02"s}}),
+         {{"data.gold", "Gold: 9"}, {"data.(rest)", "Bytes after the fields: 01 02 (2 bytes)"}},
+         {SubrecordFit::OtherSize}},
+        {"a subrecord the type does not have, and bytes after the last subrecord",
+         "STAT",
+         Subs({{"NAME", Z("rock")}, {"ZZZZ", "\x01"s}}) + "\x07\x07"s,
+         {{"ZZZZ", "Unknown subrecord: 01 (1 bytes)"}, {"(trailing)", "Bytes after the last subrecord: 07 07 (2 bytes)"}},
+         {SubrecordFit::Whole, SubrecordFit::Unknown}},
+        {"a setting's value and colours, grids and floats as the game uses them",
+         "CELL",
+         Subs({{"NAME", Z("")},
+               {"DATA", Le32(2) + Le32(static_cast<uint32_t>(-3)) + Le32(7)},
+               {"NAM5", "\xFF\x80\x00\x00"s},
+               {"WHGT", F32(-0.0f)}}),
+         {{"data.grid", "Grid: (-3, 7)"}, {"map_color", "Map color: R 255 G 128 B 0 A 0"}, {"water_height", "Water height: -0"}},
+         {SubrecordFit::Whole, SubrecordFit::Whole, SubrecordFit::Whole, SubrecordFit::Whole}},
+        {"a condition's value under its part, with its kind",
+         "INFO",
+         Subs({{"INAM", Z("1")}, {"SCVR", "03sX0"s + "Gold"}, {"INTV", Le32(5)}, {"QSTF", "\x01"s}}),
+         {{"filters[0].id", "ID: Gold"}, {"filters[0].value", "Value: Integer: 5"}, {"quest_state", "Quest state: Finished: 1"}},
+         {SubrecordFit::Whole, SubrecordFit::Whole, SubrecordFit::Whole, SubrecordFit::Whole}},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedRecord record = records::DecodeRecord(c.tag, 0, c.data);
+        EXPECT_EQ(records::EncodeRecordData(record), c.data);
+        const auto shown = Shown(record);
+        for (const auto& [path, text] : c.expected) {
+            const auto found = shown.find(path);
+            ASSERT_NE(found, shown.end()) << path;
+            EXPECT_EQ(found->second, text) << path;
+        }
+        ASSERT_EQ(record.subrecords.size(), c.fits.size());
+        for (size_t i = 0; i < c.fits.size(); ++i)
+            EXPECT_EQ(record.subrecords[i].fit, c.fits[i]) << i;
+    }
+}
+
+TEST(RecordSchema, FloatsKeepTheirBitsAndShowTheFewestDigits) {
+    EXPECT_EQ(ShortestFloatText(0.1f), "0.1");
+    EXPECT_EQ(ShortestFloatText(16777216.0f), "16777216");
+    EXPECT_EQ(ShortestFloatText(1e-7f), "1e-07");
+    // A NaN with a payload comes back with it.
+    const std::string nan = "\x01\x00\xC0\x7F"s;
+    const std::string data = Subs({{"NAME", Z("x")}, {"XSCL", nan}});
+    const DecodedRecord record = records::DecodeRecord("CREA", 0, data);
+    EXPECT_EQ(records::EncodeRecordData(record), data);
+    EXPECT_EQ(Shown(record).at("scale"), "Scale: nan");
+}
+
+TEST(RecordSchema, EditedFieldsEncodeInPlaceKeepingTheRest) {
+    // A fixed text grows into its padding, the bits no name covers stay.
+    const std::string data = Subs({{"NPCO", Le32(2) + test::Padded("gold_001", 32)}, {"FLAG", Le32(0x0C02)}});
+    DecodedRecord record = records::DecodeRecord("CONT", 0, data);
+    ASSERT_EQ(record.subrecords[0].fields.size(), 2u);
+    record.subrecords[0].fields[1].bytes = "gold_100";
+    record.subrecords[0].fields[0].word = 5;
+    const std::string encoded = records::EncodeRecordData(record);
+    EXPECT_EQ(encoded, Subs({{"NPCO", Le32(5) + test::Padded("gold_100", 32)}, {"FLAG", Le32(0x0C02)}}));
+}
+
+// A cell's references: each from FRMR (or MVRF with its CNDT and the FRMR
+// after it) to the next, NAM0 ending one; keyed by master index and number.
+TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
+    const std::string data = Subs({{"NAME", Z("Balmora")},
+                                   {"DATA", Le32(1) + Le32(0) + Le32(0)},
+                                   {"FRMR", Le32(0x01000010)},
+                                   {"NAME", Z("chair")},
+                                   {"DATA", std::string(24, '\0')},
+                                   {"MVRF", Le32(0x01000011)},
+                                   {"CNDT", Le32(static_cast<uint32_t>(-2)) + Le32(4)},
+                                   {"FRMR", Le32(0x01000011)},
+                                   {"NAME", Z("table")},
+                                   {"NAM0", Le32(1)},
+                                   {"FRMR", Le32(7)},
+                                   {"NAME", Z("rug")},
+                                   {"DELE", Le32(0)}});
+    const DecodedRecord record = records::DecodeRecord("CELL", 0, data);
+    EXPECT_EQ(records::EncodeRecordData(record), data);
+    EXPECT_TRUE(record.Whole());
+    std::vector<std::pair<uint32_t, uint32_t>> references;
+    for (const records::DecodedPart& part : record.parts)
+        if (part.spec == record.schema->references)
+            references.push_back({part.first, part.count});
+    EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 4}, {10, 3}}));
+    const auto shown = Shown(record);
+    EXPECT_EQ(shown.at("name"), "Name: Balmora");
+    EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
+    EXPECT_EQ(shown.at("references[1:17].moved_cell"), "Moved cell: (-2, 4)");
+    EXPECT_EQ(shown.at("references[1:17].id"), "ID: table");
+    EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
+    EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: 0");
 }
 
 struct Record {

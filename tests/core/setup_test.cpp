@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/path_text.h"
 #include "setup/block_arena.h"
 #include "setup/conflicts.h"
 #include "setup/load_order.h"
@@ -86,6 +87,64 @@ TEST(MorrowindIni, TakesGameFilesWhateverTheirNumbering) {
     EXPECT_EQ(source.notes[0].line, 8);
 }
 
+// Configurations saved by other editors: a byte-order mark, CR line ends,
+// and an ini in the setup's code page (or UTF-8 after a mark).
+TEST(SetupSource, ReadsMarkedAndCrEndedConfigurationsAndTheIniInItsCodePage) {
+    const SetupSource marked = ParseOpenmwConfig("\xEF\xBB\xBF" "content=First.esp\r\ncontent=Second.esp\n", "/cfg");
+    EXPECT_EQ(marked.contentNames, (std::vector<std::string>{"First.esp", "Second.esp"}));
+    EXPECT_TRUE(marked.notes.empty());
+    const SetupSource crOnly = ParseOpenmwConfig("data=/d\rcontent=A.esp\rcontent=B.esp\r", "/cfg");
+    EXPECT_EQ(crOnly.contentNames, (std::vector<std::string>{"A.esp", "B.esp"}));
+    EXPECT_EQ(crOnly.dataFolders, std::vector<fs::path>{"/d"});
+
+    const std::string ini = "[Game Files]\nGameFile0=\xCC\xEE\xE4.esp\n";  // "Мод.esp" in cp1251
+    EXPECT_EQ(ParseMorrowindIni(ini, "/g", TextEncoding::Windows1251).contentNames,
+              std::vector<std::string>{"\xD0\x9C\xD0\xBE\xD0\xB4.esp"});
+    EXPECT_EQ(ParseMorrowindIni("\xEF\xBB\xBF[Game Files]\rGameFile0=\xD0\x9C\xD0\xBE\xD0\xB4.esp\r", "/g").contentNames,
+              std::vector<std::string>{"\xD0\x9C\xD0\xBE\xD0\xB4.esp"});
+
+    // Through ReadLoadOrder, the ini's code page finds the Cyrillic plugin.
+    TempFolder game;
+    fs::create_directory(game / "Data Files");
+    WriteDatedPlugin(game.path() / "Data Files" / PathFromText("\xD0\x9C\xD0\xBE\xD0\xB4.esp"), {}, {}, 0);
+    WriteFile(game / "Morrowind.ini", ini);
+    const LoadOrder order = ReadLoadOrder(game / "Morrowind.ini", {.iniEncoding = TextEncoding::Windows1251});
+    ASSERT_EQ(order.plugins.size(), 1u);
+    EXPECT_FALSE(order.plugins[0].missing);
+}
+
+// A file that holds no setting, or a folder without a plugin, is no setup:
+// reading one must not give an empty load order that commands take as done.
+TEST(SetupSource, RefusesWhatIsNoSetup) {
+    TempFolder root;
+    const std::pair<const char*, const char*> files[] = {
+        {"config.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings a=\"b\"/>\n"},
+        {"README", "Install the mod, then set x = 1 in the game.\nThat is all.\n"},
+        {"setup.json", "{\"content\": \"Mod.esp\", \"data=\": 1}\n"},
+        {"passwd", "root:x:0:0:root:/root:/bin/bash\n"},
+        {"empty.cfg", ""},
+        {"comments.cfg", "# only a comment\n\n"},
+        {"Morrowind.ini", "[General]\nScreenshot Enable=1\n"},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        WriteFile(root / name, text);
+        try {
+            ReadSetupSource(root / name);
+            ADD_FAILURE() << "read as a setup";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is not a setup"), std::string::npos) << e.what();
+        }
+    }
+    fs::create_directory(root / "empty");
+    WriteFile(root / "empty" / "readme.txt", "no plugin here");
+    EXPECT_THROW(ReadSetupSource(root / "empty"), FileError);
+    // A setting alone is a setup, even with no plugin listed yet.
+    WriteFile(root / "openmw.cfg", "data=\"somewhere\"\n");
+    EXPECT_NO_THROW(ReadSetupSource(root / "openmw.cfg"));
+}
+
 TEST(LoadOrder, GameOrderIsMastersThenDateThenName) {
     TempFolder game;
     const fs::path data = game / "Data Files";
@@ -123,6 +182,10 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     WriteDatedPlugin(root / "mods" / "NeedsLater.esp", {}, {"Morrowind.esm", "Later.esm"}, 0);
     WriteDatedPlugin(root / "mods" / "Later.esm", {}, {}, 0);
     WriteDatedPlugin(root / "mods" / "Orphan.esp", {}, {"Gone.esm"}, 0);
+    WriteDatedPlugin(root / "mods" / "Itself.esp", {}, {"Morrowind.esm", "itself.esp"}, 0);
+    std::string overrun = PluginFile({Npc("a", "A"), Npc("b", "B")});
+    overrun[overrun.size() - Npc("b", "B").size() - 6] = '\x20';  // a's FNAM runs into b
+    WriteFile(root / "mods" / "Overrun.esp", overrun);
     std::string cut = PluginFile({Npc("a", "A"), Npc("b", "B")});
     const size_t damageAt = cut.size() - Npc("b", "B").size();
     cut.resize(cut.size() - 3);
@@ -137,10 +200,10 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     WriteFile(root / "openmw.cfg",
               "data=base\ndata=mods\ncontent=Morrowind.esm\ncontent=Shadowed.esp\ncontent=Missing.esp\n"
               "content=NeedsLater.esp\ncontent=Later.esm\ncontent=Orphan.esp\ncontent=Cut.esp\ncontent=Text.esp\n"
-              "content=Folder.esp\ncontent=Pipe.esp\ncontent=MORROWIND.esm\n");
+              "content=Folder.esp\ncontent=Pipe.esp\ncontent=MORROWIND.esm\ncontent=Itself.esp\ncontent=Overrun.esp\n");
 
     const LoadOrder order = ReadLoadOrder(root / "openmw.cfg");
-    ASSERT_EQ(order.plugins.size(), 10u);
+    ASSERT_EQ(order.plugins.size(), 12u);
     EXPECT_TRUE(order.failed());
     const auto plugin = [&](const std::string& name) { return order.plugins.at(order.Find(name)); };
     EXPECT_EQ(plugin("shadowed.esp").path, root / "mods" / "shadowed.ESP");  // the later folder wins
@@ -153,8 +216,16 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     EXPECT_EQ(plugin("Cut.esp").damagedAt, static_cast<int64_t>(damageAt));
     EXPECT_NE(Problems(plugin("Cut.esp")).find("offset " + std::to_string(damageAt)), std::string::npos);
     EXPECT_NE(Problems(plugin("Text.esp")).find("no plugin header"), std::string::npos);
+    EXPECT_NE(Problems(plugin("Itself.esp")).find("lists itself as its master \"itself.esp\""), std::string::npos)
+        << Problems(plugin("Itself.esp"));
+    // A subrecord that runs on into the next record is damage, as the game reads it.
+    EXPECT_TRUE(plugin("Overrun.esp").damaged);
+    EXPECT_NE(Problems(plugin("Overrun.esp")).find("a subrecord FNAM that runs past its record"), std::string::npos)
+        << Problems(plugin("Overrun.esp"));
+    EXPECT_TRUE(plugin("Cut.esp").read);
     for (const auto& [name, reason] : {std::pair{"Folder.esp", "directory"}, std::pair{"Pipe.esp", kPipeReason}}) {
         EXPECT_TRUE(plugin(name).damaged) << name;
+        EXPECT_FALSE(plugin(name).read) << name << ": no size or date to show";
         EXPECT_NE(Problems(plugin(name)).find(reason), std::string::npos) << Problems(plugin(name));
     }
     EXPECT_TRUE(plugin("Later.esm").problems.empty());
@@ -167,6 +238,48 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     EXPECT_FALSE(masters[2].found());
     ASSERT_FALSE(order.source.notes.empty());
     EXPECT_NE(order.source.notes.back().text.find("MORROWIND.esm"), std::string::npos);  // listed twice
+}
+
+// Names that differ only in letter case in one data folder: the exact name
+// wins, a name that is neither is refused as ambiguous naming both, and a
+// folder setup lists both, each naming its twin.
+TEST(LoadOrder, CaseTwinsInAFolderAreTakenByTheirExactNameOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
+#endif
+    TempFolder root;
+    fs::create_directories(root / "Data");
+    WriteDatedPlugin(root / "Data" / "M.esm", {Npc("guard", "Guard")}, {}, 0);
+    WriteDatedPlugin(root / "Data" / "m.esm", {Npc("guard", "Captain")}, {}, 1);
+    WriteDatedPlugin(root / "Data" / "Mod.esp", {}, {"M.esm"}, 2);
+    WriteDatedPlugin(root / "Data" / "mod.esp", {}, {"M.ESM"}, 3);
+    WriteFile(root / "openmw.cfg", "data=Data\ncontent=m.esm\ncontent=M.esm\ncontent=MOD.esp\n");
+
+    const LoadOrder listed = ReadLoadOrder(root / "openmw.cfg");
+    ASSERT_EQ(Names(listed), (std::vector<std::string>{"m.esm", "MOD.esp"}));  // M.esm: listed twice, by case
+    EXPECT_EQ(listed.plugins[0].path, root / "Data" / "m.esm");
+    EXPECT_TRUE(listed.plugins[1].missing);
+    EXPECT_NE(Problems(listed.plugins[1]).find("ambiguous"), std::string::npos) << Problems(listed.plugins[1]);
+    EXPECT_NE(Problems(listed.plugins[1]).find("\"Mod.esp\""), std::string::npos) << Problems(listed.plugins[1]);
+    EXPECT_NE(Problems(listed.plugins[1]).find("\"mod.esp\""), std::string::npos) << Problems(listed.plugins[1]);
+
+    const LoadOrder folder = ReadLoadOrder(root / "Data");
+    ASSERT_EQ(Names(folder), (std::vector<std::string>{"M.esm", "m.esm", "Mod.esp", "mod.esp"}));
+    EXPECT_FALSE(folder.failed());
+    for (const SetupPlugin& plugin : folder.plugins) {
+        EXPECT_EQ(plugin.path.filename(), plugin.name);
+        const std::string twin = plugin.name == "M.esm" ? "m.esm" : plugin.name == "m.esm" ? "M.esm"
+                                 : plugin.name == "Mod.esp" ? "mod.esp" : "Mod.esp";
+        EXPECT_NE(Problems(plugin).find("\"" + twin + "\""), std::string::npos) << Problems(plugin);
+    }
+    EXPECT_NE(Problems(folder.plugins[3]).find("its master \"M.ESM\" is ambiguous"), std::string::npos)
+        << Problems(folder.plugins[3]);
+    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(folder, {"m.esm", "M.esm", "M.ESM"});
+    ASSERT_EQ(masters.size(), 3u);
+    EXPECT_EQ(masters[0].path, root / "Data" / "M.esm");  // in load order: M.esm is the older
+    EXPECT_EQ(masters[1].path, root / "Data" / "m.esm");
+    EXPECT_EQ(masters[2].problem, cleaning::MasterProblem::CaseTie);
+    EXPECT_EQ(cleaning::ProblemText(masters[2]), "matches several files without regard to letter case: M.esm, m.esm");
 }
 
 // Versions of one NPC across plugins, by FNAM; "-" where a plugin lacks it.

@@ -45,6 +45,7 @@ private slots:
     void insertAppendsAModuleAndRescans();
     void mergeThroughTheMergeDialog();
     void mergeIntoOneOfItsSources();
+    void mergedDocumentIsTheDestinationEverywhere();
     void editHeader();
     void editHeaderWithoutAPluginHeader();
     void streamCommandsSayWhyWithoutAStream();
@@ -55,16 +56,25 @@ private slots:
 void FileCommandsTest::pluginSaveProposesACleanName_data() {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("plain") << "Small Mod.esp" << "Clean Small Mod.esp";
-    QTest::newRow("clean prefix") << "clean mod.esp" << "clean mod.esp";
-    QTest::newRow("any case, longer word") << "CLEANUP.esp" << "CLEANUP.esp";
-    QTest::newRow("clean later in the name") << "mod clean.esp" << "Clean mod clean.esp";
-    QTest::newRow("module") << "parts.esd" << "Clean parts.esd";
+    // The dialog offers the kind of the file being saved first.
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("firstFilter");
+    const QString plugins = "TES Plugins (*.esp)";
+    QTest::newRow("plain") << "Small Mod.esp" << "Clean Small Mod.esp" << "esp" << plugins;
+    QTest::newRow("clean prefix") << "clean mod.esp" << "clean mod.esp" << "esp" << plugins;
+    QTest::newRow("any case, longer word") << "CLEANUP.esp" << "CLEANUP.esp" << "esp" << plugins;
+    QTest::newRow("clean later in the name") << "mod clean.esp" << "Clean mod clean.esp" << "esp" << plugins;
+    QTest::newRow("module") << "parts.esd" << "Clean parts.esd" << "esd" << "Plugin Data (*.esd)";
+    QTest::newRow("master") << "Base.esm" << "Clean Base.esm" << "esm" << "TES Masters (*.esm)";
+    QTest::newRow("master, any case") << "BASE.ESM" << "Clean BASE.ESM" << "esm" << "TES Masters (*.esm)";
+    QTest::newRow("addon") << "new.omwaddon" << "Clean new.omwaddon" << "omwaddon" << "OpenMW Addons (*.omwaddon)";
 }
 
 void FileCommandsTest::pluginSaveProposesACleanName() {
     QFETCH(QString, opened);
     QFETCH(QString, proposed);
+    QFETCH(QString, suffix);
+    QFETCH(QString, firstFilter);
     EditorWindow w;
     w.Open(w.Write(opened.toStdString(), SmallPlugin()));
     w.dialogs.QueueCancel();
@@ -72,8 +82,10 @@ void FileCommandsTest::pluginSaveProposesACleanName() {
     const ui::FileDialogRequest& request = w.dialogs.fileRequests.back();
     QCOMPARE(request.kind, ui::FileDialogKind::Save);
     QCOMPARE(request.fileName, Q(w.folder / proposed.toStdString()));
-    QCOMPARE(request.defaultSuffix, QString("esp"));
-    QCOMPARE(request.nameFilters, QStringList({"TES Plugins (*.esp)", "All files (*)"}));
+    QCOMPARE(request.defaultSuffix, suffix);
+    QStringList filters{firstFilter, "TES Plugins (*.esp)", "All files (*)"};
+    filters.removeDuplicates();
+    QCOMPARE(request.nameFilters, filters);
     QVERIFY(w.dialogs.messages.empty());
 }
 
@@ -321,7 +333,7 @@ void FileCommandsTest::mergeThroughTheMergeDialog() {
     QCOMPARE(w.dialogs.Texts(), QStringList({"Can't find source"}));
     QVERIFY(!FileExists(c));
 
-    // A merge without an open document lists the result, commands stay off.
+    // A merge without an open document opens the result, with its commands.
     w.dialogs.messages.clear();
     fillIn(Q(a), Q(b), Q(c));
     w.form->Merge1->trigger();
@@ -330,9 +342,9 @@ void FileCommandsTest::mergeThroughTheMergeDialog() {
     QCOMPARE(w.RowCount(), 10);
     QCOMPARE(w.Column(1).mid(8), QStringList({"Gate", "Vivec"}));
     QVERIFY(w.form->Doc().HasStream());
-    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh"));
-    QVERIFY(!w.form->SaveMod1->isEnabled());
-    QVERIFY(w.form->O1.FileName.isEmpty());
+    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [c.esp]"));
+    QVERIFY(w.form->SaveMod1->isEnabled());
+    QCOMPARE(w.form->O1.FileName, Q(c));
 
     // The destination exists now: No keeps everything as it was.
     w.dialogs.messages.clear();
@@ -380,6 +392,53 @@ void FileCommandsTest::mergeIntoOneOfItsSources() {
     });
     w.form->EditHeader1->trigger();
     QCOMPARE(ReadFile(a).substr(32, 32), Padded("Merger", 32));
+}
+
+// After a merge into another folder, every command that names the document
+// or looks beside it works on the destination, not on the plugin open before.
+void FileCommandsTest::mergedDocumentIsTheDestinationEverywhere() {
+    EditorWindow w;
+    std::filesystem::create_directories(w.folder / "old");
+    std::filesystem::create_directories(w.folder / "new");
+    // Each folder has a Base.esm of its own, of another size.
+    w.Write("old/Base.esm", HeaderRecord("old", "old master"));
+    const auto newBase = w.Write("new/Base.esm", HeaderRecord("new", "new master") + Record("DOOR", {{"NAME", Z("x")}}));
+    const auto a = w.Write("old/a.esp", HeaderRecord("a", "a", {"Base.esm"}) + Record("DOOR", {{"NAME", Z("Gate")}}));
+    const auto b = w.Write("old/b.esp", HeaderRecord("b", "b", {"Base.esm"}) + Record("NPC_", {{"NAME", Z("cook")}}));
+    const auto merged = w.folder / "new" / "merged.esp";
+    w.Open(a);
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TForm3&>(dialog);
+        form.Edit1->setText(Q(a));
+        form.Edit2->setText(Q(b));
+        w.dialogs.QueueFile(Q(merged));
+        form.Button3->click();
+        return form.result();
+    });
+    w.form->Merge1->trigger();
+    QCOMPARE(w.dialogs.Texts(), QStringList({"a.esp + b.esp = merged.esp!"}));
+    QCOMPARE(w.form->windowTitle(), QString("Quillmarsh [merged.esp]"));
+
+    w.dialogs.QueueCancel();
+    w.form->SaveMod1->trigger();
+    QCOMPARE(w.dialogs.fileRequests.back().fileName, Q(w.folder / "new" / "Clean merged.esp"));
+
+    std::vector<cleaning::MasterFile> listed;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::CleaningDialog&>(dialog);
+        listed = form.Masters();
+        form.cancelButton->click();
+        return form.result();
+    });
+    w.form->Markdirty1->trigger();
+    QCOMPARE(listed.size(), size_t{1});
+    QCOMPARE(listed[0].path, newBase);
+
+    w.dialogs.messages.clear();
+    w.form->Synchronize1->trigger();
+    const QString newSize = QString::number(std::filesystem::file_size(newBase));
+    QCOMPARE(w.dialogs.Texts(), QStringList({"Synchronized the header:\nBase.esm: size " + newSize + " (was 0)"}));
+    QVERIFY(w.dialogs.AllAnswered());
 }
 
 void FileCommandsTest::editHeader() {

@@ -10,7 +10,9 @@
 #include "platform/file.h"
 #include "ui/data_pane.h"
 #include "ui/filter_box.h"
+#include "ui/help_window.h"
 #include "ui/unit2.h"
+#include "ui/unit3.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -29,6 +31,7 @@ private slots:
     void dataPaneShowsTheSelectedSubrecord();
     void selectionAndMarkCountFollowFiltersSortsAndDeletes();
     void clickedSelectionOutlivesFiltersWhileSpaceAndDeleteActOnShownRows();
+    void aNewDocumentStartsWithEveryRowShown();
 };
 
 namespace {
@@ -236,7 +239,9 @@ void FindingTest::shortcutsRunTheirCommands() {
     QTest::keyClick(w.List(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w.RowCount(), 8);
     QTest::keyClick(w.List(), Qt::Key_F1);
-    QCOMPARE(w.dialogs.openedUrls.size(), size_t{1});
+    QVERIFY(f.HelpWindow1() && f.HelpWindow1()->isVisible());
+    f.HelpWindow1()->close();
+    QVERIFY(w.ShowFocused());
     QTest::keyClick(w.List(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(w.RowCount(), 0);
     QTest::keyClick(w.List(), Qt::Key_Q, Qt::ControlModifier);
@@ -436,6 +441,48 @@ void FindingTest::clickedSelectionOutlivesFiltersWhileSpaceAndDeleteActOnShownRo
     QTest::keyClick(w.List(), Qt::Key_A, Qt::ControlModifier);
     f.edFilter->clear();
     QCOMPARE(SelectedSequences(w), (std::vector<int64_t>{1, 2, 4, 5, 6, 7}));
+}
+
+// A filter or "Show marked only" typed for one plugin would make the next
+// look empty: opening or merging shows every row of the new document.
+void FindingTest::aNewDocumentStartsWithEveryRowShown() {
+    EditorWindow w;
+    const auto first = w.Write("first.esp", SmallPlugin());
+    const auto second = w.Write("second.esp", SmallPlugin());
+    ui::TForm1& f = *w.form;
+    const auto hideEverything = [&] {
+        f.edFilter->setText("no such record");
+        f.cbMarkedOnly->setChecked(true);
+        QCOMPARE(w.RowCount(), 0);
+    };
+    const auto everyRowShown = [&](int rows) {
+        QCOMPARE(w.RowCount(), rows);
+        QVERIFY(f.edFilter->text().isEmpty());
+        QVERIFY(!f.cbMarkedOnly->isChecked());
+        QCOMPARE(f.StatusRows->text(), QString("%1 records, %1 shown, 0 marked").arg(rows));
+    };
+    w.Open(first);
+    hideEverything();
+    w.Open(second);
+    everyRowShown(8);
+
+    hideEverything();
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& form = dynamic_cast<ui::TForm3&>(dialog);
+        form.Edit1->setText(ui::FromPath(first));
+        form.Edit2->setText(ui::FromPath(second));
+        w.dialogs.QueueFile(ui::FromPath(w.folder / "both.esp"));
+        form.Button3->click();
+        return form.result();
+    });
+    f.Merge1->trigger();
+    everyRowShown(15);
+
+    // A failed open keeps the document, and its view, as they were.
+    f.edFilter->setText("Apple");
+    w.Open(w.folder / "missing.esp");
+    QCOMPARE(f.edFilter->text(), QString("Apple"));
+    QCOMPARE(w.RowCount(), 2);  // both copies of the apple
 }
 
 QTEST_MAIN(FindingTest)

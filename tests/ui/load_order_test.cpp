@@ -2,6 +2,7 @@
 // plugins and problems, its shared records filtered and compared, opening a
 // plugin from it, cleaning against its masters, and the leveled-list review.
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QFileDialog>
 #include <QTimer>
 #include <QComboBox>
@@ -13,6 +14,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "document/document.h"
 #include "setup/leveled_list.h"
@@ -34,6 +39,7 @@ private slots:
     void showsThePluginsInOrderWithTheirProblems();
     void filtersTheSharedRecordsAndCountsThem();
     void comparesTheSelectedRecordPluginByPlugin();
+    void namesResponsesByTopicAndComparesCellsReferenceByReference();
     void followsTheMainWindowsEncodingUnlessTheSetupSetsOne();
     void doubleClickOpensThePluginInTheMainWindow();
     void markDirtyTakesTheMastersFromTheLoadOrder();
@@ -41,6 +47,10 @@ private slots:
     void theRealFileDialogTakesTheFolderItShows();
     void mergedListsAreReviewedAndSaved();
     void savingOverADamagedPluginAsksFirst();
+    void aListTheGameReadsOtherwiseIsNamedAndNotSaved();
+    void showsTheConfigurationsWarnings();
+    void mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt();
+    void opensWhollyOnTheScreenBesideAWideMainWindow();
 };
 
 namespace {
@@ -145,6 +155,11 @@ QStringList EntryRows(const ui::LeveledMergeDialog& dialog) {
         out << mark + item->text(0) + "@" + item->text(1) + " " + item->text(2);
     }
     return out;
+}
+
+// The dialog merges on a thread of its own: its lists show once that is done.
+bool MergeDone(const ui::LeveledMergeDialog& dialog) {
+    return QTest::qWaitFor([&] { return !dialog.IsMerging(); }, 30000);
 }
 
 QListWidgetItem* SourceItem(const ui::LeveledMergeDialog& dialog, const QString& plugin) {
@@ -258,21 +273,65 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     QCOMPARE(window->Comparison->horizontalHeaderItem(0)->text(), QString("Base.esm"));
     QCOMPARE(window->Comparison->horizontalHeaderItem(2)->text(), QString("Two.esp  (wins)"));
     QVERIFY(window->Comparison->horizontalHeaderItem(2)->font().bold());
-    // Cells that differ from the previous plugin's are marked (*).
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"guard", "guard", "guard"}));
-    QCOMPARE(ComparisonRow(*window, "FNAM"), QStringList({"Guard", "Captain*", "Sergeant*"}));
-    QCOMPARE(ComparisonRow(*window, "(flags)"), QStringList({"0x00000000", "0x00000000", "0x00000000"}));
-    const int fnam = 2;
-    QCOMPARE(window->Comparison->verticalHeaderItem(fnam)->text(), QString("FNAM"));
-    QVERIFY(window->Comparison->item(fnam, 1)->background().color() != window->Comparison->item(1, 1)->background().color());
+    // One row per field, by name; cells that differ from the previous plugin's are marked (*).
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"guard", "guard", "guard"}));
+    QCOMPARE(ComparisonRow(*window, "Name"), QStringList({"Guard", "Captain*", "Sergeant*"}));
+    QCOMPARE(ComparisonRow(*window, "Record flags"), QStringList({"none (0x0)", "none (0x0)", "none (0x0)"}));
+    const int name = 2;
+    QCOMPARE(window->Comparison->verticalHeaderItem(name)->text(), QString("Name"));
+    QCOMPARE(window->Comparison->verticalHeaderItem(name)->toolTip(), QString("name"));  // the field's path
+    QVERIFY(window->Comparison->item(name, 1)->background().color() != window->Comparison->item(1, 1)->background().color());
+    // Unchanged fields fold away, and come back.
+    window->HideUnchanged->setChecked(true);
+    QVERIFY(window->Comparison->isRowHidden(1));
+    QVERIFY(!window->Comparison->isRowHidden(name));
+    window->HideUnchanged->setChecked(false);
+    QVERIFY(!window->Comparison->isRowHidden(1));
 
-    // Four bytes read as the data pane reads them.
+    // A float with the shortest digits that read back the same.
     SelectConflict(*window, ConflictRowOf(*window, "fWeight"));
-    QCOMPARE(ComparisonRow(*window, "FLTV"), QStringList({"1065353216 (float 1)", "1073741824 (float 2)*"}));
+    QCOMPARE(ComparisonRow(*window, "Value"), QStringList({"Float: 1", "Float: 2*"}));
 
     // No row chosen: nothing compared.
     window->ConflictFilter->setText("no such record");
     QCOMPARE(window->Comparison->columnCount(), 0);
+}
+
+void LoadOrderTest::namesResponsesByTopicAndComparesCellsReferenceByReference() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    const auto info = [](const std::string& text) { return Record("INFO", {{"INAM", Z("42")}, {"NAME", Z(text)}}); };
+    const auto ref = [](uint32_t frmr, const std::string& object, char place) {
+        return Subrecord("FRMR", Le32(frmr)) + Subrecord("NAME", Z(object)) + Subrecord("DATA", std::string(24, place));
+    };
+    const auto cell = [](const std::string& references) {
+        return Record("CELL", Subrecord("NAME", Z("Vault")) + Subrecord("DATA", Le32(1) + std::string(8, '\0')) + references);
+    };
+    WriteDatedPlugin(data / "Base.esm",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hello."),
+                      cell(ref(1, "chair", 'a') + ref(2, "table", 'a'))},
+                     {}, 0);
+    // One changes the master's table (its number in FRMR's top byte) and adds a lamp of its own.
+    WriteDatedPlugin(data / "One.esp",
+                     {Record("DIAL", {{"NAME", Z("Greeting 1")}}), info("Hi."),
+                      cell(ref(0x01000002, "table", 'b') + ref(1, "lamp", 'a'))},
+                     {"Base.esm"}, 1);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QVERIFY(ConflictRowOf(*window, "Greeting 1: Hi.") >= 0);
+    window->ConflictFilter->setText("greeting");  // the topic is matched as shown
+    QCOMPARE(window->Conflicts->rowCount(), 2);
+    window->ConflictFilter->clear();
+
+    SelectConflict(*window, ConflictRowOf(*window, "Vault"));
+    QCOMPARE(ComparisonRow(*window, "Reference Base.esm:1"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "Reference Base.esm:2"), QStringList({"table", "table (changed)*"}));
+    QCOMPARE(ComparisonRow(*window, "Reference One.esp:1"), QStringList({"(none)", "lamp (added)*"}));
+    // The reference's fields under it; the master's, unchanged in One.esp for all its own FRMR byte.
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:1] / ID"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / ID"), QStringList({"table", "table"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / Translation").value(1).endsWith("*"), true);
+    QCOMPARE(ComparisonRow(*window, "Data / Grid"), QStringList({"(0, 0)", "(0, 0)"}));  // a grid as one value
 }
 
 void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
@@ -289,13 +348,13 @@ void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
     QVERIFY(window && window->Order());
     QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
     SelectConflict(*window, 0);
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Äè", "Äè"}));
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"Äè", "Äè"}));
 
     w.form->SetEncoding(TextEncoding::Windows1251);
     QCOMPARE(window->Encoding(), TextEncoding::Windows1251);
     QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Ди"}));
     QCOMPARE(window->ConflictList->currentIndex().row(), 0);  // still chosen, compared again
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Ди", "Ди"}));
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"Ди", "Ди"}));
     // The filter matches the text as now shown.
     window->ConflictFilter->setText("ди");
     QCOMPARE(window->Conflicts->rowCount(), 1);
@@ -337,9 +396,11 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.Open(mods / "Mod.esp");
     // Without a load order only the plugin's own folder is looked in.
     std::vector<cleaning::MasterFile> shown;
+    QString lookedIn;  // what the dialog says about where it looked
     const auto readMasters = [&](QDialog& dialog) {
         auto& marking = dynamic_cast<ui::CleaningDialog&>(dialog);
         shown = marking.Masters();
+        lookedIn = marking.mastersSource->text();
         marking.markButton->click();
         return marking.result();
     };
@@ -347,6 +408,8 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     w.form->Markdirty1->trigger();
     QCOMPARE(shown.size(), size_t{2});
     QVERIFY(!shown[0].found() && !shown[1].found());
+    const QString beside = "Looked for beside Mod.esp, in \"" + ui::FromPath(mods) + "\"";
+    QCOMPARE(lookedIn, beside);
 
     ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
     QVERIFY(window && window->Order());
@@ -357,12 +420,16 @@ void LoadOrderTest::markDirtyTakesTheMastersFromTheLoadOrder() {
     QCOMPARE(shown[0].path, game / "Base.esm");
     QCOMPARE(shown[1].path, game / "Extra.esm");
     QCOMPARE(w.Records()->MarkedCount(), 1);  // the copied cook
+    // The dialog says the list came from the load order, not from beside the plugin.
+    QCOMPARE(lookedIn, "Looked for in the open load order \"" + ui::FromPath(w.folder / "openmw.cfg") +
+                           "\" (close its window to look beside the plugin)");
 
     // A closed load-order window no longer counts.
     window->close();
     w.dialogs.QueueModal(readMasters);
     w.form->Markdirty1->trigger();
     QVERIFY(!shown[0].found());
+    QCOMPARE(lookedIn, beside);
 }
 
 void LoadOrderTest::aSetupThatCannotBeReadIsReported() {
@@ -399,17 +466,22 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     int sourceCount = 0;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         for (int r = 0; r < merge.ListTree->topLevelItemCount(); ++r)
             lists << merge.ListTree->topLevelItem(r)->text(1) + ": " + merge.ListTree->topLevelItem(r)->text(2);
         entries = EntryRows(merge);
         sourceCount = merge.SourcePlugins->count();
         // Without Less nothing is removed; without More too, Extra's version is the result.
         SourceItem(merge, "Less.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         withoutLess = EntryRows(merge);
         SourceItem(merge, "More.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
         counts << QString::number(merge.ListTree->topLevelItemCount());
         SourceItem(merge, "Less.esp")->setCheckState(Qt::Checked);
+        MergeDone(merge);
         SourceItem(merge, "More.esp")->setCheckState(Qt::Checked);
+        MergeDone(merge);
         counts << QString::number(merge.ListTree->topLevelItemCount());
         // A list left out is not written: with none ticked there is nothing to save.
         merge.ListTree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -447,6 +519,7 @@ void LoadOrderTest::mergedListsAreReviewedAndSaved() {
     QStringList sources;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         for (int r = 0; r < merge.SourcePlugins->count(); ++r)
             sources << merge.SourcePlugins->item(r)->text();
         w.dialogs.QueueFile(ui::FromPath(destination));
@@ -483,6 +556,7 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QStringList entries;
     w.dialogs.QueueModal([&](QDialog& dialog) {
         auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
         entries = EntryRows(merge);
         w.dialogs.QueueAnswer(false);
         merge.SaveButton->click();
@@ -496,6 +570,42 @@ void LoadOrderTest::savingOverADamagedPluginAsksFirst() {
     QVERIFY2(asked[0].contains("Other.esp") && asked[0].contains("Cut.esp"), qPrintable(asked[0]));
     QVERIFY(w.dialogs.fileRequests.size() == 1);  // only the setup's: No stops before the file dialog
     QVERIFY(!fs::exists(destination));
+    QVERIFY(w.dialogs.AllAnswered());
+}
+
+// A list that a plugin holds in a form the game reads otherwise than stored
+// (here a level in 4 bytes) is named, and nothing is saved until that plugin
+// is left out: merged without it, the list would lose its change unseen.
+void LoadOrderTest::aListTheGameReadsOtherwiseIsNamedAndNotSaved() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    std::string bad = LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}});
+    bad.replace(bad.size() - 10, 10, Subrecord("INTV", Le32(20)));
+    bad.replace(4, 4, Le32(static_cast<uint32_t>(bad.size() - 16)));
+    WriteDatedPlugin(data / "Bad.esp", {bad}, {"Base.esm"}, 2);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_75", 30}})}, {"Base.esm"}, 3);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    QString summary, afterwards;
+    bool savable = true, savableAfterwards = false;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
+        summary = merge.Summary->text();
+        savable = merge.SaveButton->isEnabled();
+        SourceItem(merge, "Bad.esp")->setCheckState(Qt::Unchecked);
+        MergeDone(merge);
+        afterwards = merge.Summary->text();
+        savableAfterwards = merge.SaveButton->isEnabled();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY2(summary.contains("Bad.esp: LEVI \"random_gold\" (INTV of 4 bytes (the game reads 2))"), qPrintable(summary));
+    QVERIFY(!savable);
+    QVERIFY2(!afterwards.contains("Bad.esp"), qPrintable(afterwards));
+    QVERIFY(savableAfterwards);
     QVERIFY(w.dialogs.AllAnswered());
 }
 
@@ -527,6 +637,146 @@ void LoadOrderTest::theRealFileDialogTakesTheFolderItShows() {
     QVERIFY(clicked);
     QVERIFY(chosen);
     QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(ui::FromPath(folder.path())).canonicalFilePath());
+}
+
+// What the command line warns of, the window shows above the plugins: each
+// line that was not used with its number, a folder that cannot be read, a
+// plugin listed twice. A configuration with nothing to say shows no list.
+void LoadOrderTest::showsTheConfigurationsWarnings() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\n"
+                                       "config=elsewhere\n"
+                                       "data=\"unclosed\n"
+                                       "data=?userdata?mods\n"
+                                       "data=\"missing folder\"\n"
+                                       "content=Base.esm\ncontent=One.esp\ncontent=base.esm\n");
+    ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(window->ConfigNotes->isVisible());
+    QStringList shown;
+    for (int r = 0; r < window->ConfigNotes->count(); ++r)
+        shown << window->ConfigNotes->item(r)->text();
+    // The same notes the command line prints, in its words.
+    QStringList expected;
+    for (const setup::ConfigNote& note : window->Order()->source.notes)
+        expected << (note.line > 0 ? QString("line %1: ").arg(note.line) : QString()) + QString::fromStdString(note.text);
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.size(), 5);
+    QVERIFY2(shown[0].startsWith("line 2: config="), qPrintable(shown[0]));
+    QVERIFY2(shown[1].startsWith("line 3: a quoted path without its closing quote"), qPrintable(shown[1]));
+    QVERIFY2(shown[2].startsWith("line 4: paths with ?tokens?"), qPrintable(shown[2]));
+    QVERIFY2(shown.filter("missing folder").size() == 1 && shown.filter("cannot be read").size() == 1,
+             qPrintable(shown.join('\n')));
+    QVERIFY2(shown.filter("\"base.esm\" is listed more than once").size() == 1, qPrintable(shown.join('\n')));
+    QVERIFY2(window->SourceLabel->text().endsWith("; 5 warnings:"), qPrintable(window->SourceLabel->text()));
+
+    WriteFile(w.folder / "openmw.cfg", "data=\"data\"\ncontent=Base.esm\n");
+    window = OpenSetup(w, w.folder / "openmw.cfg");
+    QVERIFY(window && window->Order());
+    QVERIFY(!window->ConfigNotes->isVisible());
+    QCOMPARE(window->ConfigNotes->count(), 0);
+}
+
+// A main window as wide as the screen leaves no room beside it: the window
+// opens over it, on the screen, not beyond its edge.
+void LoadOrderTest::opensWhollyOnTheScreenBesideAWideMainWindow() {
+    EditorWindow w;
+    WriteGuardSetup(w.folder / "data");
+    const QRect screen = w.form->screen()->availableGeometry();
+    for (const QRect& main : {QRect(screen.topLeft(), QSize(screen.width() - 40, 500)),
+                              QRect(screen.topLeft() + QPoint(screen.width() / 2, 0), QSize(screen.width() / 2, 500)),
+                              QRect(screen.topLeft(), QSize(400, 300))}) {
+        w.form->setGeometry(main);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        ui::LoadOrderWindow* window = OpenSetup(w, w.folder / "data");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4 beside %5,%6 %7x%8")
+                                                                          .arg(window->frameGeometry().x())
+                                                                          .arg(window->frameGeometry().y())
+                                                                          .arg(window->frameGeometry().width())
+                                                                          .arg(window->frameGeometry().height())
+                                                                          .arg(main.x()).arg(main.y())
+                                                                          .arg(main.width()).arg(main.height())));
+    }
+}
+
+// The merge runs on a thread of its own: the dialog answers while it runs,
+// shows how far it is, keeps what depends on the lists off until they are
+// there, and Close stops it. A plugin gone since the setup was read is named.
+void LoadOrderTest::mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt() {
+    EditorWindow w;
+    const fs::path data = w.folder / "Data Files";
+    WriteDatedPlugin(data / "Base.esm", {LeveledItems("random_gold", {{"gold_5", 1}})}, {}, 0);
+    WriteDatedPlugin(data / "More.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_25", 10}})}, {"Base.esm"}, 1);
+    WriteDatedPlugin(data / "Other.esp", {LeveledItems("random_gold", {{"gold_5", 1}, {"gold_50", 20}})}, {"Base.esm"}, 2);
+    ui::LoadOrderWindow* window = OpenSetup(w, data);
+    QVERIFY(window && window->Order());
+    const setup::LoadOrder& order = *window->Order();
+    const setup::RecordIndex& index = *window->Index();
+
+    // A merge that waits, half way, until the test lets it go on.
+    std::atomic<bool> release{false}, sawStop{false};
+    std::atomic<std::thread::id> mergeThread{};
+    const auto gated = [&](const setup::MergeOptions& options) {
+        mergeThread = std::this_thread::get_id();
+        options.progress(1, 2);
+        while (!release) {
+            if (options.cancelled()) {
+                sawStop = true;
+                throw setup::MergeCancelled();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return setup::MergeLeveledLists(order, index, options);
+    };
+    {
+        ui::LeveledMergeDialog dialog(order, index, window->Encoding(), nullptr, gated);
+        QVERIFY(dialog.IsMerging());
+        QTRY_COMPARE(dialog.Progress->maximum(), 2);
+        QCOMPARE(dialog.Progress->value(), 1);
+        QVERIFY(!dialog.Progress->isHidden());
+        QVERIFY(mergeThread.load() != std::thread::id() && mergeThread.load() != std::this_thread::get_id());
+        for (QWidget* waiting : {static_cast<QWidget*>(dialog.SaveButton), static_cast<QWidget*>(dialog.ListTree),
+                                 static_cast<QWidget*>(dialog.SourcePlugins)})
+            QVERIFY(!waiting->isEnabled());
+        QVERIFY(dialog.CloseButton->isEnabled());
+        release = true;
+        QVERIFY(MergeDone(dialog));
+        QVERIFY(dialog.Progress->isHidden());
+        QCOMPARE(dialog.ListTree->topLevelItemCount(), 1);
+        QCOMPARE(dialog.SourcePlugins->count(), 3);
+        QVERIFY(dialog.SaveButton->isEnabled() && dialog.SourcePlugins->isEnabled());
+    }
+    QVERIFY(!sawStop);
+
+    // Closed while it runs: the merge stops and the dialog goes at once.
+    release = false;
+    auto closed = std::make_unique<ui::LeveledMergeDialog>(order, index, window->Encoding(), nullptr, gated);
+    QTRY_COMPARE(closed->Progress->maximum(), 2);
+    closed->CloseButton->click();
+    closed.reset();
+    QVERIFY(sawStop);
+
+    // A plugin gone since the setup was read fails the merge, named.
+    fs::remove(data / "Other.esp");
+    bool saveOffered = true;
+    QString summary;
+    w.dialogs.QueueModal([&](QDialog& dialog) {
+        auto& merge = dynamic_cast<ui::LeveledMergeDialog&>(dialog);
+        MergeDone(merge);
+        saveOffered = merge.SaveButton->isEnabled();
+        summary = merge.Summary->text();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window->MergeLists1->trigger();
+    QVERIFY(!saveOffered);
+    QVERIFY2(summary.startsWith("The lists could not be merged") && summary.contains("Other.esp"), qPrintable(summary));
+    const QStringList errors = w.dialogs.Texts(ui::MessageKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("Other.esp"), qPrintable(errors[0]));
 }
 
 QTEST_MAIN(LoadOrderTest)

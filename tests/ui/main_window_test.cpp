@@ -1,12 +1,15 @@
 // The main window: layout, menus, caption, open, close, the subrecord
 // listing, help, about, exit and the error report.
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 
 #include "document/record_scan.h"
 #include "document/record_types.h"
 #include "platform/file_system.h"
+#include "ui/help_window.h"
 #include "ui/unit4.h"
 #include "ui_fixture.h"
 
@@ -67,8 +70,8 @@ void MainWindowTest::startsWithLayoutAndMenus() {
 
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QCOMPARE(f.centralWidget()->size(), QSize(394, 386));
-    QCOMPARE(f.list2->height(), 78);
+    QVERIFY2(FirstWindowFault(f).isEmpty(), qPrintable(FirstWindowFault(f)));
+    QVERIFY(f.list2->height() >= 100);
     QCOMPARE(f.Splitter1->handleWidth(), 3);
 
     const auto* records = f.Records();
@@ -281,13 +284,43 @@ void MainWindowTest::listingStopsAtAReadErrorAndThenSaysWhy() {
     QVERIFY(w.dialogs.messages[1].text.startsWith("\"Raw Data\" cannot run: \"cut.esp\" could not be read"));
 }
 
+// The help shows in a window of the editor's own, with no other program
+// needed; F1 shows it again, read afresh, and Find goes through it.
 void MainWindowTest::howToUseOpensTheReadmeBesideTheProgram() {
     EditorWindow w;
-    w.Write("readme.txt", "How to use");
+    w.Write("readme.txt", "How to use\nOpen a plugin with Ctrl+O.\nCaf\xc3\xa9: F1 opens this text.\n");
     w.form->Howtouse1->trigger();
     QVERIFY(w.dialogs.messages.empty());
-    QCOMPARE(w.dialogs.openedUrls.size(), size_t{1});
-    QCOMPARE(w.dialogs.openedUrls[0], QUrl::fromLocalFile(ui::FromPath(w.folder / "readme.txt")));
+    QVERIFY(w.dialogs.openedUrls.empty());
+    ui::HelpWindow* help = w.form->HelpWindow1();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->windowTitle(), QString("How to use Quillmarsh"));
+    QVERIFY(help->HelpText->isReadOnly());
+    QCOMPARE(help->HelpText->toPlainText(),
+             QString::fromUtf8("How to use\nOpen a plugin with Ctrl+O.\nCaf\xc3\xa9: F1 opens this text.\n"));
+
+    help->FindText->setText("f1");
+    QVERIFY(help->FindNext());
+    QCOMPARE(help->HelpText->textCursor().blockNumber(), 2);
+    QVERIFY(help->FindNext());  // from the top again: the only place
+    QCOMPARE(help->HelpText->textCursor().blockNumber(), 2);
+    help->FindText->setText("nowhere");
+    QVERIFY(!help->FindNext());
+
+    help->CloseButton->click();
+    QVERIFY(!help->isVisible());
+    w.Write("readme.txt", "Changed");
+    QVERIFY(w.ShowFocused());
+    QTest::keyClick(w.List(), Qt::Key_F1);
+    QCOMPARE(w.form->HelpWindow1(), help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->HelpText->toPlainText(), QString("Changed"));
+
+    // A missing one is named.
+    std::filesystem::remove(w.folder / "readme.txt");
+    w.form->Howtouse1->trigger();
+    QCOMPARE(w.dialogs.Texts(), QStringList({"The help file \"" + ui::FromPath(w.folder / "readme.txt") +
+                                             "\" is missing."}));
 }
 
 void MainWindowTest::aboutShowsTheAboutWindow() {

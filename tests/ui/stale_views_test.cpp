@@ -2,9 +2,11 @@
 // scroll position of a newly opened file, and "How to use.." when the help
 // cannot be shown.
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "ui/help_window.h"
 #include "ui/unit3.h"
 #include "ui_fixture.h"
 
@@ -119,21 +121,15 @@ void StaleViewsTest::helpThatCannotBeShownIsReported() {
     QCOMPARE(w.dialogs.Texts(), QStringList({"The help file \"" + readme + "\" is missing."}));
     QVERIFY(w.dialogs.openedUrls.empty());
 
-    // A readme that no program takes.
+    // A system with no program for text files: the editor's own window shows it.
     w.dialogs.messages.clear();
     w.Write("readme.txt", "How to use");
     w.dialogs.shellOpens = false;
     w.form->Howtouse1->trigger();
-    QCOMPARE(w.dialogs.openedUrls.size(), size_t{1});
-    QCOMPARE(w.dialogs.Texts(),
-             QStringList({"No program could open the help file \"" + readme + "\". Open it with a text editor."}));
-    QCOMPARE(w.dialogs.messages[0].kind, ui::MessageKind::Information);
-
-    // A readme that opens: nothing more to say.
-    w.dialogs.messages.clear();
-    w.dialogs.shellOpens = true;
-    w.form->Howtouse1->trigger();
+    QVERIFY(w.dialogs.openedUrls.empty());
     QVERIFY(w.dialogs.messages.empty());
+    QVERIFY(w.form->HelpWindow1() && w.form->HelpWindow1()->isVisible());
+    QCOMPARE(w.form->HelpWindow1()->HelpText->toPlainText(), QString("How to use"));
 }
 
 QTEST_MAIN(StaleViewsTest)

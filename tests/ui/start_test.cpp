@@ -2,6 +2,9 @@
 // line, and "How to use.." of an installed copy.
 #include "app/command_line.h"
 #include "settings/install_layout.h"
+#include <QPlainTextEdit>
+
+#include "ui/help_window.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -96,9 +99,9 @@ void StartTest::installedCopyFindsTheInstalledReadme() {
     TempFolder data;
     ui::TForm1 form(prefix / "bin", data.path());
     form.Howtouse1->trigger();
-    QCOMPARE(dialogs.openedUrls.size(), size_t{1});
-    QCOMPARE(dialogs.openedUrls[0],
-             QUrl::fromLocalFile(ui::FromPath(prefix.path() / "share" / "quillmarsh" / "readme.txt")));
+    QVERIFY(dialogs.messages.empty());
+    QVERIFY(form.HelpWindow1() && form.HelpWindow1()->isVisible());
+    QCOMPARE(form.HelpWindow1()->HelpText->toPlainText(), QString("help"));
 }
 
 QTEST_MAIN(StartTest)

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "support/plugin_builder.h"
@@ -143,6 +145,24 @@ struct EditorWindow {
         List()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
 };
+
+// Whether a shown window at its first-start layout fits the screen it is on
+// and shows the record list's columns, up to the start of "Reason", whole.
+inline QString FirstWindowFault(const ui::TForm1& f) {
+    const QRect screen = f.screen()->availableGeometry();
+    if (!screen.contains(f.geometry()))
+        return "the window is not on its screen";
+    const ui::TdfsExtListView* list = f.list;
+    const int name = list->columnViewportPosition(ui::RecordListModel::NameColumn) +
+                     list->columnWidth(ui::RecordListModel::NameColumn);
+    if (list->columnWidth(ui::RecordListModel::NameColumn) < 200)
+        return "\"Name\" is narrow";
+    if (name + 100 > list->viewport()->width())
+        return "the columns are cut";
+    if (list->horizontalScrollBar()->isVisible())
+        return "the list scrolls sideways";
+    return {};
+}
 
 // "Mark dirty records ..", answered with Mark and the masters the dialog lists.
 inline void MarkDirtyRecords(EditorWindow& w) {

@@ -10,6 +10,7 @@
 #include "ui/filter_box.h"
 #include "ui/window_drops.h"
 #include "ui/window_layout.h"
+#include "ui/window_placement.h"
 #include "ui_fixture.h"
 
 using namespace qm;
@@ -86,6 +87,8 @@ private slots:
     void numbersInSettingsValues_data();
     void numbersInSettingsValues();
     void placeOnScreens();
+    void secondWindowOpensBesideTheMainOneOnItsScreen_data();
+    void secondWindowOpensBesideTheMainOneOnItsScreen();
     void rearrangedWindowComesBackAtTheNextStart();
     void settingsWithoutLayoutKeysGiveTheFirstStartLayout();
     void nonsenseOrOffScreenValuesFallBack_data();
@@ -96,6 +99,30 @@ private slots:
     void droppedFileAsksBeforeUnsavedChangesGo();
     void severalFilesFoldersAndRemoteUrlsAreRefused();
 };
+
+void WindowTest::secondWindowOpensBesideTheMainOneOnItsScreen_data() {
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("placed");
+    // A 1920x1040 screen (a task bar below) left of a second one.
+    QTest::newRow("room to the right") << QRect(100, 100, 400, 400) << QSize(980, 720) << QRect(508, 100, 980, 720);
+    QTest::newRow("room only to the left") << QRect(1200, 50, 700, 400) << QSize(980, 720) << QRect(212, 50, 980, 720);
+    QTest::newRow("wide main window: over it") << QRect(0, 0, 1900, 1000) << QSize(980, 720) << QRect(32, 32, 980, 720);
+    QTest::newRow("over it, kept on the screen") << QRect(900, 400, 1020, 640) << QSize(980, 720)
+                                                 << QRect(932, 320, 980, 720);
+    QTest::newRow("main low on the screen") << QRect(1000, 900, 300, 100) << QSize(600, 500) << QRect(1308, 540, 600, 500);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 300, 300) << QSize(3000, 2000) << QRect(0, 0, 1920, 1040);
+}
+
+void WindowTest::secondWindowOpensBesideTheMainOneOnItsScreen() {
+    QFETCH(QRect, main);
+    QFETCH(QSize, size);
+    QFETCH(QRect, placed);
+    const QRect screen(0, 0, 1920, 1040);
+    const QRect got = ui::PlaceBeside(main, size, screen);
+    QCOMPARE(got, placed);
+    QVERIFY(screen.contains(got));
+}
 
 void WindowTest::numbersInSettingsValues_data() {
     QTest::addColumn<QString>("text");
@@ -154,6 +181,7 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QTest::qWait(0);
     w.form->Splitter1->setSizes({250, 150});
     w.form->Splitter2->setSizes({400, 220});
+    w.form->FieldsSplitter->setSizes({300, 98});
     w.form->list->setColumnWidth(0, 90);
     w.form->list->setColumnWidth(1, 200);
     w.form->list2->setColumnWidth(0, 70);
@@ -175,6 +203,8 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QCOMPARE(cfg.GetItem("rawcolumns"), std::string("70,120,60"));
     QCOMPARE(cfg.GetItem("maximized"), std::string("0"));
     QCOMPARE(cfg.GetItem("dir"), std::string());  // no file was chosen
+    const QList<int> fieldsBefore = w.form->FieldsSplitter->sizes();
+    QCOMPARE(cfg.GetItem("fieldsplitter"), ui::JoinNumbers({fieldsBefore[0], fieldsBefore[1]}));
 
     // The next start, with the same settings file.
     w.Create();
@@ -182,6 +212,7 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTest::qWait(0);
     QCOMPARE(LayoutOf(*w.form), before);
+    QCOMPARE(w.form->FieldsSplitter->sizes(), fieldsBefore);
 }
 
 void WindowTest::settingsWithoutLayoutKeysGiveTheFirstStartLayout() {
@@ -196,8 +227,7 @@ void WindowTest::settingsWithoutLayoutKeysGiveTheFirstStartLayout() {
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QCOMPARE(LayoutOf(*w.form), fresh);
-    QCOMPARE(w.form->centralWidget()->size(), QSize(394, 386));
-    QCOMPARE(w.form->list2->height(), 78);
+    QVERIFY2(FirstWindowFault(*w.form).isEmpty(), qPrintable(FirstWindowFault(*w.form)));
     QCOMPARE(w.form->O1.InitialDir, QString("/plugins/"));
 }
 

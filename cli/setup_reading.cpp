@@ -1,4 +1,4 @@
-#include "cli/setup_input.h"
+#include "cli/setup_reading.h"
 
 #include <cstdio>
 
@@ -25,16 +25,27 @@ const char* const kSetupHelp =
                  file name, whatever the numbering.
   a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
                  same order as for a Morrowind.ini.
+Names that differ only in letter case in one folder (M.esm, m.esm): a name
+is the file of exactly that name; one that is neither is refused as
+ambiguous, naming both; a folder setup lists both.
+A byte-order mark at the start of a file is skipped; lines may end in LF,
+CR LF or CR. A Morrowind.ini's names are read in --encoding's code page (or
+as UTF-8 after a byte-order mark). A file that holds no setting (no data=,
+content=, ...; an ini without [Game Files]) or a folder without a plugin is
+refused as no setup (status 1). Every record and subrecord is checked: one
+that runs past its end, or stray bytes after a record's subrecords, make
+the plugin damaged. A plugin replaced or changed while the command reads
+the setup fails the command, naming it.
 Archives (.bsa) are the openmw.cfg's fallback-archive= lines, or the game's
 own Morrowind.bsa and then a Morrowind.ini's [Archives] "Archive N=" lines
 (a folder: Morrowind.bsa), found in the data folders; one named but missing
 or damaged is named on standard error.)";
 
-LoadOrder ReadSetup(const std::string& text, bool checkRecords) {
+LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<TextEncoding> encoding) {
     const std::filesystem::path path = PathFromText(text);
     LoadOrder order;
     try {
-        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords});
+        order = setup::ReadLoadOrder(path, {.checkRecords = checkRecords, .iniEncoding = encoding.value_or(kDefaultEncoding)});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }

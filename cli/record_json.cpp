@@ -1,0 +1,350 @@
+#include "cli/record_json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "cli/json_text.h"
+#include "document/field_text.h"
+#include "records/decoded_record.h"
+
+namespace qm::cli {
+namespace {
+
+using records::DecodedPart;
+using records::DecodedRecord;
+using records::DecodedSubrecord;
+using records::FieldKind;
+using records::FieldSpec;
+using records::FieldValue;
+using records::PartShape;
+using records::PartSpec;
+
+// Members of one JSON object or array, with the commas between them.
+class JsonList {
+public:
+    explicit JsonList(std::string& out) : out_(out) {}
+    std::string& Key(std::string_view key) {
+        Next();
+        AppendJsonUtf8(out_, key);
+        out_.push_back(':');
+        return out_;
+    }
+    std::string& Item() {
+        Next();
+        return out_;
+    }
+
+private:
+    void Next() {
+        if (!first_)
+            out_.push_back(',');
+        first_ = false;
+    }
+    std::string& out_;
+    bool first_ = true;
+};
+
+std::string Hex(uint64_t value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    std::string digits(buffer, end);
+    for (char& c : digits)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    return "0x" + digits;
+}
+
+void AppendFlagsJson(std::string& out, const FieldSpec& spec, uint64_t value) {
+    std::string text;
+    uint64_t unnamed = value;
+    if (spec.names)
+        for (const records::NamedValue& flag : spec.names->values) {
+            const uint64_t bit = static_cast<uint64_t>(flag.value);
+            if (bit != 0 && (value & bit) == bit) {
+                text += (text.empty() ? "" : " | ") + std::string(flag.name);
+                unnamed &= ~bit;
+            }
+        }
+    if (unnamed)
+        text += (text.empty() ? "" : " | ") + Hex(unnamed);
+    AppendJsonUtf8(out, text);
+}
+
+void AppendFloatJson(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    std::string text = ShortestFloatText(value);
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    out += text;
+}
+
+// The values of `values` from `v` that form one field: one element, or a
+// whole array.
+void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size_t& v, TextEncoding encoding);
+
+void AppendMembersJson(JsonList& list, const std::vector<FieldValue>& values, TextEncoding encoding) {
+    for (size_t v = 0; v < values.size(); ++v)
+        AppendFieldJson(list, values, v, encoding);
+}
+
+void AppendGroupJson(std::string& out, const FieldValue& value, TextEncoding encoding) {
+    out.push_back('{');
+    JsonList members(out);
+    AppendMembersJson(members, value.members, encoding);
+    out.push_back('}');
+}
+
+void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size_t& v, TextEncoding encoding) {
+    const FieldValue& first = values[v];
+    const FieldSpec& spec = *first.spec;
+    if (!spec.members.empty() && spec.kind != FieldKind::Group) {
+        for (const FieldSpec& part : spec.members)
+            AppendValueJson(list.Key(part.name), first, encoding, &part);
+        return;
+    }
+    if (spec.count == 1) {
+        std::string& out = list.Key(spec.name);
+        if (spec.kind == FieldKind::Group)
+            AppendGroupJson(out, first, encoding);
+        else
+            AppendValueJson(out, first, encoding);
+        return;
+    }
+    size_t end = v + 1;
+    while (end < values.size() && values[end].spec == &spec)
+        ++end;
+    std::string& out = list.Key(spec.name);
+    if (spec.packed) {
+        std::string bytes;
+        for (size_t i = v; i < end; ++i)
+            for (size_t b = 0; b < spec.width; ++b)
+                bytes.push_back(static_cast<char>((values[i].word >> (8 * b)) & 0xFF));
+        AppendJsonUtf8(out, Base64(bytes));
+    } else {
+        out.push_back('[');
+        JsonList items(out);
+        for (size_t i = v; i < end; ++i) {
+            std::string& item = items.Item();
+            if (spec.kind == FieldKind::Group)
+                AppendGroupJson(item, values[i], encoding);
+            else
+                AppendValueJson(item, values[i], encoding);
+        }
+        out.push_back(']');
+    }
+    v = end - 1;
+}
+
+// The fields of an element's subrecords as members of `list`: each
+// subrecord's own, then those wrapped under a key, by key.
+void AppendElementMembers(JsonList& list, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding) {
+    std::vector<std::string_view> wraps;
+    for (uint32_t i = part.first; i < part.first + part.count; ++i) {
+        const DecodedSubrecord& sub = record.subrecords[i];
+        if (!sub.spec)
+            continue;
+        if (sub.spec->wrap.empty())
+            AppendMembersJson(list, sub.fields, encoding);
+        else if (std::find(wraps.begin(), wraps.end(), sub.spec->wrap) == wraps.end())
+            wraps.push_back(sub.spec->wrap);
+    }
+    for (const std::string_view wrap : wraps) {
+        std::string& out = list.Key(wrap);
+        out.push_back('{');
+        JsonList members(out);
+        for (uint32_t i = part.first; i < part.first + part.count; ++i) {
+            const DecodedSubrecord& sub = record.subrecords[i];
+            if (!sub.spec || sub.spec->wrap != wrap)
+                continue;
+            if (!sub.spec->variant.empty())
+                AppendJsonUtf8(members.Key("type"), sub.spec->variant);
+            AppendMembersJson(members, sub.fields, encoding);
+        }
+        out.push_back('}');
+    }
+}
+
+std::string_view VariantOf(const DecodedRecord& record, const DecodedPart& part) {
+    const DecodedSubrecord& lead = record.subrecords[part.first];
+    return lead.spec ? lead.spec->variant : std::string_view{};
+}
+
+size_t FieldCount(const DecodedRecord& record, const DecodedPart& part) {
+    size_t count = 0;
+    for (uint32_t i = part.first; i < part.first + part.count; ++i)
+        count += record.subrecords[i].fields.size();
+    return count;
+}
+
+// One element of a part (or a single part) as a JSON value.
+void AppendElementJson(std::string& out, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding) {
+    const PartSpec& spec = *part.spec;
+    switch (spec.shape) {
+        case PartShape::Inline:
+            if (FieldCount(record, part) == 1 && record.subrecords[part.first].fields.size() == 1 &&
+                record.subrecords[part.first].fields[0].spec->members.empty()) {
+                AppendValueJson(out, record.subrecords[part.first].fields[0], encoding);
+                return;
+            }
+            [[fallthrough]];
+        case PartShape::Object: {
+            out.push_back('{');
+            JsonList members(out);
+            AppendElementMembers(members, record, part, encoding);
+            out.push_back('}');
+            return;
+        }
+        case PartShape::Tuple: {
+            out.push_back('[');
+            JsonList items(out);
+            for (uint32_t i = part.first; i < part.first + part.count; ++i)
+                for (const FieldValue& value : record.subrecords[i].fields)
+                    AppendValueJson(items.Item(), value, encoding);
+            out.push_back(']');
+            return;
+        }
+        case PartShape::Tagged:
+        case PartShape::TaggedObject: {
+            out.push_back('{');
+            JsonList members(out);
+            AppendJsonUtf8(members.Key("type"), VariantOf(record, part));
+            AppendElementMembers(members, record, part, encoding);
+            out.push_back('}');
+            return;
+        }
+        case PartShape::Choice:
+            AppendJsonUtf8(out, VariantOf(record, part));
+            return;
+    }
+}
+
+}  // namespace
+
+std::string Base64(std::string_view bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t{static_cast<unsigned char>(bytes[i])} << 16 |
+                           uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8 | static_cast<unsigned char>(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6)
+            out.push_back(alphabet[(n >> s) & 63]);
+    }
+    if (i < bytes.size()) {
+        uint32_t n = uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
+        if (i + 1 < bytes.size())
+            n |= uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
+        out.push_back(alphabet[(n >> 18) & 63]);
+        out.push_back(alphabet[(n >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+void AppendValueJson(std::string& out, const FieldValue& value, TextEncoding encoding, const FieldSpec* part) {
+    const FieldSpec& spec = part ? *part : *value.spec;
+    const uint64_t word = part ? value.Part(*part) : value.word;
+    switch (spec.kind) {
+        case FieldKind::Integer:
+            out += part ? std::to_string(word) : std::to_string(value.Integer());
+            return;
+        case FieldKind::Float:
+            AppendFloatJson(out, value.Float());
+            return;
+        case FieldKind::Enumeration: {
+            const int64_t number = part ? static_cast<int64_t>(word) : value.Integer();
+            const std::string_view name = spec.names ? records::NameOf(*spec.names, number) : std::string_view{};
+            if (name.empty())
+                out += std::to_string(number);
+            else
+                AppendJsonUtf8(out, name);
+            return;
+        }
+        case FieldKind::Flags:
+            AppendFlagsJson(out, spec, word);
+            return;
+        case FieldKind::Boolean:
+            out += word ? "true" : "false";
+            return;
+        case FieldKind::Text:
+        case FieldKind::Id:
+        case FieldKind::Asset:
+            AppendJsonText(out, value.bytes, encoding);
+            return;
+        case FieldKind::Bytes:
+            AppendJsonUtf8(out, Base64(value.bytes));
+            return;
+        case FieldKind::Group:
+            AppendGroupJson(out, value, encoding);
+            return;
+    }
+}
+
+void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncoding encoding) {
+    out.push_back('{');
+    JsonList members(out);
+    if (record.schema)
+        AppendJsonUtf8(members.Key("type"), record.schema->type);
+    else
+        AppendJsonString(members.Key("type"), record.tag);
+    AppendValueJson(members.Key("flags"), record.flagsValue, encoding);
+    if (record.schema) {
+        for (const PartSpec& spec : record.schema->parts) {
+            if (!spec.repeated) {
+                // The game keeps the last of a single part held twice.
+                const DecodedPart* last = nullptr;
+                for (const DecodedPart& part : record.parts)
+                    if (part.spec == &spec)
+                        last = &part;
+                if (!last)
+                    continue;
+                if (spec.shape == PartShape::Inline)
+                    AppendElementMembers(members, record, *last, encoding);
+                else
+                    AppendElementJson(members.Key(spec.name), record, *last, encoding);
+                continue;
+            }
+            bool any = false;
+            std::string* list = nullptr;
+            for (const DecodedPart& part : record.parts) {
+                if (part.spec != &spec)
+                    continue;
+                if (!any) {
+                    list = &members.Key(spec.name);
+                    list->push_back('[');
+                }
+                if (any)
+                    list->push_back(',');
+                any = true;
+                AppendElementJson(*list, record, part, encoding);
+            }
+            if (any)
+                list->push_back(']');
+        }
+    }
+    bool anyUnknown = false;
+    for (const DecodedPart& part : record.parts) {
+        if (part.spec)
+            continue;
+        std::string& list = anyUnknown ? out : members.Key("unknown_subrecords");
+        list.push_back(anyUnknown ? ',' : '[');
+        anyUnknown = true;
+        const DecodedSubrecord& sub = record.subrecords[part.first];
+        list += "{\"tag\":";
+        AppendJsonString(list, sub.tag);
+        list += ",\"data\":";
+        AppendJsonUtf8(list, Base64(sub.rest));
+        list.push_back('}');
+    }
+    if (anyUnknown)
+        out.push_back(']');
+    out.push_back('}');
+}
+
+}  // namespace qm::cli
