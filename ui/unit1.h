@@ -155,8 +155,9 @@ public:
     LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
     // Opens `plugin` unless it is the open one, then selects its record at
     // `offset` (clearing a filter that hides it), lists its subrecords and
-    // selects the one that holds `field` (a path of the record's decoded
-    // fields, "inventory[2].id"). False when the record is not found.
+    // chooses `field` (a path of the record's decoded fields,
+    // "inventory[2].id") in the Fields view, which chooses its subrecord in
+    // Raw Data. False when the record is not found.
     bool ShowRecord(const QString& plugin, int64_t offset, const std::string& field);
     // The "How to use.." window; null until F1 first showed it.
     HelpWindow* HelpWindow1() const { return helpWindow_; }

@@ -7,6 +7,7 @@
 #include "document/plugin_header.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
+#include "ui/fields_view.h"
 #include "ui/filter_box.h"
 #include "ui/record_list_model.h"
 #include "ui/subrecord_list_model.h"
@@ -109,16 +110,30 @@ bool TForm1::ShowRecord(const QString& plugin, int64_t offset, const std::string
         data += sub.data;
     }
     const records::DecodedRecord decoded = records::DecodeRecord(found->tag(), 0, data);
-    int subrecord = -1;
-    for (const records::FieldEntry& entry : records::ListFields(decoded))
-        if (entry.path == field || (subrecord < 0 && field.starts_with(entry.path + ".")) ||
-            (subrecord < 0 && entry.path.starts_with(field)))
-            if (subrecord = entry.subrecord; entry.path == field)
-                break;
-    if (subrecord >= 0 && subrecord < subrecords_->rowCount()) {
-        list2->setCurrentIndex(subrecords_->index(subrecord, 0));
-        list2->scrollTo(subrecords_->index(subrecord, 0));
+    // The field by its path; a path of a part ("effects") takes its first field.
+    const records::FieldEntry* chosen = nullptr;
+    const std::vector<records::FieldEntry> entries = records::ListFields(decoded);
+    for (const records::FieldEntry& entry : entries) {
+        if (entry.path == field) {
+            chosen = &entry;
+            break;
+        }
+        if (chosen == nullptr && (field.starts_with(entry.path + ".") || entry.path.starts_with(field)))
+            chosen = &entry;
     }
+    if (chosen == nullptr || chosen->subrecord < 0 || chosen->subrecord >= subrecords_->rowCount())
+        return true;
+    // Its line in the Fields view, which chooses its subrecord in Raw Data too; else the subrecord alone.
+    const int fieldOffset = chosen->value != nullptr ? static_cast<int>(chosen->value->offset) : 0;
+    const std::vector<FieldLine>& lines = FieldsView1->Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].subrecord == chosen->subrecord && lines[i].offset == fieldOffset && lines[i].kind != FieldLineKind::Part &&
+            lines[i].kind != FieldLineKind::Raw) {
+            FieldsView1->ChooseLine(i);
+            return true;
+        }
+    list2->setCurrentIndex(subrecords_->index(chosen->subrecord, 0));
+    list2->scrollTo(subrecords_->index(chosen->subrecord, 0));
     return true;
 }
 

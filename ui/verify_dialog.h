@@ -2,7 +2,7 @@
 // "Verify ..": checking the load-order window's setup, off the GUI thread
 // with its progress shown, then its findings in a table that a plugin, a
 // severity and a kind of check filter. Double-clicking a finding opens its
-// record in the main window with its field's subrecord selected.
+// record in the main window with its field selected in the Fields view.
 #include <atomic>
 #include <cstdint>
 #include <functional>

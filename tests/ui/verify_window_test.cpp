@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "setup/bsa_archive.h"
+#include "ui/fields_view.h"
 #include "ui/finding_list_model.h"
 #include "ui/load_order_window.h"
 #include "ui/verify_dialog.h"
@@ -114,6 +115,11 @@ void VerifyWindowTest::findsFiltersAndOpensTheRecordOfAFinding() {
     const int field = w.form->list2->ItemFocused();
     QVERIFY(field >= 0);
     QCOMPARE(QString::fromStdString(w.form->Doc().SubrecordRows()[static_cast<size_t>(field)].tag), QString("RNAM"));
+    // The Fields view has the race chosen.
+    const ui::FieldLine* line = w.form->FieldsView1->CurrentLine();
+    QVERIFY(line != nullptr);
+    QCOMPARE(line->value, QString("Elf"));
+    QCOMPARE(line->subrecord, field);
     QVERIFY(w.dialogs.AllAnswered());
 }
 
