@@ -420,8 +420,9 @@ page (--encoding). --json: one object per plugin with "index", "name",
 or path that is no UTF-8 has its exact bytes in "name_raw" ("path_raw")
 beside it, each byte as the code point of the same value.
 
-Exit status 1, after the list, when any plugin is missing or damaged; a
-missing master alone does not fail.
+Exit status 1, after the list, when any plugin is missing or damaged, or an
+archive the setup names (fallback-archive=, [Archives]) is missing or
+damaged; a missing master alone does not fail.
 
 Examples:
   quillmarsh-cli load-order ~/.config/openmw/openmw.cfg

@@ -35,6 +35,8 @@ VerifyDialog::VerifyDialog(const setup::LoadOrder& order, const setup::RecordInd
     CancelButton = new QPushButton("Cancel", this);
     CancelButton->setObjectName("CancelButton");
     connect(CancelButton, &QPushButton::clicked, this, [this] { cancel_ = true; });
+    // Closing the window while it checks stops the check.
+    connect(this, &QDialog::rejected, this, [this] { cancel_ = true; });
     progressRow->addWidget(Progress, 1);
     progressRow->addWidget(CancelButton);
     layout->addLayout(progressRow);

@@ -56,6 +56,16 @@ TEST_F(VerifyCommandTest, GroupsFindingsByPluginAndKindAndFailsOnErrors) {
     EXPECT_NE(values.out.find("warning  SOUN hum"), std::string::npos);
 }
 
+TEST_F(VerifyCommandTest, LoadOrderNamesAnArchiveListedButMissing) {
+    WriteFile(root_ / "openmw.cfg", "data=\".\"\ncontent=Morrowind.esm\ncontent=Mod.esp\nfallback-archive=Morrowind.bsa\n"
+                                    "fallback-archive=Gone.bsa\n");
+    const CliRun run = RunCli({"load-order", (root_ / "openmw.cfg").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the archive \"Gone.bsa\" is listed but not found in the data folders"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 archive is missing or damaged"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Morrowind.bsa"), std::string::npos) << run.err;  // found and read
+}
+
 TEST_F(VerifyCommandTest, NamesWhatItCannotUse) {
     const CliRun unknown = RunCli({"verify", Setup(), "--plugin", "Nowhere.esp"});
     EXPECT_EQ(unknown.status, 1);
