@@ -16,6 +16,7 @@ namespace qm::setup {
 namespace {
 
 constexpr size_t kRecordHeader = 16;
+constexpr size_t kFlagsAt = 12;
 constexpr std::string_view kReferences = "references[";
 
 // "references[M:N]..." with M the file's master index as stored: the owner
@@ -78,8 +79,9 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
     std::vector<std::unique_ptr<records::DecodedRecord>> decoded;
     std::vector<std::vector<records::FieldEntry>> listed;
     for (std::string_view version : versions) {
-        decoded.push_back(std::make_unique<records::DecodedRecord>(records::DecodeRecord(
-            version.substr(0, 4), ReadLittleEndian32(reinterpret_cast<const unsigned char*>(version.data()) + 12), version.substr(kRecordHeader))));
+        const uint32_t flags = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(version.data()) + kFlagsAt);
+        decoded.push_back(std::make_unique<records::DecodedRecord>(
+            records::DecodeRecord(version.substr(0, 4), flags, version.substr(kRecordHeader))));
         listed.push_back(records::ListFields(*decoded.back()));
     }
     std::vector<FieldDifference> rows;
@@ -103,7 +105,8 @@ std::vector<FieldDifference> CompareFields(const std::vector<std::string_view>& 
             std::string path = entry.path, ownerName;
             const bool underReference = OwnedReferencePath(path, masters, plugins[v], owners, path, ownerName);
             // A reference's FRMR is its identity, which the path holds.
-            if (underReference && entry.spec && (entry.spec->name.ends_with("mast_index") || entry.spec->name.ends_with("refr_index")))
+            if (underReference && entry.spec &&
+                (entry.spec->name.ends_with("mast_index") || entry.spec->name.ends_with("refr_index")))
                 continue;
             if (const int copies = seen[path]++; copies > 0)
                 path += "#" + std::to_string(copies + 1);

@@ -13,6 +13,8 @@
 #include "platform/file_errors.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
+#include "records/fixed_text.h"
+#include "records/record_header.h"
 #include "records/record_key.h"
 #include "records/subrecord_walk.h"
 #include "setup/conflicts.h"
@@ -29,7 +31,6 @@ using setup::LoadOrder;
 using setup::RecordIndex;
 using setup::RecordPlace;
 
-constexpr size_t kRecordHeader = 16;
 // Records this close in a file are read in one go, up to a span of this size.
 constexpr int64_t kGapBytes = int64_t{64} << 10;
 constexpr int64_t kSpanBytes = int64_t{1} << 20;
@@ -226,7 +227,7 @@ VerifyReport Walk::Run() {
             Finding finding = FindingAbout(ref.record, reader, &bytes);
             const std::string_view key = index_.KeyOf(ref.target);
             // The field's path, from the record decoded again.
-            const records::DecodedRecord decoded = records::DecodeRecord(finding.tag, 0, std::string_view(bytes).substr(kRecordHeader));
+            const records::DecodedRecord decoded = records::DecodeRecord(finding.tag, 0, std::string_view(bytes).substr(kRecordHeaderSize));
             std::string named;
             for (const records::FieldEntry& entry : records::ListFields(decoded))
                 if (entry.subrecord == static_cast<int>(ref.subrecord) && entry.value != nullptr && entry.value->offset == ref.offset &&
@@ -277,7 +278,7 @@ void Walk::WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result
 }
 
 void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result) {
-    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
     std::string_view found;
     bool deleted = false;
     ForEachSubrecord(data, [&](std::string_view subTag, std::string_view) {
@@ -309,7 +310,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
                 for (const records::FieldValue& value : sub.fields)
                     if (value.spec->name == "disposition")
                         questIndex = value.Integer();
-            result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, FindSubrecordExact(data, "QSTN", found), questIndex});
+            result.entries.push_back({std::string(TextUpToNul(key)), id, FindSubrecordExact(data, "QSTN", found), questIndex});
         }
     }
     if (fields)

@@ -21,6 +21,7 @@ private slots:
     void showsFieldsByNameAndMarksTheirBytes();
     void aChosenLineChoosesItsSubrecordAndMarksItsBytes();
     void copyValuePutsTheShownValueOnTheClipboard();
+    void showsTextInTheChosenEncoding();
     void responsesShowTheirTopicInTheRecordList();
     void everyByteOfEveryCorpusRecordIsOnALineOfItsSubrecord();
 };
@@ -97,6 +98,14 @@ void FieldsViewTest::showsFieldsByNameAndMarksTheirBytes() {
     QCOMPARE(w.form->DataPane1->MarkedHex(), QString("04"));
     view.ChooseLine(static_cast<size_t>(LineOf(view, "Speed")));
     QCOMPARE(w.form->DataPane1->MarkedHex(), QString("00 00 80 3F"));
+
+    // A WPDT cut short and bytes that make no subrecord: what fits decodes, the rest shows raw.
+    const std::string cut = Subrecord("NAME", Z("axe")) + Subrecord("WPDT", wpdt.substr(0, 11)) + "xyz";
+    const std::vector<ui::FieldLine> lines = ui::FieldLinesOf("WEAP", 0, cut, TextEncoding::Windows1252);
+    QCOMPARE(lines.back().kind, ui::FieldLineKind::Raw);
+    QVERIFY2(lines.back().value.startsWith("78 79 7A"), qPrintable(lines.back().value));
+    QCOMPARE(lines[lines.size() - 2].kind, ui::FieldLineKind::Raw);  // WPDT's bytes after the fields that fit
+    QVERIFY(std::any_of(lines.begin(), lines.end(), [](const ui::FieldLine& l) { return l.label == "Weapon type"; }));
 }
 
 void FieldsViewTest::aChosenLineChoosesItsSubrecordAndMarksItsBytes() {
@@ -147,6 +156,21 @@ void FieldsViewTest::copyValuePutsTheShownValueOnTheClipboard() {
     QVERIFY(view.CurrentLine()->value.endsWith("(100 bytes)"));
     view.CopyValue1->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringList(100, "0A").join(' '));
+}
+
+void FieldsViewTest::showsTextInTheChosenEncoding() {
+    EditorWindow w;
+    // 0xC4 0xE8: "Äè" in Western, "Ди" in Cyrillic.
+    w.Open(w.Write("mod.esp", HeaderRecord("me", "", {}, 1) + Record("NPC_", {{"NAME", Z("guard")}, {"FNAM", Z("\xC4\xE8")}})));
+    MakeCurrent(w, w.RowOfSequence(1));
+    ui::FieldsView& view = *w.form->FieldsView1;
+    QCOMPARE(view.Lines()[static_cast<size_t>(LineOf(view, "Name"))].value, QString("Äè"));
+    view.ChooseLine(static_cast<size_t>(LineOf(view, "Name")));
+    w.form->SetEncoding(TextEncoding::Windows1251);
+    QCOMPARE(view.Lines()[static_cast<size_t>(LineOf(view, "Name"))].value, QString("Ди"));
+    // The record's flags lie in no subrecord: nothing is marked.
+    view.ChooseLine(static_cast<size_t>(LineOf(view, "Record flags")));
+    QCOMPARE(w.form->DataPane1->MarkedHex(), QString());
 }
 
 void FieldsViewTest::responsesShowTheirTopicInTheRecordList() {
