@@ -45,6 +45,15 @@ std::string KeyFor(std::string_view tag, std::string_view id) {
     return key;
 }
 
+// Whether a topic is a journal, by its dialogue type.
+bool IsJournal(const records::DecodedRecord& topic) {
+    for (const records::DecodedSubrecord& sub : topic.subrecords)
+        for (const records::FieldValue& value : sub.fields)
+            if (value.spec->name == "dialogue_type" && value.spec->names != nullptr)
+                return records::NameOf(*value.spec->names, value.Integer()) == "Journal";
+    return false;
+}
+
 // A reference that found its record, to be told once every deletion is known.
 struct Resolved {
     uint32_t target;   // the record it names
@@ -290,8 +299,8 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
             result.deleted.push_back(id);
         return;
     }
-    if (tag == "DIAL" && latest_[id] && FindSubrecordExact(data, "DATA", found) && !found.empty() && found[0] == 4)
-        result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());  // a journal
+    if (tag == "DIAL" && latest_[id] && IsJournal(records::DecodeRecord(tag, 0, data)))
+        result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
     if (!Reports(place.plugin))
         return;
     const bool values = values_ && (HasValueChecks(tag) || tag == "INFO");
