@@ -292,17 +292,23 @@ Table CompareTable(const std::vector<std::string_view>& versions, const std::vec
     return table;
 }
 
-RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
-                          Table& table) {
+// The conflict's identity from its winner's whole record, without rows.
+RecordConflict ConflictOfWinner(std::string_view winner, const std::vector<uint32_t>& plugins, ConflictKind kind) {
     RecordConflict conflict;
-    conflict.tag = std::string(versions.back().substr(0, 4));
-    conflict.id = RecordIdOf(versions.back());
-    conflict.shownId = ShownIdOf(versions.back(), conflict.id);
+    conflict.tag = std::string(winner.substr(0, 4));
+    conflict.id = RecordIdOf(winner);
+    conflict.shownId = ShownIdOf(winner, conflict.id);
     std::string_view inam;
-    if (conflict.tag == "INFO" && FindSubrecord(versions.back().substr(kRecordHeaderSize), "INAM", inam))
+    if (conflict.tag == "INFO" && FindSubrecord(winner.substr(kRecordHeaderSize), "INAM", inam))
         conflict.infoId = std::string(inam);
     conflict.plugins = plugins;
-    conflict.kind = table.kind;
+    conflict.kind = kind;
+    return conflict;
+}
+
+RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                          Table& table) {
+    RecordConflict conflict = ConflictOfWinner(versions.back(), plugins, table.kind);
     conflict.subrecords = std::move(table.rows);
     return conflict;
 }
@@ -438,8 +444,13 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
     const std::vector<uint32_t>& shared = index.SharedKeys();
     struct Key {
         uint32_t first;
-        size_t places, count;  // its versions: places[places, places + count)
+        size_t places, count;  // its versions read: places[places, places + count)
+        // Without subrecords, a key but a cell's: only the winner is read, its
+        // kind from the versions' hashes, its holders holders[from, from + holders).
+        std::optional<ConflictKind> kind;
+        size_t from = 0, holders = 0;
     };
+    std::vector<uint32_t> holders;
     std::vector<Key> keys;
     std::vector<RecordPlace> places;
     std::vector<size_t> slots;  // where each place's bytes start in `bytes`
@@ -450,12 +461,25 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
         keys.clear();
         places.clear();
         slots.clear();
+        holders.clear();
         size_t batchBytes = 0;
         for (; k < shared.size() && (keys.empty() || batchBytes < kBatchBytes); ++k) {
             const std::vector<RecordPlace> last = LastPerPlugin(index.Holders(shared[k]));
             if (last.size() < 2)
                 continue;
-            keys.push_back({shared[k], places.size(), last.size()});
+            if (!options.subrecords && !options.fields && !index.KeyOf(shared[k]).starts_with("CELL")) {
+                const ConflictKind kind = KindOfStates(last.size(), [&](size_t a, size_t b) {
+                    return last[a].versionHash == last[b].versionHash;
+                });
+                keys.push_back({shared[k], places.size(), 1, kind, holders.size(), last.size()});
+                for (const RecordPlace& place : last)
+                    holders.push_back(place.plugin);
+                places.push_back(last.back());
+                slots.push_back(batchBytes);
+                batchBytes += static_cast<size_t>(last.back().length);
+                continue;
+            }
+            keys.push_back({shared[k], places.size(), last.size(), std::nullopt, 0, 0});
             for (const RecordPlace& place : last) {
                 places.push_back(place);
                 slots.push_back(batchBytes);
@@ -468,6 +492,15 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
         });
         reader.RequireUnchanged();  // the bytes compared are the records the index placed
         for (const Key& key : keys) {
+            if (key.kind) {
+                plugins.assign(holders.begin() + static_cast<std::ptrdiff_t>(key.from),
+                               holders.begin() + static_cast<std::ptrdiff_t>(key.from + key.holders));
+                const std::string_view winner(bytes.data() + slots[key.places], static_cast<size_t>(places[key.places].length));
+                RecordConflict conflict = ConflictOfWinner(winner, plugins, *key.kind);
+                topics.Fill(key.first, conflict);
+                use(key.first, conflict);
+                continue;
+            }
             versions.clear();
             plugins.clear();
             for (size_t p = key.places; p < key.places + key.count; ++p) {

@@ -9,12 +9,14 @@
 #include <thread>
 #include <utility>
 
+#include "platform/mapped_view.h"
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
 #include "records/key_table.h"
 #include "records/record_cursor.h"
 #include "records/record_header.h"
 #include "records/record_key.h"
+#include "setup/version_hash.h"
 
 namespace qm::setup {
 namespace {
@@ -95,11 +97,17 @@ private:
     size_t capacity_ = 0;
 };
 
-// Walks the records of `plugin` in large reads, keeping each identity's key,
-// hash and place. Stops at the first record that runs past the end.
-ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
+constexpr size_t kViewBytes = size_t{16} << 20;
+
+// Walks the records of `plugin` through views of the file where the system
+// offers them (nothing is copied out of the page cache), else in large reads,
+// keeping each identity's key, hash, version hash and place. Stops at the
+// first record that runs past the end. A view that lost a page (the file was
+// shortened meanwhile) has the file read instead, which tells what happened.
+ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer, bool viewed) {
     ScannedPlugin scanned;
     int64_t at = 0;
+    MappedView view;
     try {
         const std::unique_ptr<File> opened = ReopenPlugin(plugin);
         const File& file = *opened;
@@ -110,27 +118,37 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
         records.entries.clear();
         records.hashes.clear();
         records.keys.clear();
-        unsigned char* window = nullptr;
+        const unsigned char* window = nullptr;
         int64_t windowStart = 0, windowLength = 0;
+        // The window from `at` on, at least `length` bytes of it.
+        const auto fill = [&](int64_t length) {
+            if (viewed) {
+                const int64_t start = MappedView::StartBefore(at);
+                const int64_t n = std::min<int64_t>(std::max<int64_t>(at + length - start, kViewBytes), size - start);
+                if (view.view(file, start, static_cast<size_t>(n))) {
+                    window = view.data();
+                    windowStart = start;
+                    windowLength = n;
+                    return;
+                }
+                viewed = false;
+            }
+            windowLength = std::min<int64_t>(std::max<int64_t>(length, kWindowBytes), size - at);
+            unsigned char* room = buffer.Room(static_cast<size_t>(windowLength));
+            file.readExact(at, room, static_cast<size_t>(windowLength));
+            window = room;
+            windowStart = at;
+        };
         while (at < size) {
             if (size - at < 16)
                 throw PastEndError(file.path(), at + 16);
-            if (at + 16 > windowStart + windowLength) {
-                windowLength = std::min<int64_t>(static_cast<int64_t>(kWindowBytes), size - at);
-                window = buffer.Room(kWindowBytes);
-                file.readExact(at, window, static_cast<size_t>(windowLength));
-                windowStart = at;
-            }
+            if (at + 16 > windowStart + windowLength)
+                fill(16);
             const int64_t length = RecordLength(window + (at - windowStart));
             if (length > size - at)
                 throw PastEndError(file.path(), at + length);
-            if (at + length > windowStart + windowLength) {
-                // The record runs past the window: the window starts at it again.
-                windowLength = std::min<int64_t>(std::max<int64_t>(length, kWindowBytes), size - at);
-                window = buffer.Room(static_cast<size_t>(windowLength));
-                file.readExact(at, window, static_cast<size_t>(windowLength));
-                windowStart = at;
-            }
+            if (at + length > windowStart + windowLength)
+                fill(length);  // the record runs past the window: the window starts at it again
             const unsigned char* bytes = window + (at - windowStart);
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
             const std::string_view data(reinterpret_cast<const char*>(bytes) + kRecordHeaderSize,
@@ -143,17 +161,22 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             }
             if (BuildRecordKey(tag, data, topics, key)) {
                 records.keys.append(key.data(), key.size());
-                records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
+                records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size()),
+                                           VersionHash(bytes + kRecordFlagsAt, static_cast<size_t>(length) - kRecordFlagsAt)});
                 records.hashes.push_back(KeyTable::Hash(key));
             }
             topics.Passed(tag, data);
             at += length;
             ++scanned.recordsRead;
         }
+        if (view.faulted())
+            return ScanPlugin(plugin, buffer, false);
         RequirePluginUnchanged(plugin, file);
     } catch (const ChangedWhileReadError& e) {
         scanned.changed = e.what();
     } catch (const FileError& e) {
+        if (view.faulted())
+            return ScanPlugin(plugin, buffer, false);
         scanned.damaged = true;
         scanned.stopOffset = at;
         scanned.error = "a record runs past the end of the file";
@@ -216,7 +239,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     OnThreads(threads, count, [&](unsigned worker, size_t i) {
         const SetupPlugin& plugin = order.plugins[i];
         if (plugin.found() && !(plugin.damaged && plugin.damagedAt <= 0))
-            scanned[i] = ScanPlugin(plugin, buffers[worker]);
+            scanned[i] = ScanPlugin(plugin, buffers[worker], MappedView::Supported());
     });
     BlockArena hashes;
     for (ScanBuffer& buffer : buffers) {
@@ -364,7 +387,7 @@ std::string_view RecordIndex::KeyOf(uint32_t record) const {
 RecordPlace RecordIndex::place(uint32_t record) const {
     const uint32_t plugin = pluginOf(record);
     const Entry& entry = plugins_[plugin].entries[record - plugins_[plugin].firstId];
-    return {plugin, entry.offset, int64_t{entry.size} + 16};
+    return {plugin, entry.offset, int64_t{entry.size} + 16, entry.versionHash};
 }
 
 std::vector<RecordPlace> RecordIndex::Holders(uint32_t first) const {
