@@ -115,6 +115,9 @@ private:
 // that each add or change references of their own are no conflict.
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                                ReferenceOwners* owners = nullptr);
+// The kind alone, as CompareVersions finds it, without its rows.
+ConflictKind CompareKind(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                         ReferenceOwners* owners = nullptr);
 
 
 // Hands each shared record of the setup to `use`, in the order of the index's

@@ -16,6 +16,7 @@
 #include "records/record_cursor.h"
 #include "records/record_header.h"
 #include "records/record_key.h"
+#include "setup/on_threads.h"
 #include "setup/version_hash.h"
 
 namespace qm::setup {
@@ -202,20 +203,6 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-// Runs task(worker, i) for i in [0, tasks) on up to `threads` threads, this
-// one among them; each task on one worker, taken in order.
-template <typename Task>
-void OnThreads(unsigned threads, size_t tasks, const Task& task) {
-    std::atomic<size_t> next{0};
-    const auto work = [&](unsigned worker) {
-        for (size_t i; (i = next.fetch_add(1)) < tasks;)
-            task(worker, i);
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < std::min<size_t>(threads, tasks); ++t)
-        helpers.emplace_back(work, t);
-    work(0);
-}
 
 }  // namespace
 

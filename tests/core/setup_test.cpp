@@ -414,8 +414,9 @@ TEST(RecordIndex, KindsFromTheVersionHashesAgreeWithTheComparison) {
                                conflict.topic + "|" + conflict.infoId + " " + std::string(ConflictKindName(conflict.kind));
             for (const uint32_t plugin : conflict.plugins)
                 line += " " + std::to_string(plugin);
-            if (conflict.tag != "CELL")  // a cell's kind is its references': compared whole
+            if (conflict.tag != "CELL") {  // a cell's kind is its references': compared whole
                 EXPECT_EQ(conflict.subrecords.empty(), !subrecords) << line;
+            }
             lines.push_back(line);
         }, {.subrecords = subrecords});
         return lines;
