@@ -2,9 +2,9 @@
 // A hash of a record version's flags and data (all its bytes after the size
 // and the unused header field), taken while the record index walks the
 // files, so that whether two plugins' versions of a record are the same is
-// told without reading either again. Four lanes of 8-byte words, each lane
-// multiplied and rotated as the common 64-bit hashes do, so the loop runs at
-// the speed of the memory rather than of one multiply chain.
+// told without reading either again. Each 16 bytes are folded into one
+// 128-bit product, as the fast 64-bit hashes do, on four independent lanes,
+// so the loop runs near the speed of the memory.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,37 +12,40 @@
 
 namespace qm::setup {
 
+namespace version_hash {
+inline uint64_t Word(const unsigned char* at) {
+    uint64_t value;
+    std::memcpy(&value, at, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        value = __builtin_bswap64(value);
+    return value;
+}
+// The two halves of a 128-bit product folded into one.
+inline uint64_t Mix(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+constexpr uint64_t kSecret[8] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
+                                 0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full, 0x9E3779B185EBCA87ull,
+                                 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+}  // namespace version_hash
+
 inline uint64_t VersionHash(const unsigned char* bytes, size_t n) {
-    constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
-                       kPrime3 = 0x165667B19E3779F9ull, kPrime4 = 0x85EBCA77C2B2AE63ull;
-    const auto word = [](const unsigned char* at) {
-        uint64_t value;
-        std::memcpy(&value, at, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            value = __builtin_bswap64(value);
-        return value;
-    };
-    const auto round = [](uint64_t lane, uint64_t value) { return std::rotl(lane + value * kPrime2, 31) * kPrime1; };
-    uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    using namespace version_hash;
+    uint64_t lanes[4] = {kSecret[0] ^ n, kSecret[1], kSecret[2], kSecret[3]};
     size_t at = 0;
-    for (; at + 32 <= n; at += 32)
+    for (; at + 64 <= n; at += 64)
         for (int l = 0; l < 4; ++l)
-            lanes[l] = round(lanes[l], word(bytes + at + 8 * l));
-    uint64_t hash = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) + std::rotl(lanes[3], 18);
-    hash = (hash ^ round(0, lanes[0])) * kPrime1 + kPrime4;
-    hash = (hash ^ round(0, lanes[1])) * kPrime1 + kPrime4;
-    hash = (hash ^ round(0, lanes[2])) * kPrime1 + kPrime4;
-    hash = (hash ^ round(0, lanes[3])) * kPrime1 + kPrime4;
-    hash += n;
-    for (; at + 8 <= n; at += 8)
-        hash = std::rotl(hash ^ round(0, word(bytes + at)), 27) * kPrime1 + kPrime4;
-    for (; at < n; ++at)
-        hash = std::rotl(hash ^ (bytes[at] * kPrime3), 11) * kPrime1;
-    hash ^= hash >> 33;
-    hash *= kPrime2;
-    hash ^= hash >> 29;
-    hash *= kPrime3;
-    return hash ^ (hash >> 32);
+            lanes[l] += Mix(Word(bytes + at + 16 * l) ^ kSecret[2 * (l & 1)], Word(bytes + at + 16 * l + 8) ^ kSecret[4 + l]);
+    uint64_t hash = Mix(lanes[0] ^ kSecret[5], lanes[1] ^ kSecret[6]) ^ Mix(lanes[2] ^ kSecret[7], lanes[3] ^ kSecret[1]);
+    for (; at + 16 <= n; at += 16)
+        hash = Mix(Word(bytes + at) ^ kSecret[1] ^ hash, Word(bytes + at + 8) ^ kSecret[3]);
+    if (at < n) {
+        unsigned char tail[16] = {};
+        std::memcpy(tail, bytes + at, n - at);
+        hash = Mix(Word(tail) ^ kSecret[5] ^ hash, Word(tail + 8) ^ kSecret[7] ^ (n - at));
+    }
+    return Mix(hash ^ kSecret[0], n ^ kSecret[2]);
 }
 
 }  // namespace qm::setup
