@@ -266,6 +266,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
         index.blockStarts_[block] = static_cast<uint32_t>(start);
     }
     index.previous_ = index.arena_.Allocate<uint32_t>(index.records_);
+    index.next_ = index.arena_.Allocate<uint32_t>(index.records_);
 
     // Each share's keys go to a table of its own; records of different keys
     // never meet, so the shares are joined at once. A power of two of them,
@@ -335,6 +336,7 @@ void RecordIndex::joinShare(size_t s) {
             if ((slot.record & kSharedBit) == 0)
                 share.shared.push_back(previous);
             previous_[id] = previous + 1;
+            next_[previous] = id + 1;
             slot.record = (id + 1) | kSharedBit;
         }
     }
@@ -378,7 +380,10 @@ RecordPlace RecordIndex::place(uint32_t record) const {
 }
 
 std::vector<RecordPlace> RecordIndex::Holders(uint32_t first) const {
-    return Find(KeyOf(first));
+    std::vector<RecordPlace> holders;
+    for (uint32_t link = first + 1; link != 0; link = next_[link - 1])
+        holders.push_back(place(link - 1));
+    return holders;
 }
 
 std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {

@@ -101,6 +101,8 @@ private:
     std::vector<PluginRecords> plugins_;
     // Per record id: the id + 1 of the record of the same key before it; 0: none.
     std::span<uint32_t> previous_;
+    // Per record id: the id + 1 of the record of the same key after it; 0: none.
+    std::span<uint32_t> next_;
     // The first record id of each plugin that holds records, ascending.
     struct PluginStart {
         uint32_t firstId;
