@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/mapped_view.h"
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
 #include "records/key_table.h"
@@ -98,17 +97,14 @@ private:
     size_t capacity_ = 0;
 };
 
-constexpr size_t kViewBytes = size_t{16} << 20;
-
-// Walks the records of `plugin` through views of the file where the system
-// offers them (nothing is copied out of the page cache), else in large reads,
-// keeping each identity's key, hash, version hash and place. Stops at the
-// first record that runs past the end. A view that lost a page (the file was
-// shortened meanwhile) has the file read instead, which tells what happened.
-ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer, bool viewed) {
+// Walks the records of `plugin` in large reads, keeping each identity's key,
+// hash, version hash and place. Stops at the first record that runs past the
+// end. (Views of the files in place of the reads were tried: on two cores the
+// two threads' view setups wait for each other, and the index took 0.11-0.18 s
+// where reads take 0.09-0.11 s on the generated setup of 300 plugins.)
+ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
     ScannedPlugin scanned;
     int64_t at = 0;
-    MappedView view;
     try {
         const std::unique_ptr<File> opened = ReopenPlugin(plugin);
         const File& file = *opened;
@@ -119,37 +115,27 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer, bool vie
         records.entries.clear();
         records.hashes.clear();
         records.keys.clear();
-        const unsigned char* window = nullptr;
+        unsigned char* window = nullptr;
         int64_t windowStart = 0, windowLength = 0;
-        // The window from `at` on, at least `length` bytes of it.
-        const auto fill = [&](int64_t length) {
-            if (viewed) {
-                const int64_t start = MappedView::StartBefore(at);
-                const int64_t n = std::min<int64_t>(std::max<int64_t>(at + length - start, kViewBytes), size - start);
-                if (view.view(file, start, static_cast<size_t>(n))) {
-                    window = view.data();
-                    windowStart = start;
-                    windowLength = n;
-                    return;
-                }
-                viewed = false;
-            }
-            windowLength = std::min<int64_t>(std::max<int64_t>(length, kWindowBytes), size - at);
-            unsigned char* room = buffer.Room(static_cast<size_t>(windowLength));
-            file.readExact(at, room, static_cast<size_t>(windowLength));
-            window = room;
-            windowStart = at;
-        };
         while (at < size) {
             if (size - at < 16)
                 throw PastEndError(file.path(), at + 16);
-            if (at + 16 > windowStart + windowLength)
-                fill(16);
+            if (at + 16 > windowStart + windowLength) {
+                windowLength = std::min<int64_t>(static_cast<int64_t>(kWindowBytes), size - at);
+                window = buffer.Room(kWindowBytes);
+                file.readExact(at, window, static_cast<size_t>(windowLength));
+                windowStart = at;
+            }
             const int64_t length = RecordLength(window + (at - windowStart));
             if (length > size - at)
                 throw PastEndError(file.path(), at + length);
-            if (at + length > windowStart + windowLength)
-                fill(length);  // the record runs past the window: the window starts at it again
+            if (at + length > windowStart + windowLength) {
+                // The record runs past the window: the window starts at it again.
+                windowLength = std::min<int64_t>(std::max<int64_t>(length, kWindowBytes), size - at);
+                window = buffer.Room(static_cast<size_t>(windowLength));
+                file.readExact(at, window, static_cast<size_t>(windowLength));
+                windowStart = at;
+            }
             const unsigned char* bytes = window + (at - windowStart);
             const std::string_view tag(reinterpret_cast<const char*>(bytes), 4);
             const std::string_view data(reinterpret_cast<const char*>(bytes) + kRecordHeaderSize,
@@ -170,14 +156,10 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer, bool vie
             at += length;
             ++scanned.recordsRead;
         }
-        if (view.faulted())
-            return ScanPlugin(plugin, buffer, false);
         RequirePluginUnchanged(plugin, file);
     } catch (const ChangedWhileReadError& e) {
         scanned.changed = e.what();
     } catch (const FileError& e) {
-        if (view.faulted())
-            return ScanPlugin(plugin, buffer, false);
         scanned.damaged = true;
         scanned.stopOffset = at;
         scanned.error = "a record runs past the end of the file";
@@ -226,7 +208,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
     OnThreads(threads, count, [&](unsigned worker, size_t i) {
         const SetupPlugin& plugin = order.plugins[i];
         if (plugin.found() && !(plugin.damaged && plugin.damagedAt <= 0))
-            scanned[i] = ScanPlugin(plugin, buffers[worker], MappedView::Supported());
+            scanned[i] = ScanPlugin(plugin, buffers[worker]);
     });
     BlockArena hashes;
     for (ScanBuffer& buffer : buffers) {
