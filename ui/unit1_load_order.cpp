@@ -3,6 +3,7 @@
 // load order holds.
 #include <QScreen>
 
+#include "cleaning/setup_masters.h"
 #include "document/plugin_header.h"
 #include "setup/load_order.h"
 #include "ui/load_order_window.h"
@@ -68,7 +69,7 @@ std::optional<std::vector<cleaning::MasterFile>> TForm1::MastersFromLoadOrder() 
     std::vector<std::string> listed;
     for (const auto& master : header->masters)
         listed.push_back(master.name);
-    return setup::MastersInLoadOrder(*order, listed);
+    return cleaning::MastersInLoadOrder(*order, listed);
 }
 
 }  // namespace qm::ui
