@@ -266,30 +266,18 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
     record.parts.reserve(walked.size());
 
     PartBuilder parts(record);
-    const bool cell = record.schema && record.schema->rule == RecordRule::CellReferences;
-    bool inReference = false, awaitingNumber = false;
+    const GroupingRule grouping = record.schema ? record.schema->grouping : nullptr;
+    GroupingState state;
     for (size_t i = 0; i < walked.size(); ++i) {
         DecodedSubrecord& sub = record.subrecords.emplace_back();
         sub.tag.assign(walked[i].tag);
         sub.offset = walked[i].offset;
         sub.size = static_cast<uint32_t>(walked[i].data.size());
-        if (cell) {
-            const std::string_view t = walked[i].tag;
-            if (t == "NAM0") {
-                inReference = false;
-            } else if (t == "MVRF" || (t == "FRMR" && !(inReference && awaitingNumber))) {
-                parts.Reference(i, walked[i].data, true);
-                inReference = true;
-                awaitingNumber = t == "MVRF";
-                continue;
-            } else if (inReference) {
-                if (t == "FRMR")
-                    awaitingNumber = false;
-                parts.Reference(i, walked[i].data, false);
-                continue;
-            }
-        }
-        parts.Own(i, walked[i].data);
+        const Grouping group = grouping ? grouping(state, walked[i].tag) : Grouping::Own;
+        if (group == Grouping::Own)
+            parts.Own(i, walked[i].data);
+        else
+            parts.Reference(i, walked[i].data, group == Grouping::Starts);
     }
     return record;
 }

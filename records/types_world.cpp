@@ -81,6 +81,26 @@ constexpr SubrecordSpec kReferenceSubs[] = {
 };
 constexpr PartSpec kReferencePart = List("references", PartShape::Object, kReferenceLeads, kReferenceSubs);
 
+// A reference runs from MVRF or FRMR to the next MVRF, FRMR or NAM0; an MVRF
+// with its CNDT and the FRMR after it are one reference. Everything before
+// the first, and NAM0, are the cell's own.
+Grouping CellGrouping(GroupingState& state, std::string_view tag) {
+    if (tag == "NAM0") {
+        state.inElement = false;
+        return Grouping::Own;
+    }
+    if (tag == "MVRF" || (tag == "FRMR" && !(state.inElement && state.awaiting))) {
+        state.inElement = true;
+        state.awaiting = tag == "MVRF";  // its FRMR is still to come
+        return Grouping::Starts;
+    }
+    if (!state.inElement)
+        return Grouping::Own;
+    if (tag == "FRMR")
+        state.awaiting = false;
+    return Grouping::Continues;
+}
+
 constexpr PartSpec kCellParts[] = {
     Own(kCellNameSub),     Part("data", PartShape::Object, kCellDataSub), Own(kRegionSub), Own(kCellMapColorSub),
     Own(kWaterHeightSub),  Own(kWaterHeightIntegerSub), Part("atmosphere_data", PartShape::Object, kAtmosphereSub),
@@ -133,8 +153,7 @@ constexpr PartSpec kPathGridParts[] = {Own(kPathGridCellSub), Part("data", PartS
 }  // namespace
 
 // The references part is the cell table's last.
-constexpr RecordSchema kCell{"CELL", "Cell", kCellParts, RecordRule::CellReferences,
-                             &kCellParts[std::size(kCellParts) - 1]};
+constexpr RecordSchema kCell{"CELL", "Cell", kCellParts, CellGrouping, &kCellParts[std::size(kCellParts) - 1]};
 constexpr RecordSchema kLandscape{"LAND", "Landscape", kLandParts};
 constexpr RecordSchema kPathGrid{"PGRD", "PathGrid", kPathGridParts};
 
