@@ -19,5 +19,6 @@ void AddLoadOrderCommand(CLI::App& app);
 void AddConflictsCommand(CLI::App& app);
 void AddMergeListsCommand(CLI::App& app);
 void AddSortCommand(CLI::App& app);
+void AddConvertCommand(CLI::App& app);
 
 }  // namespace qm::cli

@@ -63,6 +63,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddListCommand(app);
     qm::cli::AddSubrecordsCommand(app);
     qm::cli::AddShowCommand(app);
+    qm::cli::AddConvertCommand(app);
     qm::cli::AddDiffCommand(app);
     qm::cli::AddCleanCommand(app);
     qm::cli::AddExtractCommand(app);

@@ -1,0 +1,177 @@
+#include "cli/json_layout.h"
+
+namespace qm::cli {
+
+int JsonArrayReader::Peek() {
+    if (at_ == buffer_.size()) {
+        if (ended_)
+            return -1;
+        buffer_.resize(1 << 20);
+        const size_t got = read_(buffer_.data(), buffer_.size());
+        buffer_.resize(got);
+        at_ = 0;
+        if (got == 0) {
+            ended_ = true;
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(buffer_[at_]);
+}
+
+int JsonArrayReader::Get() {
+    const int c = Peek();
+    if (c < 0)
+        return c;
+    ++at_;
+    if (c == '\n') {
+        ++line_;
+        column_ = 1;
+    } else if ((c & 0xC0) != 0x80) {
+        ++column_;
+    }
+    return c;
+}
+
+void JsonArrayReader::SkipSpace() {
+    for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek())
+        Get();
+}
+
+void JsonArrayReader::Fail(const std::string& problem) const {
+    throw JsonSyntaxError{"line " + std::to_string(line_) + ", column " + std::to_string(column_) + ": " + problem, line_,
+                          column_};
+}
+
+bool JsonArrayReader::Next(std::string& element) {
+    if (done_)
+        return false;
+    auto end = [&] {
+        done_ = true;
+        SkipSpace();
+        if (Peek() >= 0)
+            Fail("text after the closing ']'");
+        return false;
+    };
+    if (!started_) {
+        started_ = true;
+        if (Peek() == 0xEF) {  // a UTF-8 byte-order mark
+            Get();
+            if (Get() != 0xBB || Get() != 0xBF)
+                Fail("not JSON text");
+            column_ = 1;
+        }
+        SkipSpace();
+        if (Get() != '[')
+            Fail("a JSON array ('[') was expected");
+        SkipSpace();
+        if (Peek() == ']') {
+            Get();
+            return end();
+        }
+    } else {
+        SkipSpace();
+        const int c = Peek();
+        if (c == ']') {
+            Get();
+            return end();
+        }
+        if (c != ',')
+            Fail(c < 0 ? "the text ends inside the array" : "',' or ']' was expected");
+        Get();
+        SkipSpace();
+    }
+    startLine_ = line_;
+    startColumn_ = column_;
+    if (Peek() != '{')
+        Fail(Peek() < 0 ? "the text ends inside the array" : "a record (a JSON object) was expected");
+    element.clear();
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (;;) {
+        const int c = Get();
+        if (c < 0)
+            Fail(inString ? "the text ends inside a string" : "the text ends inside a record");
+        element.push_back(static_cast<char>(c));
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            return true;
+    }
+}
+
+std::pair<int64_t, int64_t> JsonArrayReader::PositionIn(const std::string& element, size_t offset) const {
+    int64_t line = startLine_, column = startColumn_;
+    for (size_t i = 0; i < offset && i < element.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(element[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+void AppendIndented(std::string& out, std::string_view compact, int depth) {
+    auto newline = [&](int level) {
+        out.push_back('\n');
+        out.append(static_cast<size_t>(2 * level), ' ');
+    };
+    bool inString = false, escaped = false;
+    for (size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        if (inString) {
+            out.push_back(c);
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                out.push_back(c);
+                break;
+            case '{':
+            case '[':
+                out.push_back(c);
+                if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+                    out.push_back(compact[++i]);
+                    break;
+                }
+                newline(++depth);
+                break;
+            case '}':
+            case ']':
+                newline(--depth);
+                out.push_back(c);
+                break;
+            case ',':
+                out.push_back(',');
+                newline(depth);
+                break;
+            case ':':
+                out += ": ";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+}
+
+}  // namespace qm::cli
