@@ -85,11 +85,12 @@ written then.
 
 )help" + std::string(kEncodingHelp) + R"help(
 
-As a git diff driver (textconv) and merge driver, see merge3:
-  .gitattributes:  *.esp diff=tes3 merge=tes3
+As git's diff driver (the JSON of both versions compared line by line):
+  .gitattributes:  *.esp diff=tes3
   .gitconfig:      [diff "tes3"]
-                     textconv = quillmarsh-cli convert --compact
-                   ... (README: "Plugins in git")
+                     textconv = quillmarsh-cli convert
+(git appends the file's name; OUT left out is standard output). See merge3
+for the merge driver.
 
 Examples:
   quillmarsh-cli convert MyMod.esp MyMod.json

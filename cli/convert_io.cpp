@@ -204,6 +204,58 @@ int64_t JsonToPlugin(const ConvertInput& input, TextEncoding encoding, const Byt
     return records;
 }
 
+std::vector<RawRecord> ReadAllRecords(const ConvertInput& input, TextEncoding encoding) {
+    std::vector<RawRecord> records;
+    if (input.IsJson()) {
+        std::string bytes;
+        std::vector<std::string> edited;
+        JsonToPlugin(input, encoding, [&](std::string_view chunk) { bytes += chunk; }, edited);
+        for (size_t at = 0; at < bytes.size();) {
+            const auto* header = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            RawRecord raw{std::string(bytes.data() + at, 4), ReadLittleEndian32(header + 8), RecordFlags(header),
+                          bytes.substr(at + kRecordHeaderSize, static_cast<size_t>(RecordLength(header)) - kRecordHeaderSize)};
+            at += static_cast<size_t>(RecordLength(header));
+            records.push_back(std::move(raw));
+        }
+        return records;
+    }
+    RequireWholeRecords(input);
+    const int64_t size = input.size();
+    for (int64_t offset = 0; offset < size;) {
+        unsigned char header[kRecordHeaderSize];
+        input.ReadSome(offset, reinterpret_cast<char*>(header), sizeof header);
+        RawRecord raw{std::string(reinterpret_cast<const char*>(header), 4), ReadLittleEndian32(header + 8),
+                      RecordFlags(header), std::string(static_cast<size_t>(RecordLength(header)) - kRecordHeaderSize, '\0')};
+        size_t got = 0;
+        while (got < raw.data.size()) {
+            const size_t n = input.ReadSome(offset + static_cast<int64_t>(kRecordHeaderSize + got), raw.data.data() + got,
+                                            raw.data.size() - got);
+            if (n == 0)
+                throw CommandFailure(Quoted(input.name()) + " changed while it was read");
+            got += n;
+        }
+        offset += static_cast<int64_t>(kRecordHeaderSize + raw.data.size());
+        records.push_back(std::move(raw));
+    }
+    return records;
+}
+
+std::string RecordsAsJson(const std::vector<RawRecord>& records, TextEncoding encoding, bool compact) {
+    std::string out = compact ? "[" : "[\n  ", text;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out += compact ? "," : ",\n  ";
+        text.clear();
+        AppendLosslessRecordJson(text, records[i], encoding);
+        if (compact)
+            out += text;
+        else
+            AppendIndented(out, text, 1);
+    }
+    out += compact ? "]\n" : "\n]\n";
+    return records.empty() ? "[]\n" : out;
+}
+
 int64_t WriteOutputOf(const std::string& out, bool force, ConvertInput& input,
                       const std::function<int64_t(const ByteSink&)>& produce) {
     if (out == "-") {

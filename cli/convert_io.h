@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/text_encoding.h"
+#include "cli/plugin_json.h"
 #include "platform/file.h"
 
 namespace qm::cli {
@@ -44,6 +45,11 @@ int64_t PluginToJson(const ConvertInput& input, TextEncoding encoding, bool comp
 // `edited` gets a line for each record written from its edited fields.
 int64_t JsonToPlugin(const ConvertInput& input, TextEncoding encoding, const ByteSink& sink,
                      std::vector<std::string>& edited);
+
+// Every record of IN, a plugin or JSON. Throws CommandFailure naming IN.
+std::vector<RawRecord> ReadAllRecords(const ConvertInput& input, TextEncoding encoding);
+// The records as JSON text (the form, indented unless `compact`).
+std::string RecordsAsJson(const std::vector<RawRecord>& records, TextEncoding encoding, bool compact);
 
 // Runs `produce` into OUT (beside, then replaced) or, for "-", into
 // standard output, whole or not at all. Returns what `produce` returns.
