@@ -7,6 +7,7 @@
 #include "cli/blob_text.h"
 #include "cli/record_from_json.h"
 #include "cli/record_json.h"
+#include "cli/tes3conv_form.h"
 #include "records/decoded_record.h"
 #include "records/record_header.h"
 #include "records/subrecord_order.h"
@@ -20,9 +21,15 @@ constexpr std::string_view kHeaderWordKey = "qm_header_word";
 constexpr std::string_view kTextEndsKey = "qm_text_ends";
 constexpr std::string_view kDataKey = "qm_data";
 
+// The record its fields make, tes3conv's shapes read as ours.
+BuiltRecord BuildFromFields(const json& object, const RecordBuildOptions& options) {
+    const std::optional<json> ours = FromTes3convShapes(object);
+    return RecordFromJson(ours ? *ours : object, options);
+}
+
 bool Gives(const json& object, const RecordBuildOptions& options, const RawRecord& record) {
     try {
-        const BuiltRecord built = RecordFromJson(object, options);
+        const BuiltRecord built = BuildFromFields(object, options);
         return built.tag == record.tag && built.flags == record.flags && built.data == record.data;
     } catch (const JsonFieldError&) {
         return false;
@@ -138,7 +145,7 @@ RecordFromJsonResult LosslessRecordFromJson(const json& object, TextEncoding enc
             result.fromFields = true;
         }
     }
-    const BuiltRecord built = RecordFromJson(object, options);
+    const BuiltRecord built = BuildFromFields(object, options);
     result.record = RawRecord{built.tag, headerWord, built.flags, built.data};
     return result;
 }

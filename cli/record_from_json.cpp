@@ -264,6 +264,11 @@ void EncodeField(const FieldSpec& spec, const json& holder, const std::string& p
         AppendWord(out, word, spec.width);
         return;
     }
+    if (spec.name == "padding" && !Has(holder, spec.name)) {
+        // tes3conv leaves padding out: zeros.
+        out.append(size_t{spec.width} * (spec.count ? spec.count : 1), '\0');
+        return;
+    }
     const json& value = Member(holder, spec.name, path);
     const std::string fieldPath = Join(path, spec.name);
     if (spec.count == 1) {
@@ -364,6 +369,8 @@ private:
     static size_t KeysPresent(const SubrecordSpec& spec, const json& holder) {
         size_t n = 0;
         for (const FieldSpec& field : spec.fields) {
+            if (field.name == "padding")
+                continue;
             if (!Has(holder, FirstKey(field)))
                 return 0;
             ++n;

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/plugin_generator.h"
+#include "cli/blob_text.h"
 #include "cli/cli_runner.h"
+#include "cli/record_json.h"
 #include "support/cleaning_fixtures.h"
 #include "support/plugin_builder.h"
 
@@ -195,6 +197,75 @@ TEST_F(ConvertTest, JsonHasTheFormsKeysEnumerationNamesAndFlagTexts) {
     }
     EXPECT_TRUE(interior);
     EXPECT_EQ(seen.size(), 43u);  // every type the game knows
+}
+
+// tes3conv's own JSON: 0.4.1 (zstd blobs, a global's typed value, numeric
+// condition slots, temporary references) and the older shapes (blobs as
+// they are, global_type, quest states as objects).
+TEST_F(ConvertTest, Tes3convJsonOfOldAndNewVersionsBuildsTheExpectedPlugin) {
+    const std::string bytecode = "\x01\x02\x03\x04\x05"s, variables = "x\0y\0"s;
+    auto counted = [](const std::string& bytes) { return Le32(static_cast<uint32_t>(bytes.size())) + bytes; };
+    auto script = [&](const std::string& variablesBlob, const std::string& bytecodeBlob) {
+        return R"({"type":"Script","flags":"","id":"s","header":{"num_shorts":1,"num_longs":0,"num_floats":0,)"
+               R"("bytecode_length":5,"variables_length":4},"variables":")" + variablesBlob + R"(","bytecode":")" +
+               bytecodeBlob + R"(","text":"begin s"})";
+    };
+    const std::string header =
+        R"({"type":"Header","flags":"","version":1.3,"file_type":"Esp","author":"me","description":"d","num_objects":4,)"
+        R"("masters":[["Morrowind.esm",79837557]]})";
+    const std::string newer =
+        "[" + header + R"(,{"type":"GlobalVariable","flags":"","id":"g","value":{"type":"Short","data":3}},)" +
+        script(cli::Base64(cli::Zstd(counted(variables))), cli::Base64(cli::Zstd(counted(bytecode)))) +
+        R"(,{"type":"LeveledItem","flags":"","id":"loot","leveled_item_flags":"CALCULATE_FOR_EACH_ITEM","chance_none":10,)"
+        R"("items":[["axe",1],["bow",3]]})"
+        R"(,{"type":"Cell","flags":"","name":"Inside","data":{"flags":"IS_INTERIOR","grid":[0,0]},"references":[)"
+        R"({"mast_index":0,"refr_index":1,"id":"door","temporary":false,"translation":[1.0,0.0,0.0],"rotation":[0.0,0.0,0.0]},)"
+        R"({"mast_index":0,"refr_index":2,"id":"chair","temporary":true,"translation":[2.0,0.0,0.0],"rotation":[0.0,0.0,0.0]}]})"
+        R"(,{"type":"Npc","flags":"","id":"guard","npc_flags":"AUTO_CALCULATE","blood_type":0,)"
+        R"("data":{"level":5,"disposition":50,"reputation":0,"rank":0,"gold":10}})"
+        R"(,{"type":"DialogueInfo","flags":"","id":"1","prev_id":"","next_id":"",)"
+        R"("data":{"dialogue_type":"Journal","disposition":0,"speaker_rank":-1,"speaker_sex":"Any","player_rank":-1},)"
+        R"("quest_state":"Finished"}])";
+    const std::string older =
+        "[" + header + R"(,{"type":"GlobalVariable","flags":"","id":"g","global_type":"Short","value":3.0},)" +
+        script(cli::Base64(counted(variables)), cli::Base64(counted(bytecode))) +
+        R"(,{"type":"LeveledItem","flags":"","id":"loot","leveled_item_flags":"CALCULATE_FOR_EACH_ITEM","chance_none":10,)"
+        R"("items":[["axe",1],["bow",3]]})"
+        R"(,{"type":"Cell","flags":"","name":"Inside","data":{"flags":"IS_INTERIOR","grid":[0,0]},"references":[)"
+        R"({"mast_index":0,"refr_index":1,"id":"door","temporary":false,"translation":[1,0,0],"rotation":[0,0,0]},)"
+        R"({"mast_index":0,"refr_index":2,"id":"chair","temporary":true,"translation":[2,0,0],"rotation":[0,0,0]}]})"
+        R"(,{"type":"Npc","flags":"","id":"guard","npc_flags":"AUTO_CALCULATE","blood_type":0,)"
+        R"("data":{"level":5,"disposition":50,"reputation":0,"rank":0,"gold":10}})"
+        R"(,{"type":"DialogueInfo","flags":"","id":"1","prev_id":"","next_id":"",)"
+        R"("data":{"dialogue_type":"Journal","disposition":0,"speaker_rank":-1,"speaker_sex":"Any","player_rank":-1},)"
+        R"("quest_state":{"type":"Finished"}}])";
+    std::string hedr = F32(1.3f) + Le32(0) + Padded("me", 32) + Padded("d", 256) + Le32(4);
+    const std::string expected =
+        Record("TES3", {{"HEDR", hedr}, {"MAST", Z("Morrowind.esm")}, {"DATA", Le32(79837557) + Le32(0)}}) +
+        Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "s"s}, {"FLTV", F32(3.0f)}}) +
+        Record("SCPT", {{"SCHD", Padded("s", 32) + Le32(1) + Le32(0) + Le32(0) + Le32(5) + Le32(4)},
+                        {"SCVR", variables}, {"SCDT", bytecode}, {"SCTX", "begin s"s}}) +
+        Record("LEVI", {{"NAME", Z("loot")}, {"DATA", Le32(1)}, {"NNAM", "\x0a"s}, {"INDX", Le32(2)},
+                        {"INAM", Z("axe")}, {"INTV", Le16(1)}, {"INAM", Z("bow")}, {"INTV", Le16(3)}}) +
+        Record("CELL", {{"NAME", Z("Inside")}, {"DATA", Le32(1) + Le32(0) + Le32(0)},
+                        {"FRMR", Le32(1)}, {"NAME", Z("door")}, {"DATA", Placement(1)},
+                        {"NAM0", Le32(1)},
+                        {"FRMR", Le32(2)}, {"NAME", Z("chair")}, {"DATA", Placement(2)}}) +
+        Record("NPC_", {{"NAME", Z("guard")}, {"NPDT", Le16(5) + "\x32\0\0\0\0\0"s + Le32(10)}, {"FLAG", Le32(0x10)}}) +
+        Record("INFO", {{"INAM", Z("1")}, {"PNAM", Z("")}, {"NNAM", Z("")},
+                        {"DATA", Le32(4) + Le32(0) + "\xff\xff\xff\0"s}, {"QSTF", "\x01"s}});
+    for (const std::string& text : {newer, older}) {
+        const CliRun run = FromJson(text);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string built = ReadFile(out_);
+        EXPECT_TRUE(built == expected);
+        // Record by record, for a readable failure.
+        for (size_t at = 0; at < std::min(built.size(), expected.size());) {
+            const size_t length = 16 + ReadLe32(expected, at + 4);
+            EXPECT_EQ(built.substr(at, length), expected.substr(at, length)) << "at " << at;
+            at += length;
+        }
+    }
 }
 
 TEST_F(ConvertTest, EditedFieldsAreWrittenAndTheRecordsNamed) {
