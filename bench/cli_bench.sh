@@ -7,6 +7,7 @@
 #                                                       (clean flushes OUT to the device too)
 #   merge FILE FILE2 -o OUT                    against  cat FILE FILE2 > OUT && sync OUT
 #   dirty FILE --master M, clean --dirty       against  list --summary of both files (a scan of both)
+#   convert FILE OUT.json, convert JSON OUT     against  list --json > /dev/null
 #
 # Usage: bench/cli_bench.sh [SIZE_MB...]   (default: 10 100 400)
 #
@@ -133,6 +134,11 @@ for size in "${sizes[@]}"; do
     -- "$cli" list "$plugin" --summary
   pair "list --json" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
     -- "$cli" list "$plugin" --json
+  pair "convert to JSON" "list --json" "$runs" -- sh -c '"$1" list "$2" --json > /dev/null' _ "$cli" "$plugin" \
+    -- "$cli" convert "$plugin" "$work/p$size.json" --force
+  pair "convert JSON to plugin" "list --json" "$runs" -- sh -c '"$1" list "$2" --json > /dev/null' _ "$cli" "$plugin" \
+    -- "$cli" convert "$work/p$size.json" "$work/back$size.esp" --force
+  rm -f "$work/p$size.json" "$work/back$size.esp"
   pair "clean --delete (3 runs, 12k records)" "dd conv=fsync" "$runs" \
     -- dd if="$plugin" of="$out" bs=1M conv=fsync status=none \
     -- "$cli" clean "$plugin" --delete "$seqs" -o "$out"
