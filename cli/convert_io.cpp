@@ -1,6 +1,9 @@
 #include "cli/convert_io.h"
 
 #include <cstdio>
+#include <cstring>
+#include <future>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -15,12 +18,47 @@
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "platform/standard_input.h"
+#include "platform/usable_cpus.h"
 #include "records/record_header.h"
 
 namespace qm::cli {
 namespace {
 
 constexpr size_t kFlushBytes = size_t{1} << 20;
+// Records are converted in batches of about this many bytes, each batch's
+// records shared among the usable CPUs, the results written in order: the
+// memory a conversion holds is a few batches, whatever the file's size.
+constexpr size_t kBatchBytes = size_t{8} << 20;
+
+// Runs work(first, end) over [0, count) in slices, one per worker, and
+// waits for all. Slices are whole records, so each result stays in order.
+void InSlices(size_t count, const std::function<void(size_t first, size_t end)>& work) {
+    const size_t workers = std::max<size_t>(1, std::min<size_t>(UsableCpuCount(), 8));
+    if (workers == 1 || count < 2 * workers) {
+        work(0, count);
+        return;
+    }
+    const size_t slice = (count + workers - 1) / workers;
+    std::vector<std::future<void>> running;
+    for (size_t first = slice; first < count; first += slice)
+        running.push_back(std::async(std::launch::async, work, first, std::min(count, first + slice)));
+    std::exception_ptr failure;
+    try {
+        work(0, std::min(count, slice));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& task : running) {
+        try {
+            task.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 std::string Quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
 
@@ -109,48 +147,153 @@ void RequireWholeRecords(const ConvertInput& input) {
     }
 }
 
-int64_t PluginToJson(const ConvertInput& input, TextEncoding encoding, bool compact, const ByteSink& sink) {
+// The records of IN from `offset` on, read in one block of about
+// kBatchBytes (a record larger than that alone).
+std::vector<RawRecord> ReadBatch(const ConvertInput& input, int64_t& offset) {
     const int64_t size = input.size();
-    std::string out = compact ? "[" : "[\n  ";
-    std::string record, text;
-    int64_t offset = 0, records = 0;
+    std::string block(static_cast<size_t>(std::min<int64_t>(size - offset, static_cast<int64_t>(kBatchBytes))), '\0');
+    auto readExact = [&](int64_t at, char* to, size_t n) {
+        for (size_t got = 0; got < n;) {
+            const size_t read = input.ReadSome(at + static_cast<int64_t>(got), to + got, n - got);
+            if (read == 0)
+                throw CommandFailure(Quoted(input.name()) + " changed while it was read");
+            got += read;
+        }
+    };
+    readExact(offset, block.data(), block.size());
+    std::vector<RawRecord> batch;
+    size_t at = 0;
     while (offset < size) {
+        if (at + kRecordHeaderSize > block.size() && !batch.empty())
+            break;
         unsigned char header[kRecordHeaderSize];
-        input.ReadSome(offset, reinterpret_cast<char*>(header), sizeof header);
-        RawRecord raw;
+        if (at + kRecordHeaderSize <= block.size())
+            std::memcpy(header, block.data() + at, kRecordHeaderSize);
+        else
+            readExact(offset, reinterpret_cast<char*>(header), kRecordHeaderSize);
+        const size_t length = static_cast<size_t>(RecordLength(header));
+        if (at + length > block.size() && !batch.empty())
+            break;
+        RawRecord& raw = batch.emplace_back();
         raw.tag.assign(reinterpret_cast<const char*>(header), 4);
         raw.headerWord = ReadLittleEndian32(header + 8);
         raw.flags = RecordFlags(header);
-        raw.data.resize(static_cast<size_t>(RecordLength(header)) - kRecordHeaderSize);
-        size_t got = 0;
-        while (got < raw.data.size()) {
-            const size_t n = input.ReadSome(offset + static_cast<int64_t>(kRecordHeaderSize + got), raw.data.data() + got,
-                                            raw.data.size() - got);
-            if (n == 0)
-                throw CommandFailure(Quoted(input.name()) + " changed while it was read");
-            got += n;
+        if (at + length <= block.size()) {
+            raw.data.assign(block.data() + at + kRecordHeaderSize, length - kRecordHeaderSize);
+        } else {
+            raw.data.resize(length - kRecordHeaderSize);
+            readExact(offset + static_cast<int64_t>(kRecordHeaderSize), raw.data.data(), raw.data.size());
         }
-        offset += static_cast<int64_t>(kRecordHeaderSize + raw.data.size());
-        if (records > 0)
-            out += compact ? "," : ",\n  ";
-        text.clear();
-        AppendLosslessRecordJson(text, raw, encoding);
-        if (compact)
-            out += text;
-        else
-            AppendIndented(out, text, 1);
-        ++records;
-        if (out.size() >= kFlushBytes) {
-            sink(out);
-            out.clear();
-        }
+        at += length;
+        offset += static_cast<int64_t>(length);
     }
+    return batch;
+}
+
+int64_t PluginToJson(const ConvertInput& input, TextEncoding encoding, bool compact, const ByteSink& sink) {
+    const int64_t size = input.size();
+    std::string out = compact ? "[" : "[\n  ";
+    int64_t offset = 0, records = 0;
+    auto convert = [&](std::vector<RawRecord> batch) {
+        std::vector<std::string> texts(batch.size());
+        InSlices(batch.size(), [&](size_t first, size_t end) {
+            std::string text;
+            for (size_t i = first; i < end; ++i) {
+                text.clear();
+                AppendLosslessRecordJson(text, batch[i], encoding);
+                if (compact)
+                    texts[i] = std::move(text);
+                else
+                    AppendIndented(texts[i], text, 1);
+            }
+        });
+        return texts;
+    };
+    // Each batch is converted while the next is read and the last written.
+    std::future<std::vector<std::string>> converting;
+    auto write = [&](std::vector<std::string> texts) {
+        for (const std::string& text : texts) {
+            if (records > 0)
+                out += compact ? "," : ",\n  ";
+            out += text;
+            ++records;
+            if (out.size() >= kFlushBytes) {
+                sink(out);
+                out.clear();
+            }
+        }
+    };
+    while (offset < size) {
+        std::vector<RawRecord> batch = ReadBatch(input, offset);
+        std::vector<std::string> done;
+        const bool pending = converting.valid();
+        if (pending)
+            done = converting.get();
+        converting = std::async(std::launch::async, convert, std::move(batch));
+        if (pending)
+            write(std::move(done));
+    }
+    if (converting.valid())
+        write(converting.get());
     out += compact ? "]\n" : "\n]\n";
     if (records == 0)
         out = "[]\n";
     sink(out);
     return records;
 }
+
+namespace {
+
+// One element of a JSON array of records, and the record built from it.
+struct Element {
+    std::string text;
+    int64_t line = 0, column = 0;
+    std::string bytes;                 // the record built
+    std::optional<std::string> note;   // written from edited fields
+    std::optional<std::string> error;  // why it could not be built
+};
+
+void BuildElement(Element& element, int64_t index, TextEncoding encoding) {
+    nlohmann::json object;
+    try {
+        object = nlohmann::json::parse(element.text);
+    } catch (const nlohmann::json::parse_error& e) {
+        int64_t line = element.line, column = element.column;
+        for (size_t at = 0; at + 1 < e.byte && at < element.text.size(); ++at) {
+            const unsigned char c = static_cast<unsigned char>(element.text[at]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        std::string what = e.what();
+        if (const size_t colon = what.find(": ", what.find("]")); colon != std::string::npos)
+            what = what.substr(colon + 2);
+        element.error =
+            "line " + std::to_string(line) + ", column " + std::to_string(column) + ": malformed JSON (" + what + ")";
+        return;
+    }
+    auto name = [&] {
+        const auto type = object.is_object() ? object.find("type") : object.end();
+        std::string text = "record " + std::to_string(index);
+        if (type != object.end() && type->is_string())
+            text += " (" + type->get<std::string>() + " \"" + JsonRecordName(object) + "\")";
+        return text + " at line " + std::to_string(element.line);
+    };
+    try {
+        const RecordFromJsonResult result = LosslessRecordFromJson(object, encoding);
+        if (result.fromFields)
+            element.note = name() + ": written from its edited fields";
+        AppendRecordBytes(element.bytes, result.record);
+    } catch (const JsonFieldError& e) {
+        element.error = name() + ": " + e.what();
+    }
+    element.text = std::string();
+}
+
+}  // namespace
 
 int64_t JsonToPlugin(const ConvertInput& input, TextEncoding encoding, const ByteSink& sink,
                      std::vector<std::string>& edited) {
@@ -160,46 +303,76 @@ int64_t JsonToPlugin(const ConvertInput& input, TextEncoding encoding, const Byt
         offset += static_cast<int64_t>(got);
         return got;
     });
-    std::string element, out;
+    std::string out;
     int64_t records = 0;
-    try {
-        while (reader.Next(element)) {
-            nlohmann::json object;
-            try {
-                object = nlohmann::json::parse(element);
-            } catch (const nlohmann::json::parse_error& e) {
-                const auto [line, column] = reader.PositionIn(element, e.byte > 0 ? e.byte - 1 : 0);
-                std::string what = e.what();
-                if (const size_t colon = what.find(": ", what.find("]")); colon != std::string::npos)
-                    what = what.substr(colon + 2);
-                throw CommandFailure(Quoted(input.name()) + ": line " + std::to_string(line) + ", column " +
-                                     std::to_string(column) + ": malformed JSON (" + what + ")");
+    bool more = true;
+    // The elements of the next batch, their texts only.
+    auto readBatch = [&] {
+        std::vector<Element> batch;
+        size_t bytes = 0;
+        try {
+            while (more && bytes < kBatchBytes) {
+                Element element;
+                if (!reader.Next(element.text)) {
+                    more = false;
+                    break;
+                }
+                element.line = reader.line();
+                element.column = reader.column();
+                bytes += element.text.size();
+                batch.push_back(std::move(element));
             }
-            auto name = [&] {
-                const auto type = object.is_object() ? object.find("type") : object.end();
-                std::string text = "record " + std::to_string(records);
-                if (type != object.end() && type->is_string())
-                    text += " (" + type->get<std::string>() + " \"" + JsonRecordName(object) + "\")";
-                return text + " at line " + std::to_string(reader.line());
-            };
-            RecordFromJsonResult result;
-            try {
-                result = LosslessRecordFromJson(object, encoding);
-            } catch (const JsonFieldError& e) {
-                throw CommandFailure(Quoted(input.name()) + ": " + name() + ": " + e.what());
+        } catch (const JsonSyntaxError& e) {
+            // The records before it are checked first: the first fault is named.
+            batch.push_back(Element{});
+            batch.back().error = e.message;
+            more = false;
+        }
+        return batch;
+    };
+    auto build = [&](std::vector<Element> batch, int64_t firstIndex) {
+        InSlices(batch.size(), [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) {
+                Element& element = batch[i];
+                if (element.error)
+                    continue;
+                const int64_t index = firstIndex + static_cast<int64_t>(i);
+                BuildElement(element, index, encoding);
             }
-            if (result.fromFields)
-                edited.push_back(name() + ": written from its edited fields");
-            AppendRecordBytes(out, result.record);
+        });
+        return batch;
+    };
+    auto write = [&](std::vector<Element> batch) {
+        for (Element& element : batch) {
+            if (element.error)
+                throw CommandFailure(Quoted(input.name()) + ": " + *element.error);
+            if (element.note)
+                edited.push_back(*element.note);
+            out += element.bytes;
             ++records;
             if (out.size() >= kFlushBytes) {
                 sink(out);
                 out.clear();
             }
         }
-    } catch (const JsonSyntaxError& e) {
-        throw CommandFailure(Quoted(input.name()) + ": " + e.message);
+    };
+    // Each batch is built while the next is read and the last written.
+    std::future<std::vector<Element>> building;
+    int64_t read = 0;
+    while (more) {
+        std::vector<Element> batch = readBatch();
+        const size_t count = batch.size();
+        std::vector<Element> done;
+        const bool pending = building.valid();
+        if (pending)
+            done = building.get();
+        building = std::async(std::launch::async, build, std::move(batch), read);
+        read += static_cast<int64_t>(count);
+        if (pending)
+            write(std::move(done));
     }
+    if (building.valid())
+        write(building.get());
     sink(out);
     return records;
 }

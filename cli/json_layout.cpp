@@ -87,25 +87,43 @@ bool JsonArrayReader::Next(std::string& element) {
     element.clear();
     int depth = 0;
     bool inString = false, escaped = false;
+    // Whole stretches of the buffer at a time; lines and columns counted after.
     for (;;) {
-        const int c = Get();
-        if (c < 0)
+        if (Peek() < 0)
             Fail(inString ? "the text ends inside a string" : "the text ends inside a record");
-        element.push_back(static_cast<char>(c));
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
+        const char* from = buffer_.data() + at_;
+        const char* end = buffer_.data() + buffer_.size();
+        const char* p = from;
+        bool closed = false;
+        while (p < end) {
+            const char c = *p++;
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                closed = true;
+                break;
+            }
         }
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-            ++depth;
-        else if ((c == '}' || c == ']') && --depth == 0)
+        element.append(from, static_cast<size_t>(p - from));
+        at_ += static_cast<size_t>(p - from);
+        for (const char* q = from; q < p; ++q) {
+            if (*q == '\n') {
+                ++line_;
+                column_ = 1;
+            } else if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80) {
+                ++column_;
+            }
+        }
+        if (closed)
             return true;
     }
 }
