@@ -29,6 +29,10 @@ struct ConvertOptions {
     bool force = false;
 };
 
+std::string FileName(const std::string& path) {
+    return path == "-" ? std::string("standard input") : PathText(PathFromText(path).filename());
+}
+
 void RunConvert(const ConvertOptions& options) {
     const bool toStdout = options.out == "-";
     if (!toStdout)
@@ -42,16 +46,16 @@ void RunConvert(const ConvertOptions& options) {
         for (const std::string& line : edited)
             PrintError(line);
         if (!toStdout)
-            PrintLine("Converted " + options.in + " to " + options.out + ": " + RecordsText(records) +
+            PrintLine("Converted " + FileName(options.in) + " to " + FileName(options.out) + ": " + RecordsText(records) +
                       (edited.empty() ? "" : ", " + std::to_string(edited.size()) + " written from edited fields"));
         return;
     }
     RequireWholeRecords(input);
     const int64_t records = WriteOutputOf(options.out, options.force, input, [&](const ByteSink& sink) {
         return PluginToJson(input, options.encoding, options.compact, sink);
-    });
+    }, /*cannotFail=*/true);
     if (!toStdout)
-        PrintLine("Converted " + options.in + " to " + options.out + ": " + RecordsText(records));
+        PrintLine("Converted " + FileName(options.in) + " to " + FileName(options.out) + ": " + RecordsText(records));
 }
 
 }  // namespace

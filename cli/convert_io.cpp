@@ -430,7 +430,11 @@ std::string RecordsAsJson(const std::vector<RawRecord>& records, TextEncoding en
 }
 
 int64_t WriteOutputOf(const std::string& out, bool force, ConvertInput& input,
-                      const std::function<int64_t(const ByteSink&)>& produce) {
+                      const std::function<int64_t(const ByteSink&)>& produce, bool cannotFail) {
+    if (out == "-" && cannotFail) {
+        StandardOutput stdoutText;
+        return produce([&](std::string_view bytes) { stdoutText.Write(bytes); });
+    }
     if (out == "-") {
         // Held whole, so that a failure midway writes nothing.
         std::string held;

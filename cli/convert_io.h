@@ -52,9 +52,10 @@ std::vector<RawRecord> ReadAllRecords(const ConvertInput& input, TextEncoding en
 std::string RecordsAsJson(const std::vector<RawRecord>& records, TextEncoding encoding, bool compact);
 
 // Runs `produce` into OUT (beside, then replaced) or, for "-", into
-// standard output, whole or not at all. Returns what `produce` returns.
+// standard output: held until whole, unless `cannotFail` (JSON of a plugin
+// already checked whole), which streams. Returns what `produce` returns.
 int64_t WriteOutputOf(const std::string& out, bool force, ConvertInput& input,
-                      const std::function<int64_t(const ByteSink&)>& produce);
+                      const std::function<int64_t(const ByteSink&)>& produce, bool cannotFail = false);
 
 void PrintError(const std::string& line);
 

@@ -199,11 +199,13 @@ void RunMerge3(const Merge3Options& options) {
         PrintError(line);
     if (!outcome.conflicts.empty())
         throw CommandFailure(std::to_string(outcome.conflicts.size()) + " conflicting change" +
-                             (outcome.conflicts.size() == 1 ? "" : "s") + "; " + options.output.path +
+                             (outcome.conflicts.size() == 1 ? "" : "s") + "; " +
+                             PathText(PathFromText(options.output.path).filename()) +
                              " holds ours for them");
-    ReportWritten(options.output, "Merged " + options.theirs + " into " + options.ours + ": " +
+    ReportWritten(options.output, "Merged " + PathText(PathFromText(options.theirs).filename()) + " into " +
+                                      PathText(PathFromText(options.ours).filename()) + ": " +
                                       RecordsText(static_cast<int64_t>(outcome.records.size())) + " in " +
-                                      options.output.path);
+                                      PathText(PathFromText(options.output.path).filename()));
 }
 
 }  // namespace
