@@ -3,6 +3,7 @@
 // record and field with nothing written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -266,6 +267,26 @@ TEST_F(ConvertTest, Tes3convJsonOfOldAndNewVersionsBuildsTheExpectedPlugin) {
             at += length;
         }
     }
+}
+
+TEST_F(ConvertTest, StandardInputAndOutputAndAByteOrderMark) {
+    const std::string plugin = HeaderRecord("me", "x") + Record("STAT", {{"NAME", Z("rock")}, {"MODL", Z("a.nif")}});
+    const std::filesystem::path in = folder_ / "in.esp";
+    WriteFile(in, plugin);
+    const CliRun toJson = RunCli({"convert", in.string()});  // OUT left out: standard output
+    ASSERT_EQ(toJson.status, 0) << toJson.err;
+    EXPECT_EQ(toJson.out.substr(0, 4), "[\n  ");
+    // JSON after a byte-order mark and white space is JSON.
+    ASSERT_EQ(FromJson("\xEF\xBB\xBF \n" + toJson.out).status, 0);
+    EXPECT_TRUE(ReadFile(out_) == plugin);
+#ifndef _WIN32
+    const std::filesystem::path json = folder_ / "piped.json", back = folder_ / "piped.esp";
+    WriteFile(json, toJson.out);
+    const std::string command = "'" + std::string(QUILLMARSH_CLI_PATH) + "' convert - - < '" + json.string() + "' > '" +
+                                back.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(ReadFile(back) == plugin);
+#endif
 }
 
 TEST_F(ConvertTest, EditedFieldsAreWrittenAndTheRecordsNamed) {
