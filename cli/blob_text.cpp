@@ -88,7 +88,7 @@ std::optional<std::string> Unzstd(std::string_view frame) {
 
 std::string Zstd(std::string_view bytes) {
     std::string out(ZSTD_compressBound(bytes.size()), '\0');
-    const size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), ZSTD_CLEVEL_DEFAULT);
+    const size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 1);
     out.resize(ZSTD_isError(size) ? 0 : size);
     return out;
 }

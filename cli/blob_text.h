@@ -15,7 +15,7 @@ std::optional<std::string> FromBase64(std::string_view text);
 bool IsZstdFrame(std::string_view bytes);
 // The bytes a zstd frame holds; nothing when it does not decompress.
 std::optional<std::string> Unzstd(std::string_view frame);
-// The bytes in one zstd frame (the library's default level).
+// The bytes in one zstd frame (level 1: the kept bytes of a record, made fast).
 std::string Zstd(std::string_view bytes);
 
 }  // namespace qm::cli

@@ -1,5 +1,7 @@
 #include "cli/json_layout.h"
 
+#include <algorithm>
+
 namespace qm::cli {
 
 int JsonArrayReader::Peek() {
@@ -147,24 +149,20 @@ void AppendIndented(std::string& out, std::string_view compact, int depth) {
         out.push_back('\n');
         out.append(static_cast<size_t>(2 * level), ' ');
     };
-    bool inString = false, escaped = false;
+    out.reserve(out.size() + compact.size() * 2);
     for (size_t i = 0; i < compact.size(); ++i) {
         const char c = compact[i];
-        if (inString) {
-            out.push_back(c);
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
         switch (c) {
-            case '"':
-                inString = true;
-                out.push_back(c);
+            case '"': {
+                // The string whole, up to its closing quote.
+                size_t end = i + 1;
+                while (end < compact.size() && compact[end] != '"')
+                    end += compact[end] == '\\' ? 2 : 1;
+                end = std::min(end, compact.size() - 1);
+                out.append(compact.substr(i, end - i + 1));
+                i = end;
                 break;
+            }
             case '{':
             case '[':
                 out.push_back(c);
@@ -186,8 +184,14 @@ void AppendIndented(std::string& out, std::string_view compact, int depth) {
             case ':':
                 out += ": ";
                 break;
-            default:
-                out.push_back(c);
+            default: {
+                // A number or a literal, to the next separator.
+                size_t end = i;
+                while (end < compact.size() && compact[end] != ',' && compact[end] != '}' && compact[end] != ']')
+                    ++end;
+                out.append(compact.substr(i, end - i));
+                i = end - 1;
+            }
         }
     }
 }
