@@ -289,6 +289,8 @@ void BuildElement(Element& element, int64_t index, TextEncoding encoding) {
         AppendRecordBytes(element.bytes, result.record);
     } catch (const JsonFieldError& e) {
         element.error = name() + ": " + e.what();
+    } catch (const nlohmann::json::exception& e) {
+        element.error = name() + ": " + e.what();
     }
     element.text = std::string();
 }

@@ -33,6 +33,8 @@ bool Gives(const json& object, const RecordBuildOptions& options, const RawRecor
         return built.tag == record.tag && built.flags == record.flags && built.data == record.data;
     } catch (const JsonFieldError&) {
         return false;
+    } catch (const nlohmann::json::exception&) {
+        return false;
     }
 }
 
