@@ -44,6 +44,15 @@ std::string List(const std::vector<std::pair<std::string, uint16_t>>& entries) {
     }
     return Record("LEVI", subs);
 }
+std::string Cell(const std::vector<std::pair<uint32_t, float>>& references) {
+    std::vector<std::pair<std::string, std::string>> subs = {{"NAME", Z("Vault")}, {"DATA", Le32(1) + Le32(0) + Le32(0)}};
+    for (const auto& [number, x] : references) {
+        subs.push_back({"FRMR", Le32(number)});
+        subs.push_back({"NAME", Z("chair")});
+        subs.push_back({"DATA", F32(x) + std::string(20, '\0')});
+    }
+    return Record("CELL", subs);
+}
 std::string Rock(const std::string& id) { return Record("STAT", {{"NAME", Z(id)}, {"MODL", Z("rock.nif")}}); }
 
 class Merge3Test : public ::testing::Test {
@@ -74,6 +83,8 @@ TEST_F(Merge3Test, ChangesOfEachSideAreTakenRecordByRecordAndFieldByField) {
         {"a removal on one side", Rock("a") + Rock("b"), Rock("a"), Rock("a") + Rock("b"), Rock("a")},
         {"inventories by item", Chest({{1, "gold"}, {2, "axe"}}), Chest({{1, "gold"}, {5, "axe"}}),
          Chest({{1, "gold"}, {2, "axe"}, {3, "pick"}}), Chest({{1, "gold"}, {5, "axe"}, {3, "pick"}})},
+        {"a cell's references by their number", Cell({{1, 1.0f}, {2, 2.0f}, {3, 3.0f}}), Cell({{1, 5.0f}, {2, 2.0f}, {3, 3.0f}}),
+         Cell({{1, 1.0f}, {3, 3.0f}, {4, 4.0f}}), Cell({{1, 5.0f}, {3, 3.0f}, {4, 4.0f}})},
         {"leveled entries as a multiset, the count following",
          List({{"axe", 1}, {"sword", 5}}), List({{"axe", 1}, {"sword", 5}, {"bow", 3}}), List({{"sword", 5}, {"mace", 2}}),
          List({{"sword", 5}, {"bow", 3}, {"mace", 2}})},
