@@ -25,7 +25,6 @@ public:
     // Its first text, past white space and a byte-order mark, is '['.
     bool IsJson() const;
     void Close();
-    bool IsStandardInput() const { return memory_; }
 
 private:
     std::string name_;

@@ -130,20 +130,6 @@ bool JsonArrayReader::Next(std::string& element) {
     }
 }
 
-std::pair<int64_t, int64_t> JsonArrayReader::PositionIn(const std::string& element, size_t offset) const {
-    int64_t line = startLine_, column = startColumn_;
-    for (size_t i = 0; i < offset && i < element.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(element[i]);
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((c & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
 void AppendIndented(std::string& out, std::string_view compact, int depth) {
     auto newline = [&](int level) {
         out.push_back('\n');

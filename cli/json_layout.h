@@ -28,8 +28,6 @@ public:
     // Where the last element began (1-based).
     int64_t line() const { return startLine_; }
     int64_t column() const { return startColumn_; }
-    // Line and column of byte `offset` (0-based) of the last element.
-    std::pair<int64_t, int64_t> PositionIn(const std::string& element, size_t offset) const;
 
 private:
     int Peek();
