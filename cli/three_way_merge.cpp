@@ -1,5 +1,6 @@
 #include "cli/three_way_merge.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -131,7 +132,7 @@ private:
         }
         json out = json::array();
         for (const std::string& key : order) {
-            const std::string elementPath = path + "[" + (name == "references" ? key : key) + "]";
+            const std::string elementPath = path + "[" + key + "]";
             const std::optional<json> merged = Value(at(b, key), at(o, key), at(t, key), elementPath, name + "[]");
             if (merged)
                 out.push_back(*merged);
