@@ -9,7 +9,9 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
+#include "cli/encoding_option.h"
 #include "cli/output_file.h"
+#include "cli/setup_reading.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
@@ -34,22 +36,8 @@ struct SortOptions {
     bool json = false;
     bool write = false;
     bool noTrunc = false;
+    std::optional<TextEncoding> encoding;
 };
-
-setup::LoadOrder ReadSortedSetup(const SortOptions& options) {
-    const fs::path path = PathFromText(options.setup);
-    setup::LoadOrder order;
-    try {
-        order = setup::ReadLoadOrder(path, {.checkRecords = true});
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
-    }
-    for (const setup::ConfigNote& note : order.source.notes) {
-        const std::string where = note.line > 0 ? PathText(path) + " line " + std::to_string(note.line) : PathText(path);
-        std::fprintf(stderr, "quillmarsh-cli: warning: %s: %s\n", where.c_str(), note.text.c_str());
-    }
-    return order;
-}
 
 std::string KindTitle(sorting::RuleKind kind) {
     switch (kind) {
@@ -129,8 +117,8 @@ void WriteText(const setup::LoadOrder& order, const SortResult& result, const so
     TextTable table{{"#", Align::Right}, {"Current"}, {"Proposed (* moved)"}};
     for (size_t i = 0; i < order.plugins.size(); ++i) {
         table.Fit(kNumber, std::to_string(i).size());
-        table.Fit(kCurrent, TerminalWidth(order.plugins[i].name));
-        table.Fit(kProposed, 2 + TerminalWidth(order.plugins[i].name));
+        table.Fit(kCurrent, NameWidth(order.plugins[i].name));
+        table.Fit(kProposed, 2 + NameWidth(order.plugins[i].name));
     }
     table.FitLine(options.noTrunc ? SIZE_MAX : TableLineWidth(), {kCurrent, kProposed}, 12);
     table.AppendTitles(out.text());
@@ -138,9 +126,8 @@ void WriteText(const setup::LoadOrder& order, const SortResult& result, const so
         const std::string number = std::to_string(i);
         const size_t proposed = static_cast<size_t>(result.order[i]);
         table.AppendCell(out.text(), kNumber, number, number.size());
-        table.AppendRawCell(out.text(), kCurrent, order.plugins[i].name, TextEncoding::Windows1252);
-        table.AppendRawCell(out.text(), kProposed, (moved[proposed] ? "* " : "  ") + order.plugins[proposed].name,
-                            TextEncoding::Windows1252);
+        table.AppendNameCell(out.text(), kCurrent, order.plugins[i].name);
+        table.AppendNameCell(out.text(), kProposed, (moved[proposed] ? "* " : "  ") + order.plugins[proposed].name);
         out.LineDone();
     }
     out.text().append(result.changed() ? std::to_string(result.moved.size()) + " of " +
@@ -164,7 +151,7 @@ void WriteText(const setup::LoadOrder& order, const SortResult& result, const so
 }
 
 void RunSort(const SortOptions& options) {
-    const setup::LoadOrder order = ReadSortedSetup(options);
+    const setup::LoadOrder order = ReadSetup(options.setup, true, options.encoding);
     std::vector<fs::path> rulesFiles;
     for (const std::string& rules : options.rules)
         rulesFiles.push_back(PathFromText(rules));
@@ -198,7 +185,7 @@ void RunSort(const SortOptions& options) {
     std::optional<sorting::OrderWritten> written;
     if (options.write && bad == 0)
         WriteOutput(true, [&](const AtomicWriteOptions& writeOptions) {
-            written = sorting::WriteLoadOrder(order, result.order, writeOptions);
+            written = sorting::WriteLoadOrder(order, result.order, writeOptions, options.encoding.value_or(kDefaultEncoding));
         });
 
     StandardOutput out;
@@ -235,6 +222,7 @@ void AddSortCommand(CLI::App& app) {
     command->add_flag("--write", options->write, "Put the proposed order into the setup");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long names whole in the table");
     json->excludes(noTrunc);
+    AddEncodingOption(*command, options->encoding, "The code page of a Morrowind.ini (default cp1252)");
     command->footer(R"HELP(
 SETUP is read as load-order reads it. The rules: each --rules FILE, in the
 order given; without --rules, mlox_user.txt then mlox_base.txt from the

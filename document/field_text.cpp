@@ -62,6 +62,8 @@ std::string ElementText(const FieldSpec& spec, const FieldValue& value, uint64_t
         }
         case FieldKind::Flags:
             return FlagsText(spec, word);
+        case FieldKind::Marker:
+            return word == 0 ? "yes" : "yes (stored " + std::to_string(word) + ")";
         case FieldKind::Boolean:
             return word == 0 ? "no" : word == 1 ? "yes" : "yes (" + std::to_string(word) + ")";
         case FieldKind::Text:
@@ -143,6 +145,35 @@ std::string FieldLabel(const records::FieldEntry& entry) {
     if (entry.path.size() >= 6 && entry.path.compare(entry.path.size() - 6, 6, "(rest)") == 0)
         return "Bytes after the fields";
     return "Unknown subrecord";
+}
+
+std::string FieldNote(const records::FieldEntry& entry) {
+    if (!entry.spec || !entry.value)
+        return {};
+    if (entry.spec->kind == FieldKind::Id) {
+        std::string refers(entry.spec->refers);
+        for (size_t at = refers.find(' '); at != std::string::npos; at = refers.find(' ', at + 4))
+            refers.replace(at, 1, " or ");
+        return refers.empty() ? "ID of a record" : "ID of " + refers;
+    }
+    if (entry.spec->kind == FieldKind::Asset) {
+        static constexpr std::string_view kKinds[] = {"file", "mesh", "icon", "texture", "sound", "music", "video"};
+        return std::string(kKinds[static_cast<size_t>(entry.spec->asset)]);
+    }
+    return {};
+}
+
+size_t NextPathDot(std::string_view path, size_t from) {
+    int depth = 0;
+    for (size_t i = from; i < path.size(); ++i) {
+        if (path[i] == '[')
+            ++depth;
+        else if (path[i] == ']')
+            --depth;
+        else if (path[i] == '.' && depth == 0)
+            return i;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace qm

@@ -26,6 +26,8 @@ enum class FieldKind : uint8_t {
     Enumeration,  // an integer whose values have names
     Flags,        // an integer whose bits have names
     Boolean,      // an integer that is true when not zero
+    Marker,       // an integer in a subrecord whose presence is what counts (DELE): true
+                  // wherever it is, its stored number kept
     Id,           // text naming another record, of the types in `refers`
     Asset,        // text naming a file of the data folder, of the kind `asset`
     Bytes,        // `width` bytes, or (width 0) the rest of the subrecord
@@ -113,6 +115,7 @@ enum class Grouping : uint8_t { Own, Starts, Continues };
 struct GroupingState {
     bool inElement = false;
     bool awaiting = false;
+    bool placed = false;
 };
 using GroupingRule = Grouping (*)(GroupingState& state, std::string_view tag);
 

@@ -344,7 +344,11 @@ const std::vector<int>& ReferenceOwners::OfMasters(uint32_t plugin) {
     return masters_[plugin] = std::move(owners);
 }
 
-std::string_view ReferenceOwners::Name(uint32_t owner) const { return owner < names_.size() ? names_[owner] : ""; }
+std::string_view ReferenceOwners::Name(uint32_t owner) const {
+    if (owner >= names_.size())
+        return {};
+    return names_[owner];
+}
 
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                                ReferenceOwners* owners) {
@@ -422,7 +426,8 @@ private:
 }  // namespace
 
 void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
-                        const std::function<void(uint32_t first, const RecordConflict&)>& use) {
+                        const std::function<void(uint32_t first, const RecordConflict&)>& use,
+                        const ConflictOptions& options) {
     // The keys go in batches of a few megabytes: a batch's versions are read
     // at once, then compared key by key in the index's order.
     constexpr size_t kBatchBytes = size_t{8} << 20;
@@ -471,17 +476,20 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
             }
             RecordConflict conflict = CompareVersions(versions, plugins, &owners);
             topics.Fill(key.first, conflict);
+            if (options.fields)
+                conflict.fields = CompareFields(versions, plugins, options.encoding, &owners);
             use(key.first, conflict);
         }
     }
 }
 
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
-                     const std::function<void(const RecordConflict&)>& use) {
-    ForEachConflictKey(order, index, [&](uint32_t, const RecordConflict& conflict) { use(conflict); });
+                     const std::function<void(const RecordConflict&)>& use, const ConflictOptions& options) {
+    ForEachConflictKey(order, index, [&](uint32_t, const RecordConflict& conflict) { use(conflict); }, options);
 }
 
-RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first) {
+RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first,
+                               TextEncoding encoding) {
     PluginReader reader(order);
     std::vector<std::string> copies;
     std::vector<std::string_view> versions;
@@ -495,6 +503,7 @@ RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index,
     std::vector<std::vector<std::optional<std::string_view>>> cells = std::move(table.cells);
     comparison.conflict = ConflictOf(versions, plugins, table);
     TopicNames(index, reader).Fill(first, comparison.conflict);
+    comparison.conflict.fields = CompareFields(versions, plugins, encoding, &owners);
     for (size_t r = 0; r < comparison.conflict.subrecords.size(); ++r) {
         ComparedRow row{comparison.conflict.subrecords[r], {}};
         for (const std::optional<std::string_view>& cell : cells[r])

@@ -100,6 +100,7 @@ SetupSource ParseOpenmwConfig(std::string_view text, const std::filesystem::path
     source.kind = SetupKind::OpenmwConfig;
     source.order = PluginOrder::AsListed;
     std::optional<std::filesystem::path> dataLocal;
+    const char* const start = text.data();
     if (text.starts_with(kUtf8Mark))
         text.remove_prefix(kUtf8Mark.size());
     ForEachLine(text, [&](int number, std::string_view line) {
@@ -125,9 +126,10 @@ SetupSource ParseOpenmwConfig(std::string_view text, const std::filesystem::path
             else
                 dataLocal = FromConfigFolder(folder, *path);
         } else if (key == "content") {
-            if (IsPluginName(value))
+            if (IsPluginName(value)) {
                 source.contentNames.emplace_back(value);
-            else if (!EndsWithIgnoringCase(value, ".omwscripts"))
+                source.contentPlaces.push_back({static_cast<size_t>(value.data() - start), value.size()});
+            } else if (!EndsWithIgnoringCase(value, ".omwscripts"))
                 source.notes.push_back({number, "not a plugin (.esm, .esp, .omwaddon, .omwgame), skipped: " + std::string(value)});
         } else if (key == "fallback-archive") {
             if (!value.empty())
@@ -158,6 +160,7 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
     source.order = PluginOrder::MastersThenDate;
     source.dataFolders.push_back(folder / "Data Files");
     // A file saved with a byte-order mark is UTF-8 whatever the code page.
+    const char* const start = text.data();
     const bool utf8 = text.starts_with(kUtf8Mark);
     if (utf8)
         text.remove_prefix(kUtf8Mark.size());
@@ -198,9 +201,10 @@ SetupSource ParseMorrowindIni(std::string_view text, const std::filesystem::path
         if (value.empty())
             return;
         const std::string name = decoded(value);
-        if (IsPluginName(name))
+        if (IsPluginName(name)) {
             source.contentNames.push_back(name);
-        else
+            source.contentPlaces.push_back({static_cast<size_t>(value.data() - start), value.size()});
+        } else
             source.notes.push_back({number, "not a plugin (.esm, .esp), skipped: " + name});
     });
     return source;

@@ -28,11 +28,20 @@ struct ConfigNote {
     std::string text;
 };
 
+// Where a plugin's name lies in a configuration's bytes (an openmw.cfg's
+// content= value, a Morrowind.ini's GameFileN= value), for rewriting the
+// list in another order.
+struct ContentPlace {
+    size_t offset = 0;
+    size_t length = 0;
+};
+
 struct SetupSource {
     SetupKind kind = SetupKind::Folder;
     std::filesystem::path path;                     // the file or folder given
     std::vector<std::filesystem::path> dataFolders; // where plugins are looked for; a later folder wins
     std::vector<std::string> contentNames;          // the plugins named, in the order listed
+    std::vector<ContentPlace> contentPlaces;        // beside contentNames: where each name lies in the file
     std::vector<std::string> archiveNames;          // the archives named (fallback-archive=, [Archives]), in order
     bool gameArchive = false;                       // Morrowind.bsa loads whether named or not
     bool everyPluginInFolders = false;              // a folder: every plugin found is part of the setup

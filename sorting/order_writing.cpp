@@ -14,46 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// A line of a configuration with its line break, and where its value lies.
-struct ConfigLine {
-    size_t start = 0, end = 0;  // the line, with its break
-    size_t valueStart = 0, valueEnd = 0;
-};
-
-std::vector<ConfigLine> Lines(const std::string& text) {
-    std::vector<ConfigLine> lines;
-    for (size_t at = 0; at < text.size();) {
-        const size_t newline = text.find('\n', at);
-        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
-        lines.push_back({at, end});
-        at = end;
-    }
-    return lines;
-}
-
-// The key and value of `line` (trimmed) when it is "key = value".
-bool KeyAndValue(const std::string& text, ConfigLine& line, std::string& key) {
-    size_t from = line.start, to = line.end;
-    while (from < to && IsSpace(text[from]))
-        ++from;
-    while (to > from && IsSpace(text[to - 1]))
-        --to;
-    const size_t equals = text.find('=', from);
-    if (equals == std::string::npos || equals >= to)
-        return false;
-    size_t keyEnd = equals;
-    while (keyEnd > from && IsSpace(text[keyEnd - 1]))
-        --keyEnd;
-    key = text.substr(from, keyEnd - from);
-    line.valueStart = equals + 1;
-    while (line.valueStart < to && IsSpace(text[line.valueStart]))
-        ++line.valueStart;
-    line.valueEnd = to;
-    return true;
-}
-
 std::string ReadWhole(const fs::path& path) {
     const File file(path, File::Mode::Read);
     std::string text(static_cast<size_t>(file.size()), '\0');
@@ -69,77 +29,36 @@ void WriteIfChanged(const fs::path& path, const std::string& old, const std::str
     written.configurationChanged = true;
 }
 
-// The openmw.cfg's text with its plugin content= lines in the new order.
-std::string OpenmwConfigInOrder(const std::string& text, const std::vector<std::string>& names) {
-    std::string result;
-    std::map<std::string, bool> seen;
-    size_t next = 0;
-    for (ConfigLine line : Lines(text)) {
-        std::string key;
-        const bool setting = text[line.start] != '#' && KeyAndValue(text, line, key);
-        const std::string value = setting ? text.substr(line.valueStart, line.valueEnd - line.valueStart) : "";
-        const bool plugin = setting && text.substr(line.start, line.valueStart - line.start).find('#') == std::string::npos &&
-                            LowerAscii(key) == "content" && setup::IsPluginName(value) && !seen[LowerAscii(value)];
-        if (!plugin || next >= names.size()) {
-            result.append(text, line.start, line.end - line.start);
+// The configuration's text with the names it lists in `names`' order: the
+// place of each plugin's first listing (the one that counts) takes the bytes
+// of the plugin that comes there, as the file holds them (a Morrowind.ini's
+// in its code page); every other byte stays.
+std::string ListedInOrder(const std::string& text, const setup::SetupSource& listed, const std::vector<std::string>& names,
+                          const fs::path& path) {
+    std::vector<setup::ContentPlace> slots;
+    std::map<std::string, std::string_view> bytesOf;  // folded name to its bytes in the file
+    for (size_t i = 0; i < listed.contentNames.size(); ++i) {
+        const std::string folded = LowerAscii(listed.contentNames[i]);
+        if (bytesOf.count(folded))
             continue;
-        }
-        seen[LowerAscii(value)] = true;
-        result.append(text, line.start, line.valueStart - line.start);
-        result.append(names[next++]);
-        result.append(text, line.valueEnd, line.end - line.valueEnd);
+        const setup::ContentPlace& place = listed.contentPlaces[i];
+        bytesOf[folded] = std::string_view(text).substr(place.offset, place.length);
+        slots.push_back(place);
     }
-    return result;
-}
-
-// The Morrowind.ini's text with its [Game Files] plugin lines in the new order.
-std::string MorrowindIniInOrder(const std::string& text, const std::vector<std::string>& names, TextEncoding encoding) {
-    struct Slot {
-        ConfigLine line;
-        std::string raw;
+    const auto changed = [&] {
+        return WriteError("\"" + PathText(path) + "\" has changed since its plugins were read; sort again");
     };
-    std::vector<Slot> slots;
-    std::map<std::string, std::string> rawOf;  // folded name to its bytes in the file
-    bool inGameFiles = false;
-    for (ConfigLine line : Lines(text)) {
-        size_t from = line.start;
-        while (from < line.end && IsSpace(text[from]))
-            ++from;
-        if (from == line.end || text[from] == ';')
-            continue;
-        if (text[from] == '[') {
-            size_t to = line.end;
-            while (to > from && IsSpace(text[to - 1]))
-                --to;
-            inGameFiles = EqualIgnoringAsciiCase(std::string_view(text).substr(from, to - from), "[Game Files]");
-            continue;
-        }
-        std::string key;
-        if (!inGameFiles || !KeyAndValue(text, line, key) || key.size() <= 8 ||
-            !EqualIgnoringAsciiCase(key.substr(0, 8), "GameFile") ||
-            !std::all_of(key.begin() + 8, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const std::string raw = text.substr(line.valueStart, line.valueEnd - line.valueStart);
-        const std::string folded = LowerAscii(DecodeToUtf8(raw, encoding));
-        if (raw.empty() || !setup::IsPluginName(folded) || rawOf.count(folded))
-            continue;
-        rawOf[folded] = raw;
-        slots.push_back({line, raw});
-    }
+    if (slots.size() != names.size())
+        throw changed();
     std::string result;
     size_t copied = 0;
-    for (size_t k = 0; k < slots.size() && k < names.size(); ++k) {
-        const ConfigLine& line = slots[k].line;
-        const auto raw = rawOf.find(LowerAscii(names[k]));
-        result.append(text, copied, line.start - copied);
-        size_t indent = line.start;
-        while (indent < line.end && (text[indent] == ' ' || text[indent] == '\t'))
-            ++indent;
-        result.append(text, line.start, indent - line.start);
-        result.append("GameFile" + std::to_string(k) + "=");
-        result.append(raw != rawOf.end() ? raw->second : names[k]);
-        result.append(text, line.valueEnd, line.end - line.valueEnd);
-        copied = line.end;
+    for (size_t k = 0; k < slots.size(); ++k) {
+        const auto bytes = bytesOf.find(LowerAscii(names[k]));
+        if (bytes == bytesOf.end())
+            throw changed();
+        result.append(text, copied, slots[k].offset - copied);
+        result.append(bytes->second);
+        copied = slots[k].offset + slots[k].length;
     }
     result.append(text, copied, std::string::npos);
     return result;
@@ -214,7 +133,7 @@ void DatesForGroup(const std::vector<const setup::SetupPlugin*>& group, std::vec
 std::vector<DateChange> DatesForOrder(const std::vector<const setup::SetupPlugin*>& plugins) {
     std::vector<const setup::SetupPlugin*> masters, others;
     for (const setup::SetupPlugin* plugin : plugins)
-        if (plugin->found())
+        if (plugin->read)
             (plugin->isMaster ? masters : others).push_back(plugin);
     std::vector<DateChange> changes;
     DatesForGroup(masters, changes);
@@ -232,9 +151,11 @@ OrderWritten WriteLoadOrder(const setup::LoadOrder& setup, const std::vector<int
         plugins.push_back(&setup.plugins[static_cast<size_t>(i)]);
     }
     const fs::path& config = setup.source.path;
+    const fs::path folder = config.has_parent_path() ? config.parent_path() : fs::path(".");
     if (setup.source.kind == setup::SetupKind::OpenmwConfig) {
         const std::string text = ReadWhole(config);
-        WriteIfChanged(config, text, OpenmwConfigInOrder(text, names), writeOptions, written);
+        WriteIfChanged(config, text, ListedInOrder(text, setup::ParseOpenmwConfig(text, folder), names, config),
+                       writeOptions, written);
         return written;
     }
     written.dates = DatesForOrder(plugins);
@@ -244,7 +165,9 @@ OrderWritten WriteLoadOrder(const setup::LoadOrder& setup, const std::vector<int
             SetDate(written.dates[set], written.dates[set].to);
         if (setup.source.kind == setup::SetupKind::MorrowindIni) {
             const std::string text = ReadWhole(config);
-            WriteIfChanged(config, text, MorrowindIniInOrder(text, names, iniEncoding), writeOptions, written);
+            WriteIfChanged(config, text,
+                           ListedInOrder(text, setup::ParseMorrowindIni(text, folder, iniEncoding), names, config),
+                           writeOptions, written);
         }
     } catch (const FileError&) {
         for (size_t k = 0; k < set; ++k) {

@@ -2,16 +2,18 @@
 // A new load order written into a setup, as every save is: nothing is
 // touched when it is the order the setup already has, so a second write
 // changes nothing.
-//   openmw.cfg     its content= lines that name plugins take the new order;
-//                  every other line stays byte for byte (a repeated name's
+//   openmw.cfg     the names of its content= lines that list plugins take
+//                  the new order; every other byte stays (a repeated name's
 //                  later line too), through a file beside it, then replaced.
 //   Morrowind.ini  the game orders plugins by date, masters first: the
 //   a folder       plugins' modification dates are set so that they give the
 //                  new order, changing as few as possible and nothing else in
-//                  them; a Morrowind.ini's [Game Files] GameFileN= lines are
-//                  rewritten in the new order (numbered from 0), the rest of
-//                  the file byte for byte. Missing plugins keep their place in
-//                  the list and get no date.
+//                  them; a Morrowind.ini's [Game Files] GameFileN= values take
+//                  the new order too, in the file's code page, every other
+//                  byte staying. Missing plugins keep their place in the list
+//                  and get no date.
+// The configuration is read with the setup's own reader (setup_source.h), so
+// that the lines rewritten are the ones that list the plugins.
 // A date that cannot be set, or a configuration that cannot be written,
 // puts back the dates already changed and throws FileError naming the file.
 #include <cstdint>
@@ -39,7 +41,7 @@ struct OrderWritten {
 
 // The dates that give `plugins` (in the new order, masters first) that order
 // as the game loads it: masters first, then by date, equal dates by name.
-// Only the plugins found on disk count; the others are passed over.
+// Only the plugins whose files were read count; the others are passed over.
 std::vector<DateChange> DatesForOrder(const std::vector<const setup::SetupPlugin*>& plugins);
 
 // `order` is `setup`'s plugins in the new order: indices in setup.plugins.

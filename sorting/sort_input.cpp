@@ -3,6 +3,7 @@
 #include "document/record_types.h"
 #include "fileops/header_file.h"
 #include "platform/file_errors.h"
+#include "records/fixed_text.h"
 
 namespace qm::sorting {
 
@@ -16,15 +17,13 @@ SortInput SortInputOf(const setup::LoadOrder& order) {
         plugin.name = from.name;
         plugin.folded = LowerAscii(from.name);
         plugin.isMaster = from.isMaster;
-        plugin.found = from.found();
+        plugin.found = from.read;
         plugin.size = from.size;
         plugin.masters = from.masters;
-        if (!from.found() || from.damagedAt == 0)
+        if (!from.read || from.damagedAt == 0)
             return;
         try {
-            plugin.description = ReadHeaderFieldsOfFile(from.path).description;
-            plugin.description.resize(plugin.description.find('\0') == std::string::npos ? plugin.description.size()
-                                                                                       : plugin.description.find('\0'));
+            plugin.description = TextUpToNul(ReadHeaderFieldsOfFile(from.path).description);
         } catch (const FileError&) {
             // The load order names the plugin's problem; its description counts as empty.
         }

@@ -40,28 +40,30 @@ std::vector<int> MovedPlugins(const std::vector<int>& order) {
     return moved;
 }
 
-SortResult SortPlugins(const RulesBase& base, const SortInput& input) {
-    SortResult result;
-    const PluginLookup lookup(input);
+namespace {
+
+// The order of the graph built from the rules, the plugins' masters when
+// `withMasters`, and the current order (see sorter.h).
+std::vector<int> OrderBy(const RulesBase& base, const SortInput& input, const PluginLookup& lookup, bool withMasters,
+                         std::vector<RuleWarning>& warnings) {
     OrderGraph graph;
     std::vector<int> nodeOf(input.plugins.size());
     for (size_t i = 0; i < input.plugins.size(); ++i)
         nodeOf[i] = graph.Node(input.plugins[i].folded);
 
-    for (size_t i = 0; i < input.plugins.size(); ++i)
+    for (size_t i = 0; withMasters && i < input.plugins.size(); ++i)
         for (const std::string& master : input.plugins[i].masters)
             if (const int at = lookup.Find(LowerAscii(master)); at >= 0 && static_cast<size_t>(at) != i)
                 graph.AddEdge(nodeOf[static_cast<size_t>(at)], nodeOf[i]);
-
     for (const Rule& rule : base.rules) {
         if (rule.kind == RuleKind::Order) {
             int previous = -1;
             for (const OrderEntry& entry : rule.plugins) {
                 const int node = NodeOf(graph, entry.plugin, lookup, input);
                 if (previous >= 0 && !graph.AddEdge(previous, node))
-                    result.warnings.push_back({{rule.place.file, entry.line},
-                                               "[Order] would make a cycle, dropped: \"" + graph.Name(previous) +
-                                                   "\" before \"" + graph.Name(node) + "\""});
+                    warnings.push_back({{rule.place.file, entry.line},
+                                        "[Order] would make a cycle, dropped: \"" + graph.Name(previous) + "\" before \"" +
+                                            graph.Name(node) + "\""});
                 previous = node;
             }
         } else if (rule.kind == RuleKind::NearStart || rule.kind == RuleKind::NearEnd) {
@@ -107,20 +109,48 @@ SortResult SortPlugins(const RulesBase& base, const SortInput& input) {
     std::vector<int> pluginOfNode(graph.size(), -1);
     for (size_t i = 0; i < input.plugins.size(); ++i)
         pluginOfNode[static_cast<size_t>(nodeOf[i])] = static_cast<int>(i);
-    std::vector<int> others;
+    std::vector<int> order, others;
     for (int node : graph.Sorted()) {
         const int plugin = pluginOfNode[static_cast<size_t>(node)];
         if (plugin < 0)
             continue;
-        (input.plugins[static_cast<size_t>(plugin)].isMaster ? result.order : others).push_back(plugin);
+        (input.plugins[static_cast<size_t>(plugin)].isMaster ? order : others).push_back(plugin);
     }
-    result.order.insert(result.order.end(), others.begin(), others.end());
-    if (result.order.size() != input.plugins.size()) {
+    order.insert(order.end(), others.begin(), others.end());
+    if (order.size() != input.plugins.size()) {
         // Cannot happen while cycles are refused; keep the current order rather than lose plugins.
-        result.order.clear();
+        order.clear();
         for (size_t i = 0; i < input.plugins.size(); ++i)
-            result.order.push_back(static_cast<int>(i));
-        result.warnings.push_back({{0, 0}, "the rules could not be brought into one order; the current order is kept"});
+            order.push_back(static_cast<int>(i));
+        warnings.push_back({{0, 0}, "the rules could not be brought into one order; the current order is kept"});
+    }
+    return order;
+}
+
+// Whether every plugin of `order` loads after its masters that the setup has.
+bool MastersFirst(const SortInput& input, const PluginLookup& lookup, const std::vector<int>& order) {
+    std::vector<size_t> place(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        place[static_cast<size_t>(order[i])] = i;
+    for (size_t p = 0; p < input.plugins.size(); ++p)
+        for (const std::string& master : input.plugins[p].masters)
+            if (const int at = lookup.Find(LowerAscii(master)); at >= 0 && place[static_cast<size_t>(at)] > place[p])
+                return false;
+    return true;
+}
+
+}  // namespace
+
+SortResult SortPlugins(const RulesBase& base, const SortInput& input) {
+    SortResult result;
+    const PluginLookup lookup(input);
+    // The reference sorter knows no masters: its order stands whenever it
+    // keeps every plugin after its masters, and is built again with them
+    // first, as edges no rule can break, when it does not.
+    result.order = OrderBy(base, input, lookup, false, result.warnings);
+    if (!MastersFirst(input, lookup, result.order)) {
+        result.warnings.clear();
+        result.order = OrderBy(base, input, lookup, true, result.warnings);
     }
     result.moved = MovedPlugins(result.order);
     result.messages = EvaluateMessages(base, input, lookup, result.warnings);

@@ -1,6 +1,8 @@
 #pragma once
 // A setup's plugins sorted by rules, in the order the reference sorter gives:
-//   1. each plugin after its masters (from the plugins' headers);
+//   1. (only when the order without them would load a plugin before one of
+//      its masters, which the reference sorter does not look at) each plugin
+//      after its masters, from the plugins' headers, before any rule;
 //   2. the [Order] rules, in reading order, each plugin after the one listed
 //      before it; an edge that would close a cycle is named and dropped, so
 //      the rule read first wins; names the setup lacks are nodes too, so

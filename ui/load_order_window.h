@@ -63,7 +63,11 @@ public:
     QCheckBox* OnlySelectedPlugin = nullptr;  // "Only conflicts involving the selected plugin"
     QTableView* ConflictList = nullptr;
     ConflictListModel* Conflicts = nullptr;
-    QTableWidget* Comparison = nullptr;       // one column per holder, one row per subrecord
+    // One column per holder in load order, one row per field (a cell's
+    // references each under a row of their own); cells that differ from the
+    // previous holder's are marked, the winner's column named so.
+    QTableWidget* Comparison = nullptr;
+    QCheckBox* HideUnchanged = nullptr;       // "Hide unchanged fields"
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
@@ -92,6 +96,7 @@ private:
     void showPlugins();
     void showConfigNotes();
     void applyFilter();
+    void hideUnchangedRows();
     void updateStatus();
     void pluginDoubleClicked(int plugin);
     void finishSorting();

@@ -1,5 +1,7 @@
 #include "ui/sort_dialog.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QFont>
 #include <QHBoxLayout>
@@ -88,7 +90,7 @@ SortDialog::SortDialog(const setup::LoadOrder& order, const sorting::RulesBase& 
 
     fillOrders();
     ShowMessagesOf(-1);
-    resize(860, 700);
+    resize(980, 720);
 }
 
 void SortDialog::fillOrders() {
@@ -140,6 +142,10 @@ void SortDialog::fillOrders() {
     }
     if (bad > 0)
         text += QString(" %1 plugins are missing or damaged: the order cannot be applied.").arg(bad);
+    QStringList files;
+    for (const std::string& file : rules_.files)
+        files << FromRaw(file);
+    text += "\nRules: " + files.join(", ");
     Summary->setText(text);
     ApplyButton->setEnabled(result_.changed() && bad == 0);
 }
@@ -154,13 +160,22 @@ void SortDialog::ShowMessagesOf(int plugin) {
                 plugins << FromRaw(order_.plugins[static_cast<size_t>(p)].name);
         if (message.plugins.empty() && plugin < 0)
             plugins << "";
-        for (const QString& name : plugins)
-            rows << new QTreeWidgetItem(QStringList{name, KindCaption(message.kind), FromRaw(message.text),
-                                                    FromRaw(rules_.Where(message.place))});
+        // One line a message, the whole text and the rule's whole path in the tooltips.
+        const QString text = FromRaw(message.text);
+        const QString where = FromRaw(rules_.Where(message.place));
+        const QString file = FromPath(ToPath(FromRaw(rules_.files[message.place.file])).filename());
+        for (const QString& name : plugins) {
+            auto* row = new QTreeWidgetItem(QStringList{name, KindCaption(message.kind), QString(text).replace('\n', " / "),
+                                                        QString("%1:%2").arg(file).arg(message.place.line)});
+            row->setToolTip(MessageTextColumn, text);
+            row->setToolTip(MessageRuleColumn, where);
+            rows << row;
+        }
     }
     MessageList->addTopLevelItems(rows);
     MessageList->resizeColumnToContents(MessagePluginColumn);
     MessageList->resizeColumnToContents(MessageKindColumn);
+    MessageList->setColumnWidth(MessageTextColumn, 460);
 }
 
 void SortDialog::ApplyClick() {

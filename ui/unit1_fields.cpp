@@ -3,6 +3,7 @@
 // data pane.
 #include <QSplitter>
 
+#include "records/record_header.h"
 #include "ui/data_pane.h"
 #include "ui/fields_view.h"
 #include "ui/record_list_model.h"
@@ -42,18 +43,17 @@ void TForm1::ShowFields() {
     }
     // The listed record's data again, from its subrecords as read.
     std::string data;
-    for (const SubrecordRow& row : rows) {
-        data += row.tag;
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<char>((row.length >> (8 * i)) & 0xFF));
-        data += row.data;
-    }
+    for (const SubrecordRow& row : rows)
+        AppendSubrecord(data, row.tag, row.data);
     FieldsView1->ShowRecord(doc_.ListedTag(), doc_.ListedFlags(), data, records_->Encoding());
 }
 
 void TForm1::FieldChosen(int subrecord, int offset, int length) {
-    if (subrecord < 0 || subrecord >= subrecords_->rowCount())
+    // The record header's flags lie in no subrecord: the data pane marks nothing then.
+    if (subrecord < 0 || subrecord >= subrecords_->rowCount()) {
+        DataPane1->MarkBytes(0, 0);
         return;
+    }
     // The subrecord's row first: choosing it shows it in the data pane, unmarked.
     if (list2->ItemFocused() != subrecord)
         list2->selectionModel()->setCurrentIndex(subrecords_->index(subrecord, 0), QItemSelectionModel::ClearAndSelect |

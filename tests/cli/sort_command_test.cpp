@@ -16,6 +16,14 @@ constexpr const char* kRules =
     "[Note]\n  Read A's manual.\na.ESP\n"
     "[Requires] U.esp Gone.esp\n";
 
+// A path as a JSON string holds it (a Windows path's backslashes escaped).
+std::string JsonPath(const fs::path& path) {
+    std::string text;
+    for (char c : path.string())
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text;
+}
+
 int64_t Minutes(const fs::path& path) {
     const auto base = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{2020} / 1 / 1}});
     return std::chrono::duration_cast<std::chrono::minutes>(fs::last_write_time(path) - base).count();
@@ -57,9 +65,9 @@ TEST_F(SortCommandTest, ShowsBothOrdersTheMovedPluginAndTheMessages) {
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out, "{\"order\":[\"Morrowind.esm\",\"A.esp\",\"U.esp\",\"B.esp\"],\"moved\":[\"B.esp\"],\"messages\":["
                         "{\"kind\":\"note\",\"plugins\":[\"A.esp\"],\"text\":\"Read A's manual.\",\"rule\":\"" +
-                            rules_.generic_string() + ":4\"},"
+                            JsonPath(rules_) + ":4\"},"
                         "{\"kind\":\"requires\",\"plugins\":[\"U.esp\"],\"text\":\"requires Gone.esp\",\"rule\":\"" +
-                            rules_.generic_string() + ":7\"}]}\n");
+                            JsonPath(rules_) + ":7\"}]}\n");
 }
 
 TEST_F(SortCommandTest, WritesAFolderByDatesOnceAndASecondWriteChangesNothing) {
@@ -96,6 +104,16 @@ TEST_F(SortCommandTest, WritesTheContentLinesOfAnOpenmwConfigKeepingEveryOtherBy
     EXPECT_EQ(fs::last_write_time(cfg), written);
 }
 
+TEST_F(SortCommandTest, RewritesTheLinesTheSetupReadsWhateverTheirEndsAndMark) {
+    // A byte-order mark and an old Mac editor's lone CRs: the lines the reader takes are the ones rewritten.
+    const fs::path cfg = root_ / "openmw.cfg";
+    WriteFile(cfg, "\xEF\xBB\xBF" "content=Morrowind.esm\rdata=\"Data Files\"\rcontent=B.esp\rcontent=A.esp\rcontent=U.esp\r");
+    const CliRun run = RunCli(Sort(cfg, {"--write"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(cfg),
+              "\xEF\xBB\xBF" "content=Morrowind.esm\rdata=\"Data Files\"\rcontent=A.esp\rcontent=U.esp\rcontent=B.esp\r");
+}
+
 TEST_F(SortCommandTest, WritesAMorrowindIniAndTheDatesItsGameLoadsBy) {
     const fs::path ini = root_ / "Morrowind.ini";
     WriteFile(ini, "[General]\r\nGameFile9=not in the section\r\n[Game Files]\r\nGameFile0=Morrowind.esm\r\n"
@@ -115,6 +133,17 @@ TEST_F(SortCommandTest, WritesAMorrowindIniAndTheDatesItsGameLoadsBy) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("Nothing changed"), std::string::npos) << again.out;
     EXPECT_EQ(fs::last_write_time(ini), written);
+}
+
+TEST_F(SortCommandTest, AMorrowindIniKeepsItsCodePageForTheNamesItRewrites) {
+    // "Ä.esp" in cp1252 (0xC4), a UTF-8 file name on disk.
+    WriteDatedPlugin(data_ / fs::u8path("\xC3\x84.esp"), {Npc("x", "X")}, {}, 4);
+    WriteFile(rules_, "[Order]\n\xC3\x84.esp\nB.esp\n");
+    const fs::path ini = root_ / "Morrowind.ini";
+    WriteFile(ini, "[Game Files]\nGameFile0=Morrowind.esm\nGameFile1=B.esp\nGameFile2=\xC4.esp\n");
+    const CliRun run = RunCli(Sort(ini, {"--write"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(ini), "[Game Files]\nGameFile0=Morrowind.esm\nGameFile1=\xC4.esp\nGameFile2=B.esp\n");
 }
 
 TEST_F(SortCommandTest, ASetupWithAMissingPluginIsSortedButNotWritten) {

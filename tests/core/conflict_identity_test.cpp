@@ -86,6 +86,18 @@ TEST(ConflictIdentity, ACellIsComparedReferenceByReferenceWhateverTheirPlaceOrMa
     EXPECT_EQ(conflicts[0].kind, ConflictKind::Override);
 }
 
+// A master the load order lacks still names its references, the same for
+// every plugin that lists it, whatever the letter case or its place there.
+TEST(ConflictIdentity, ReferencesOfAMasterTheLoadOrderLacksAreMatchedByItsName) {
+    TempFolder data;
+    WriteDatedPlugin(data / "A.esp", {InteriorCell("Vault", Ref(Frmr(1, 9), "chair"))}, {"Gone.esm"}, 1);
+    WriteDatedPlugin(data / "B.esp", {InteriorCell("Vault", Ref(Frmr(2, 9), "chair", 'b'))}, {"A.esp", "GONE.ESM"}, 2);
+    const std::vector<RecordConflict> conflicts = ConflictsOf(data.path());
+    ASSERT_EQ(conflicts.size(), 1u);
+    const Changes expected{{"Gone.esm #9", {{1, ReferenceChange::Changed}}}};
+    EXPECT_EQ(ReferenceChanges(conflicts[0]), expected);
+}
+
 TEST(ConflictIdentity, ACellsKindIsItsOwnSubrecordsAndEachReferencesTheWorst) {
     struct Case {
         const char* what;

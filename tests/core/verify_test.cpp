@@ -229,7 +229,10 @@ TEST(VerifyCorpus, ChecksRealPluginsAndNamesEachFinding) {
     WriteDatedPlugin(game / "Morrowind.esm", MasterRecords(), {}, 0);
     WriteFile(game / "Morrowind.bsa", setup::BsaArchiveBytes({{"meshes\\m\\ring.nif", "n"}, {"icons\\m\\ring.dds", "d"},
                                                               {"meshes\\w\\sword.nif", "n"}}));
-    std::string cfg = "data=\"" + game.path().string() + "\"\ndata=\"" + corpus.string() + "\"\ncontent=Morrowind.esm\n";
+    // Whole paths, drive included where the system has drives: a data folder
+    // the setup names relative to nothing is looked for beside the cfg.
+    std::string cfg = "data=\"" + fs::absolute(game.path()).string() + "\"\ndata=\"" + fs::absolute(corpus).string() +
+                      "\"\ncontent=Morrowind.esm\n";
     cfg += "fallback-archive=Morrowind.bsa\n";
     for (const auto& entry : fs::directory_iterator(corpus))
         if (entry.is_regular_file() && setup::IsPluginName(entry.path().filename().string()))
