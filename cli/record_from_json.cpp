@@ -202,6 +202,16 @@ void EncodeValue(const FieldSpec& spec, const json& value, const std::string& pa
         case FieldKind::Flags:
             AppendWord(out, FlagsValue(spec, value, bits, path), spec.width);
             return;
+        case FieldKind::Marker:
+            // There when true (its stored number zero), or the number itself.
+            if (value.is_boolean() && value.get<bool>()) {
+                AppendWord(out, 0, spec.width);
+                return;
+            }
+            if (!value.is_number_integer())
+                Fail(path, "true was expected, not " + ShortText(value));
+            AppendWord(out, WholeNumber(value, bits, false, path), spec.width);
+            return;
         case FieldKind::Boolean:
             if (!value.is_boolean())
                 Fail(path, "true or false was expected, not " + ShortText(value));
@@ -363,7 +373,12 @@ private:
             if (!spec.variant.empty())
                 return Has(*from, "type") && (*from)["type"] == spec.variant;
         }
-        return !spec.fields.empty() && Has(*from, FirstKey(spec.fields.front()));
+        if (spec.fields.empty() || !Has(*from, FirstKey(spec.fields.front())))
+            return false;
+        // A marker set false ("deleted": false) is a subrecord not there.
+        const FieldSpec& first = spec.fields.front();
+        const json& value = (*from)[std::string(first.name)];
+        return !(first.kind == FieldKind::Marker && value.is_boolean() && !value.get<bool>());
     }
 
     static size_t KeysPresent(const SubrecordSpec& spec, const json& holder) {

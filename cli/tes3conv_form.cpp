@@ -73,10 +73,6 @@ std::optional<json> FromTes3convShapes(const json& object) {
                 marked = true;
                 temporary += reference["temporary"].get<bool>() ? 1 : 0;
             }
-            if (reference.contains("deleted") && reference["deleted"].is_boolean()) {
-                reference["deleted"] = 0;
-                changed = true;
-            }
             if (reference.contains("moved_cell") && !reference.contains("moved_mast_index")) {
                 reference["moved_mast_index"] = reference.value("mast_index", json(0));
                 reference["moved_refr_index"] = reference.value("refr_index", json(0));

@@ -4,9 +4,8 @@
 // global's {"type","data"} value (0.4), a condition's numeric "index" (0.3)
 // or "slot" (before), a quest state as {"type": ...} (before 0.4.1), a
 // cell's "temporary" references instead of its NAM0 count, a leveled list
-// without its count, references' "deleted" as true or false, moved
-// references by their cell alone, and the u32 element count that its byte
-// blocks of scripts and path grids begin with. Padding it leaves out is
+// without its count, moved references by their cell alone, and the u32
+// element count that its byte blocks of scripts and path grids begin with. Padding it leaves out is
 // zeros (record_from_json).
 #include <optional>
 
