@@ -377,8 +377,10 @@ private:
             return false;
         // A marker set false ("deleted": false) is a subrecord not there.
         const FieldSpec& first = spec.fields.front();
-        const json& value = (*from)[std::string(first.name)];
-        return !(first.kind == FieldKind::Marker && value.is_boolean() && !value.get<bool>());
+        if (first.kind != FieldKind::Marker)
+            return true;
+        const auto value = from->find(std::string(FirstKey(first)));
+        return !(value->is_boolean() && !value->get<bool>());
     }
 
     static size_t KeysPresent(const SubrecordSpec& spec, const json& holder) {
