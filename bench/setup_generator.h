@@ -4,7 +4,8 @@
 // Morrowind.ini (its "Data Files" holds links to the same files) that give
 // the same load order. The plugins override the master's records, repeat
 // some byte for byte, and change some that other plugins change too; one
-// lists a master that is missing, and the last one is cut short.
+// lists a master that is missing (unless the setup is to be checked), and
+// the last one is cut short.
 #include <cstdint>
 #include <filesystem>
 
@@ -17,6 +18,12 @@ struct SetupOptions {
     uint32_t seed = 1;
     int leveledLists = 3000;   // leveled lists of the master (a third of them creatures)
     int listsPerPlugin = 40;   // of those, how many each plugin changes
+    // A setup to check (verify): no missing master; the master holds the
+    // races, classes, globals and objects its records name; models come
+    // from a few thousand shared names; an archive (Morrowind.bsa, named by
+    // fallback-archive=) holds the master's models but every 97th, and each
+    // mod folder the models of its plugins but two of every fifty.
+    bool verifiable = false;
 };
 
 struct GeneratedSetup {

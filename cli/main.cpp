@@ -57,6 +57,7 @@ Examples:
   quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
   quillmarsh-cli conflicts Morrowind.ini --kind conflict
   quillmarsh-cli merge-lists openmw.cfg -o "Merged Lists.esp"
+  quillmarsh-cli verify openmw.cfg --plugin MyMod.esp
 
 Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
@@ -73,6 +74,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddLoadOrderCommand(app);
     qm::cli::AddConflictsCommand(app);
     qm::cli::AddMergeListsCommand(app);
+    qm::cli::AddVerifyCommand(app);
     qm::cli::AddSortCommand(app);
 }
 

@@ -116,6 +116,9 @@ private:
 // that each add or change references of their own are no conflict.
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                                ReferenceOwners* owners = nullptr);
+// The kind alone, as CompareVersions finds it, without its rows.
+ConflictKind CompareKind(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                         ReferenceOwners* owners = nullptr);
 
 
 // Hands each shared record of the setup to `use`, in the order of the index's
@@ -124,6 +127,11 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
 struct ConflictOptions {
     bool fields = false;  // compare field by field too (RecordConflict::fields)
     TextEncoding encoding = kDefaultEncoding;  // of the fields' text
+    // Compare subrecord by subrecord (RecordConflict::subrecords). Without,
+    // a record's kind comes from its versions' hashes taken by the index, and
+    // only the winner is read again, for its ID; a cell, whose kind is its
+    // references', is still compared whole.
+    bool subrecords = true;
 };
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
                      const std::function<void(const RecordConflict&)>& use, const ConflictOptions& options = {});

@@ -33,6 +33,7 @@
 #include "ui/leveled_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
+#include "ui/verify_dialog.h"
 #include "ui/sort_run.h"
 
 namespace qm::ui {
@@ -73,6 +74,7 @@ LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallb
 }
 
 LoadOrderWindow::~LoadOrderWindow() {
+    delete verifyDialog_;
     // The loader writes into loaded_ and the sorter reads it: both must be done before that goes.
     if (loader_)
         loader_->wait();
@@ -204,6 +206,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    Verify1 = menu->addAction("Verify ..");
+    Verify1->setObjectName("Verify1");
+    Verify1->setEnabled(false);
+    connect(Verify1, &QAction::triggered, this, [this] { RunReported([this] { Verify1Click(); }, this); });
     Sort1 = menu->addAction("Sort ..");
     Sort1->setObjectName("Sort1");
     Sort1->setEnabled(false);
@@ -264,11 +270,16 @@ void LoadOrderWindow::finishLoading() {
     if (order.source.encoding)
         encoding_ = *order.source.encoding;
     static const char* const kKinds[] = {"openmw.cfg", "Morrowind.ini", "folder"};
-    SourceLabel->setText(QString("%1 (%2): %3 plugins, %4 records")
-                             .arg(FromPath(setupPath_))
-                             .arg(kKinds[static_cast<int>(order.source.kind)])
-                             .arg(order.plugins.size())
-                             .arg(loaded_->index.Records()));
+    QString source = QString("%1 (%2): %3 plugins, %4 records")
+                         .arg(FromPath(setupPath_))
+                         .arg(kKinds[static_cast<int>(order.source.kind)])
+                         .arg(order.plugins.size())
+                         .arg(loaded_->index.Records());
+    // A named archive that is missing or damaged is the setup's problem.
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            source += "\n! " + FromRaw(archive.problem);
+    SourceLabel->setText(source);
     QStringList names;
     for (const setup::SetupPlugin& plugin : order.plugins)
         names << FromRaw(plugin.name);
@@ -278,6 +289,7 @@ void LoadOrderWindow::finishLoading() {
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    Verify1->setEnabled(true);
     Sort1->setEnabled(true);
     emit Loaded();
 }
@@ -480,6 +492,19 @@ void LoadOrderWindow::pluginDoubleClicked(int plugin) {
         return;
     }
     OnOpenPlugin(FromPath(chosen.path));
+}
+
+void LoadOrderWindow::Verify1Click() {
+    if (!Order())
+        return;
+    delete verifyDialog_;
+    verifyDialog_ = new VerifyDialog(loaded_->order, loaded_->index, encoding_, this);
+    verifyDialog_->setWindowTitle("Verify - " + FromPath(setupPath_));
+    verifyDialog_->OnOpenRecord = [this](const QString& plugin, int64_t offset, const std::string& field) {
+        if (OnOpenRecord)
+            OnOpenRecord(plugin, offset, field);
+    };
+    verifyDialog_->show();
 }
 
 void LoadOrderWindow::MergeLists1Click() {

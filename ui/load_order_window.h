@@ -28,6 +28,7 @@ class QTreeWidget;
 namespace qm::ui {
 
 class ConflictListModel;
+class VerifyDialog;
 struct SortRun;
 
 class LoadOrderWindow : public QMainWindow {
@@ -50,6 +51,9 @@ public:
 
     // Called with a plugin's path when it is double-clicked.
     std::function<void(const QString&)> OnOpenPlugin;
+    // Called with a plugin's path, a record's offset and a field (a path of
+    // the record's fields) when a finding of "Verify .." is double-clicked.
+    std::function<void(const QString&, int64_t, const std::string&)> OnOpenRecord;
 
     // Controls, by what they show.
     QLabel* SourceLabel = nullptr;
@@ -71,6 +75,7 @@ public:
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
+    QAction* Verify1 = nullptr;               // "Verify .."
     QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
 
@@ -81,6 +86,9 @@ public:
     // Shows the versions of the conflict list's shown row `row` (-1: none).
     void ShowComparison(int row);
     void MergeLists1Click();
+    // Checks the setup in a window of its own ("Verify"), replacing one open.
+    void Verify1Click();
+    VerifyDialog* VerifyDialog1() const { return verifyDialog_; }
     void Sort1Click();
     bool IsSorting() const { return sorter_ != nullptr; }
 
@@ -106,6 +114,7 @@ private:
     bool loading_ = false;
     QThread* loader_ = nullptr;
     std::unique_ptr<LoadedSetup> loaded_;   // written by the loader until it finishes
+    VerifyDialog* verifyDialog_ = nullptr;  // reads loaded_: goes before it
     QThread* sorter_ = nullptr;
     std::unique_ptr<SortRun> sortRun_;  // written by the sorter until it finishes
 };

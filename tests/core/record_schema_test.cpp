@@ -266,6 +266,10 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     // The NAM0 after the table's DATA is the cell's; the one before the
     // rug's DELE is the rug's.
     EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
+    size_t splitReferences = 0;
+    for (const records::CellPart& part : records::SplitCell(data))
+        splitReferences += part.kind == records::CellPartKind::Reference;
+    EXPECT_EQ(splitReferences, references.size());  // as the cell split finds them
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
@@ -350,8 +354,9 @@ TEST(RecordSchema, AnyBytesDecodeAndEncodeBack) {
             const DecodedRecord record = records::DecodeRecord(schema->tag, random(), data);
             ASSERT_EQ(records::EncodeRecordData(record), data) << schema->tag << " round " << round;
             for (const FieldEntry& entry : records::ListFields(record)) {
-                if (entry.subrecord >= 0)
+                if (entry.subrecord >= 0) {
                     ASSERT_LE(entry.offset + entry.size, data.size()) << schema->tag << " " << entry.path;
+                }
                 FieldValueText(entry, TextEncoding::Windows1251);
             }
         }
@@ -398,6 +403,36 @@ std::map<std::string, int> RoundTrip(const std::vector<Record>& records, const s
             EXPECT_LE(entry.offset + entry.size, r.data.size() + 16) << file << " " << entry.path;
     }
     return raw;
+}
+
+// On real plugins the decoder's references are the cell split's (which the
+// cleaning and the comparisons use), byte for byte.
+TEST(RecordSchema, CellReferencesAreTheOnesTheCellSplitFinds) {
+    const std::filesystem::path dir = test::CorpusFolder();
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no corpus at " << dir;
+    size_t cells = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        if (!item.is_regular_file() || item.path().extension() == ".md")
+            continue;
+        for (const Record& r : ReadRecords(item.path())) {
+            if (r.tag != "CELL")
+                continue;
+            ++cells;
+            const DecodedRecord record = records::DecodeRecord(r.tag, r.flags, r.data);
+            std::vector<std::pair<size_t, size_t>> ours, split;
+            for (const records::DecodedPart& part : record.parts)
+                if (part.spec == record.schema->references) {
+                    const records::DecodedSubrecord& last = record.subrecords[part.first + part.count - 1];
+                    ours.push_back({record.subrecords[part.first].offset, last.DataOffset() + last.size});
+                }
+            for (const records::CellPart& part : records::SplitCell(r.data))
+                if (part.kind == records::CellPartKind::Reference)
+                    split.push_back({part.begin, part.end});
+            EXPECT_EQ(ours, split) << item.path().filename();
+        }
+    }
+    EXPECT_GT(cells, 0u);
 }
 
 TEST(RecordSchema, CorpusDecodesAndEncodesBackByteForByte) {
