@@ -11,7 +11,6 @@
 #include <set>
 
 #include "bench/plugin_generator.h"
-#include "records/cell_parts.h"
 #include <cstring>
 #include "document/field_text.h"
 #include "records/cell_parts.h"
@@ -267,10 +266,10 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     // The NAM0 after the table's DATA is the cell's; the one before the
     // rug's DELE is the rug's.
     EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
-    size_t cleaningReferences = 0;
+    size_t splitReferences = 0;
     for (const records::CellPart& part : records::SplitCell(data))
-        cleaningReferences += part.kind == records::CellPartKind::Reference;
-    EXPECT_EQ(cleaningReferences, references.size());  // the cleaning code splits it alike
+        splitReferences += part.kind == records::CellPartKind::Reference;
+    EXPECT_EQ(splitReferences, references.size());  // as the cell split finds them
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
@@ -406,9 +405,9 @@ std::map<std::string, int> RoundTrip(const std::vector<Record>& records, const s
     return raw;
 }
 
-// The cleaning code splits a cell into its references by the same rule:
-// both must find the same references, byte for byte.
-TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
+// On real plugins the decoder's references are the cell split's (which the
+// cleaning and the comparisons use), byte for byte.
+TEST(RecordSchema, CellReferencesAreTheOnesTheCellSplitFinds) {
     const std::filesystem::path dir = test::CorpusFolder();
     if (!std::filesystem::is_directory(dir))
         GTEST_SKIP() << "no corpus at " << dir;
@@ -421,7 +420,7 @@ TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
                 continue;
             ++cells;
             const DecodedRecord record = records::DecodeRecord(r.tag, r.flags, r.data);
-            std::vector<std::pair<size_t, size_t>> ours, cleaning;
+            std::vector<std::pair<size_t, size_t>> ours, split;
             for (const records::DecodedPart& part : record.parts)
                 if (part.spec == record.schema->references) {
                     const records::DecodedSubrecord& last = record.subrecords[part.first + part.count - 1];
@@ -429,8 +428,8 @@ TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
                 }
             for (const records::CellPart& part : records::SplitCell(r.data))
                 if (part.kind == records::CellPartKind::Reference)
-                    cleaning.push_back({part.begin, part.end});
-            EXPECT_EQ(ours, cleaning) << item.path().filename();
+                    split.push_back({part.begin, part.end});
+            EXPECT_EQ(ours, split) << item.path().filename();
         }
     }
     EXPECT_GT(cells, 0u);
