@@ -1,7 +1,7 @@
 // diff A B [--json]: the records only in A, only in B, and those both hold
 // with other fields, matched by identity (as the cleaning code matches a
 // plugin's records with its masters'), each change named by its field.
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -29,25 +29,53 @@ struct DiffOptions {
     TextEncoding encoding = kDefaultEncoding;
 };
 
+// A file's records read through a window of several megabytes: records
+// asked for in file order, as both passes mostly ask, cost one read per
+// window instead of one each.
+class RecordBytes {
+public:
+    explicit RecordBytes(File file) : stream_(std::move(file)) {}
+
+    // Bytes [offset, offset + n), valid until the next call.
+    std::string_view Get(int64_t offset, int64_t n) {
+        if (offset < start_ || offset + n > start_ + static_cast<int64_t>(window_.size())) {
+            start_ = offset;
+            window_ = stream_.GetRaw(offset, std::max<int64_t>(n, std::min(kWindow, stream_.Size() - offset)));
+        }
+        return std::string_view(window_).substr(static_cast<size_t>(offset - start_), static_cast<size_t>(n));
+    }
+    records::DecodedRecord Decode(const RecordRow& row) {
+        const std::string_view bytes = Get(row.offset, row.length);
+        return records::DecodeRecord(row.tag(), ReadLittleEndian32(bytes.data() + kRecordFlagsAt),
+                                     bytes.substr(kRecordHeaderSize));
+    }
+
+private:
+    static constexpr int64_t kWindow = int64_t{8} << 20;
+    WorkingStream stream_;
+    std::string window_;
+    int64_t start_ = 0;
+};
+
 struct Side {
     std::filesystem::path path;
     ScanResult scan;
-    std::unique_ptr<WorkingStream> stream;
+    std::unique_ptr<RecordBytes> bytes;
     std::vector<std::string> keys;  // per row
 };
 
 // Each record's identity; a record that has none (the header, a record
 // without its ID) is matched by its tag and its place among such records of
 // its tag, and a second record of one identity by its place among them.
-std::vector<std::string> IdentityKeys(WorkingStream& stream, const ScanResult& scan) {
+std::vector<std::string> IdentityKeys(RecordBytes& bytes, const ScanResult& scan) {
     std::vector<std::string> keys;
     keys.reserve(scan.rows.size());
     TopicContext topics;
-    std::map<std::string, int> seen;
+    std::unordered_map<std::string, int> seen;
+    seen.reserve(scan.rows.size());
     std::string key;
     for (const RecordRow& row : scan.rows) {
-        const std::string bytes = stream.GetRaw(row.offset, row.length);
-        const std::string_view data = std::string_view(bytes).substr(kRecordHeaderSize);
+        const std::string_view data = bytes.Get(row.offset, row.length).substr(kRecordHeaderSize);
         if (!BuildRecordKey(row.tag(), data, topics, key))
             key = std::string(row.tag()) + std::string(1, '\0') + "no identity";
         topics.Passed(row.tag(), data);
@@ -65,8 +93,8 @@ Side ReadSide(const std::string& text) {
     RefuseDamagedInput(side.path);
     File file = OpenInput(side.path);
     side.scan = ScanInput(file);
-    side.stream = std::make_unique<WorkingStream>(std::move(file));
-    side.keys = IdentityKeys(*side.stream, side.scan);
+    side.bytes = std::make_unique<RecordBytes>(std::move(file));
+    side.keys = IdentityKeys(*side.bytes, side.scan);
     return side;
 }
 
@@ -154,27 +182,28 @@ void RunDiff(const DiffOptions& options) {
     DiffWriter writer(out, options.json);
     for (size_t i = 0; i < a.keys.size(); ++i) {
         const RecordRow& rowA = a.scan.rows[i];
-        const records::DecodedRecord recordA = ReadDecodedRecord(*a.stream, rowA);
         const auto found = rowOfB.find(a.keys[i]);
         if (found == rowOfB.end()) {
-            writer.Record("removed", rowA.tag(), DecodedRecordId(recordA, options.encoding), {});
+            writer.Record("removed", rowA.tag(), DecodedRecordId(a.bytes->Decode(rowA), options.encoding), {});
             continue;
         }
         matchedB[found->second] = true;
         const RecordRow& rowB = b.scan.rows[found->second];
-        if (rowA.length == rowB.length &&
-            a.stream->GetRaw(rowA.offset + 8, rowA.length - 8) == b.stream->GetRaw(rowB.offset + 8, rowB.length - 8))
-            continue;  // the same bytes (bytes 8 to 11 of the header are not the record's)
-        const records::DecodedRecord recordB = ReadDecodedRecord(*b.stream, rowB);
+        // The same bytes, bytes 8 to 11 of the header aside (the game's, not the record's).
+        if (rowA.length == rowB.length) {
+            // Each side has a window of its own: both views stay valid here.
+            if (a.bytes->Get(rowA.offset + 8, rowA.length - 8) == b.bytes->Get(rowB.offset + 8, rowB.length - 8))
+                continue;
+        }
+        const records::DecodedRecord recordA = a.bytes->Decode(rowA);
+        const records::DecodedRecord recordB = b.bytes->Decode(rowB);
         const std::vector<FieldChange> fields = ChangedFields(recordA, recordB, options.encoding);
         if (!fields.empty())
             writer.Record("changed", rowA.tag(), DecodedRecordId(recordA, options.encoding), fields);
     }
     for (size_t i = 0; i < b.keys.size(); ++i)
-        if (!matchedB[i]) {
-            const records::DecodedRecord recordB = ReadDecodedRecord(*b.stream, b.scan.rows[i]);
-            writer.Record("added", b.scan.rows[i].tag(), DecodedRecordId(recordB, options.encoding), {});
-        }
+        if (!matchedB[i])
+            writer.Record("added", b.scan.rows[i].tag(), DecodedRecordId(b.bytes->Decode(b.scan.rows[i]), options.encoding), {});
     out.Flush();
     if (writer.count() > 0)
         throw AnswerIsNo();

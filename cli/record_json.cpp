@@ -269,6 +269,9 @@ void AppendValueJson(std::string& out, const FieldValue& value, TextEncoding enc
         case FieldKind::Flags:
             AppendFlagsJson(out, spec, word);
             return;
+        case FieldKind::Marker:
+            out += "true";
+            return;
         case FieldKind::Boolean:
             out += word ? "true" : "false";
             return;
@@ -312,7 +315,12 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
             }
             bool any = false;
             std::string* list = nullptr;
+            // A cell's references after its NAM0 are its temporary ones.
+            const bool references = &spec == record.schema->references;
+            bool afterCounter = false;
             for (const DecodedPart& part : record.parts) {
+                if (part.spec && !part.spec->repeated && record.subrecords[part.first].tag == "NAM0")
+                    afterCounter = true;
                 if (part.spec != &spec)
                     continue;
                 if (!any) {
@@ -323,6 +331,10 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
                     list->push_back(',');
                 any = true;
                 AppendElementJson(*list, record, part, encoding);
+                if (references) {
+                    list->pop_back();  // the element's closing brace
+                    *list += afterCounter ? ",\"temporary\":true}" : ",\"temporary\":false}";
+                }
             }
             if (any)
                 list->push_back(']');

@@ -17,6 +17,7 @@
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "cli/text_table.h"
+#include "records/fixed_text.h"
 #include "records/record_label.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
@@ -230,7 +231,7 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
         line.append(",\"topic\":");
         AppendJsonText(line, conflict.topic, encoding);
         line.append(",\"info_id\":");
-        AppendJsonText(line, conflict.infoId.substr(0, conflict.infoId.find('\0')), encoding);
+        AppendJsonText(line, TextUpToNul(conflict.infoId), encoding);
     }
     line.append(",\"kind\":");
     AppendJsonString(line, setup::ConflictKindName(conflict.kind));

@@ -62,6 +62,8 @@ std::string ElementText(const FieldSpec& spec, const FieldValue& value, uint64_t
         }
         case FieldKind::Flags:
             return FlagsText(spec, word);
+        case FieldKind::Marker:
+            return word == 0 ? "yes" : "yes (stored " + std::to_string(word) + ")";
         case FieldKind::Boolean:
             return word == 0 ? "no" : word == 1 ? "yes" : "yes (" + std::to_string(word) + ")";
         case FieldKind::Text:

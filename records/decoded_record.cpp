@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
 #include "records/record_header.h"
 #include "records/subrecord_walk.h"
 
@@ -11,16 +13,10 @@ namespace {
 
 bool IsNumber(FieldKind kind) {
     return kind == FieldKind::Integer || kind == FieldKind::Float || kind == FieldKind::Enumeration ||
-           kind == FieldKind::Flags || kind == FieldKind::Boolean;
+           kind == FieldKind::Flags || kind == FieldKind::Boolean ||
+           kind == FieldKind::Marker;
 }
 bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
-
-uint64_t ReadWord(std::string_view data, size_t at, size_t width) {
-    uint64_t word = 0;
-    for (size_t i = 0; i < width; ++i)
-        word |= uint64_t{static_cast<unsigned char>(data[at + i])} << (8 * i);
-    return word;
-}
 
 // Decodes one element of `field` at `at`; false, leaving `out` unspecified,
 // when it does not fit in `data`.
@@ -59,7 +55,7 @@ bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, Fi
     } else if (IsNumber(field.kind)) {
         if (left < field.width)
             return false;
-        out.word = ReadWord(data, at, field.width);
+        out.word = ReadLittleEndian(data.data() + at, field.width);
         at += field.width;
     } else {
         const size_t width = field.width == 0 ? left : field.width;
@@ -67,9 +63,9 @@ bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, Fi
             return false;
         const std::string_view bytes = data.substr(at, width);
         if (IsText(field.kind)) {
-            const size_t nul = std::min(bytes.find('\0'), bytes.size());
-            out.bytes.assign(bytes.substr(0, nul));
-            out.tail.assign(bytes.substr(nul));
+            const std::string_view text = TextUpToNul(bytes);
+            out.bytes.assign(text);
+            out.tail.assign(bytes.substr(text.size()));
         } else {
             out.bytes.assign(bytes);
         }
@@ -85,14 +81,11 @@ void EncodeValues(const std::vector<FieldValue>& values, std::string& out) {
         if (field.kind == FieldKind::Group) {
             EncodeValues(value.members, out);
         } else if (IsNumber(field.kind)) {
-            for (size_t i = 0; i < field.width; ++i)
-                out.push_back(static_cast<char>((value.word >> (8 * i)) & 0xFF));
+            AppendLittleEndian(out, value.word, field.width);
         } else if (IsText(field.kind) && field.width != 0) {
             // A fixed text: its bytes, then what followed them, NUL-padded or
             // cut to the field's width once an edit changed its length.
-            std::string fixed = value.bytes + value.tail;
-            fixed.resize(field.width, '\0');
-            out += fixed;
+            out += FixedText(value.bytes + value.tail, field.width);
         } else {
             out += value.bytes;
             out += value.tail;
@@ -156,7 +149,8 @@ public:
     // of the type's own parts.
     void Own(size_t index, std::string_view data) {
         DecodedSubrecord& sub = record_.subrecords[index];
-        if (open_ && open_->spec) {
+        // An element the type's rule gathers takes only what the rule gives it.
+        if (open_ && open_->spec && open_->spec != record_.schema->references) {
             const SubrecordSpec* follower = Match(open_->spec->followers, sub.tag, data.size());
             if (follower && !Used(follower)) {
                 used_.push_back(follower);
@@ -266,30 +260,18 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
     record.parts.reserve(walked.size());
 
     PartBuilder parts(record);
-    const bool cell = record.schema && record.schema->rule == RecordRule::CellReferences;
-    bool inReference = false, awaitingNumber = false;
+    const GroupingRule grouping = record.schema ? record.schema->grouping : nullptr;
+    GroupingState state;
     for (size_t i = 0; i < walked.size(); ++i) {
         DecodedSubrecord& sub = record.subrecords.emplace_back();
         sub.tag.assign(walked[i].tag);
         sub.offset = walked[i].offset;
         sub.size = static_cast<uint32_t>(walked[i].data.size());
-        if (cell) {
-            const std::string_view t = walked[i].tag;
-            if (t == "NAM0") {
-                inReference = false;
-            } else if (t == "MVRF" || (t == "FRMR" && !(inReference && awaitingNumber))) {
-                parts.Reference(i, walked[i].data, true);
-                inReference = true;
-                awaitingNumber = t == "MVRF";
-                continue;
-            } else if (inReference) {
-                if (t == "FRMR")
-                    awaitingNumber = false;
-                parts.Reference(i, walked[i].data, false);
-                continue;
-            }
-        }
-        parts.Own(i, walked[i].data);
+        const Grouping group = grouping ? grouping(state, walked[i].tag) : Grouping::Own;
+        if (group == Grouping::Own)
+            parts.Own(i, walked[i].data);
+        else
+            parts.Reference(i, walked[i].data, group == Grouping::Starts);
     }
     return record;
 }

@@ -3,6 +3,7 @@
 // any alignment: these read and write them byte by byte (compilers make one
 // load or store of each where the machine allows).
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,14 @@ void WriteLittleEndianFloat(Byte* p, float v) {
     WriteLittleEndian32(p, std::bit_cast<uint32_t>(v));
 }
 
+// An unsigned number of `width` bytes (1 to 8), as a schema's fields have them.
+inline uint64_t ReadLittleEndian(const char* p, size_t width) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i)
+        v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return v;
+}
+
 // Appended to a buffer being built.
 inline void AppendLittleEndian16(std::string& out, uint16_t v) {
     char bytes[2];
@@ -61,6 +70,13 @@ inline void AppendLittleEndian64(std::string& out, uint64_t v) {
     char bytes[8];
     WriteLittleEndian64(bytes, v);
     out.append(bytes, 8);
+}
+
+// The low `width` bytes (1 to 8) of `v`.
+inline void AppendLittleEndian(std::string& out, uint64_t v, size_t width) {
+    char bytes[8];
+    WriteLittleEndian64(bytes, v);
+    out.append(bytes, width);
 }
 
 }  // namespace qm

@@ -9,8 +9,8 @@
 // A part is one subrecord (NAME gives `id`, WPDT gives `data`) or, when
 // repeated, a list whose elements start at one of its lead subrecords and take
 // the follower subrecords directly after it (DODT then DNAM; INAM then INTV;
-// AI_E then CNDT). Where a type needs more than its table says, the rule is
-// named on the schema and lives beside the table (a cell's references).
+// AI_E then CNDT). Where a type needs more than its table says, its rule is
+// on the schema and lives beside the table (a cell's references).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,6 +26,8 @@ enum class FieldKind : uint8_t {
     Enumeration,  // an integer whose values have names
     Flags,        // an integer whose bits have names
     Boolean,      // an integer that is true when not zero
+    Marker,       // an integer in a subrecord whose presence is what counts (DELE): true
+                  // wherever it is, its stored number kept
     Id,           // text naming another record, of the types in `refers`
     Asset,        // text naming a file of the data folder, of the kind `asset`
     Bytes,        // `width` bytes, or (width 0) the rest of the subrecord
@@ -104,21 +106,25 @@ struct PartSpec {
     std::span<const SubrecordSpec> followers;  // joined to the element directly after its lead
 };
 
-// Rules a type needs besides its table.
-enum class RecordRule : uint8_t {
-    None,
-    // The cell's references: each runs from MVRF or FRMR to the next MVRF,
-    // FRMR or NAM0 (an MVRF with its CNDT and the FRMR after it are one), and
-    // its subrecords are read with the `references` part's subrecords.
-    CellReferences,
+// A type's rule for what its table cannot tell by tag alone: called with
+// each subrecord's tag in file order, it says whether the subrecord is one
+// of the type's own (read with its parts), starts an element of the
+// schema's `references` part, or belongs to the element begun last. The
+// rule keeps what it needs between calls in the state.
+enum class Grouping : uint8_t { Own, Starts, Continues };
+struct GroupingState {
+    bool inElement = false;
+    bool awaiting = false;
+    bool placed = false;
 };
+using GroupingRule = Grouping (*)(GroupingState& state, std::string_view tag);
 
 struct RecordSchema {
     std::string_view tag;   // "WEAP"
     std::string_view type;  // "Weapon": the JSON "type"
     std::span<const PartSpec> parts;
-    RecordRule rule = RecordRule::None;
-    const PartSpec* references = nullptr;  // CellReferences: the part of one reference, one of `parts`
+    GroupingRule grouping = nullptr;       // a cell's rule for its references
+    const PartSpec* references = nullptr;  // the part `grouping` gathers, one of `parts`
 };
 
 // Every record type the game knows, in the tes3conv order (TES3 first).

@@ -32,6 +32,11 @@ constexpr FieldSpec Bool(std::string_view name, uint16_t width = 1) {
     f.kind = FieldKind::Boolean;
     return f;
 }
+constexpr FieldSpec Marker(std::string_view name) {
+    FieldSpec f = Num(name, 4, false);
+    f.kind = FieldKind::Marker;
+    return f;
+}
 constexpr FieldSpec Enum(std::string_view name, uint16_t width, bool isSigned, const ValueNames& names) {
     FieldSpec f = Num(name, width, isSigned);
     f.kind = FieldKind::Enumeration;
@@ -154,7 +159,7 @@ inline constexpr FieldSpec kMeshField[] = {Asset("mesh", AssetKind::Mesh)};
 inline constexpr FieldSpec kIconField[] = {Asset("icon", AssetKind::Icon)};
 inline constexpr FieldSpec kEnchantingField[] = {Ref("enchanting", "ENCH")};
 inline constexpr FieldSpec kSpellField[] = {Ref("spells", "SPEL")};
-inline constexpr FieldSpec kDeletedField[] = {U32("deleted")};
+inline constexpr FieldSpec kDeletedField[] = {Marker("deleted")};
 
 inline constexpr SubrecordSpec kNameSub[] = {Sub("NAME", kIdField)};
 inline constexpr SubrecordSpec kFnamSub[] = {Sub("FNAM", kNameField)};

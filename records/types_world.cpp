@@ -57,7 +57,7 @@ constexpr FieldSpec kLockLevel[] = {I32("lock_level")};
 constexpr FieldSpec kKey[] = {Ref("key", "MISC")};
 constexpr FieldSpec kTrap[] = {Ref("trap", "SPEL")};
 constexpr FieldSpec kPlacement[] = {Times(F32("translation"), 3), Times(F32("rotation"), 3)};
-constexpr FieldSpec kDeleted[] = {U32("deleted")};
+constexpr FieldSpec kDeleted[] = {Marker("deleted")};
 constexpr SubrecordSpec kReferenceSubs[] = {
     Sub("CNDT", kMovedCell, 8),
     Sub("NAME", kObject),
@@ -78,8 +78,35 @@ constexpr SubrecordSpec kReferenceSubs[] = {
     Sub("TNAM", kTrap),
     Sub("DATA", kPlacement, 24),
     Sub("DELE", kDeleted),
+    Sub("NAM0", kTemporaryCount, 4),  // before the reference's DATA: skipped by the game
 };
 constexpr PartSpec kReferencePart = List("references", PartShape::Object, kReferenceLeads, kReferenceSubs);
+
+// A reference runs from MVRF or FRMR to the next MVRF or FRMR, or to a NAM0
+// after its DATA (or DELE); an MVRF with its CNDT and the FRMR after it are
+// one reference. A NAM0 before the reference's DATA is the reference's: the
+// game skips it and reads the reference on. Everything before the first
+// reference, and every other NAM0, are the cell's own. (The cleaning code
+// splits a cell the same way.)
+Grouping CellGrouping(GroupingState& state, std::string_view tag) {
+    if (tag == "NAM0" && !(state.inElement && !state.placed)) {
+        state.inElement = false;
+        return Grouping::Own;
+    }
+    if (tag == "MVRF" || (tag == "FRMR" && !(state.inElement && state.awaiting))) {
+        state.inElement = true;
+        state.awaiting = tag == "MVRF";  // its FRMR is still to come
+        state.placed = false;
+        return Grouping::Starts;
+    }
+    if (!state.inElement)
+        return Grouping::Own;
+    if (tag == "FRMR")
+        state.awaiting = false;
+    else if (tag == "DATA" || tag == "DELE")
+        state.placed = true;
+    return Grouping::Continues;
+}
 
 constexpr PartSpec kCellParts[] = {
     Own(kCellNameSub),     Part("data", PartShape::Object, kCellDataSub), Own(kRegionSub), Own(kCellMapColorSub),
@@ -133,8 +160,7 @@ constexpr PartSpec kPathGridParts[] = {Own(kPathGridCellSub), Part("data", PartS
 }  // namespace
 
 // The references part is the cell table's last.
-constexpr RecordSchema kCell{"CELL", "Cell", kCellParts, RecordRule::CellReferences,
-                             &kCellParts[std::size(kCellParts) - 1]};
+constexpr RecordSchema kCell{"CELL", "Cell", kCellParts, CellGrouping, &kCellParts[std::size(kCellParts) - 1]};
 constexpr RecordSchema kLandscape{"LAND", "Landscape", kLandParts};
 constexpr RecordSchema kPathGrid{"PGRD", "PathGrid", kPathGridParts};
 

@@ -1,5 +1,5 @@
-// Generated once from the tes3conv JSON reference (its section on enumeration
-// and flag names); edit by hand from now on.
+// Enumeration values and flag bits by their names in the tes3conv JSON form
+// (see THIRD_PARTY_NOTICES.md), each with the number stored in a record.
 #include "records/value_names.h"
 
 namespace qm::records {

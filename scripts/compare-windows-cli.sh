@@ -70,6 +70,10 @@ for plugin in "${plugins[@]}"; do
   both "$plugin" header "$plugin" --json
   both "$plugin" subrecords "$plugin" 0
   both "$plugin" subrecords "$plugin" 1 --json
+  both "$plugin" show "$plugin" 0 1
+  both "$plugin" show "$plugin" 1-3 --json
+  both "$plugin" diff "$plugin" "${plugins[0]}"
+  both "$plugin" diff "$plugin" "${plugins[0]}" --json
   both "$plugin" clean "$plugin" --delete 1 -o "@OUT@/clean-$flat"
   both "$plugin" extract "$plugin" 1-3 -o "@OUT@/extract-$flat.esd"
   both "$plugin" merge "$plugin" "${plugins[0]}" -o "@OUT@/merge-$flat"

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
+#include "records/little_endian.h"
 
 namespace qm::setup {
 namespace {
@@ -15,18 +16,6 @@ constexpr uint32_t kVersion = 0x100;
 constexpr size_t kHeaderBytes = 12;
 // The directory is read whole; Morrowind.bsa's is about a third of a megabyte.
 constexpr uint64_t kMaxDirectoryBytes = uint64_t{1} << 30;
-
-uint32_t Le32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    return v;
-}
-
-void PutLe32(std::string& to, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        to.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 }  // namespace
 
@@ -38,9 +27,9 @@ BsaArchive BsaArchive::Open(const std::filesystem::path& path) {
     if (size < static_cast<int64_t>(kHeaderBytes))
         throw FileError(quoted + " is not a game archive (.bsa): it is only " + std::to_string(size) + " bytes");
     file.readExact(0, header, kHeaderBytes);
-    if (Le32(header) != kVersion)
+    if (ReadLittleEndian32(header) != kVersion)
         throw FileError(quoted + " is not a game archive (.bsa) of this game: its header does not begin with version 0x100");
-    const uint64_t directoryBytes = Le32(header + 4), count = Le32(header + 8);
+    const uint64_t directoryBytes = ReadLittleEndian32(header + 4), count = ReadLittleEndian32(header + 8);
     const uint64_t dataStart = kHeaderBytes + directoryBytes + 8 * count;
     if (directoryBytes < 12 * count || directoryBytes > kMaxDirectoryBytes || dataStart > static_cast<uint64_t>(size))
         throw FileError(quoted + " is damaged: its directory of " + std::to_string(count) + " files does not fit its " +
@@ -55,9 +44,9 @@ BsaArchive BsaArchive::Open(const std::filesystem::path& path) {
     archive.entries_.resize(count);
     for (uint64_t i = 0; i < count; ++i) {
         ArchiveEntry& entry = archive.entries_[i];
-        entry.size = Le32(directory.data() + 8 * i);
-        const uint64_t offset = dataStart + Le32(directory.data() + 8 * i + 4);
-        const uint64_t nameAt = Le32(directory.data() + 8 * count + 4 * i);
+        entry.size = ReadLittleEndian32(directory.data() + 8 * i);
+        const uint64_t offset = dataStart + ReadLittleEndian32(directory.data() + 8 * i + 4);
+        const uint64_t nameAt = ReadLittleEndian32(directory.data() + 8 * count + 4 * i);
         const void* nameEnd = nameAt < namesBytes ? std::memchr(names + nameAt, '\0', namesBytes - nameAt) : nullptr;
         if (nameEnd == nullptr)
             throw FileError(quoted + " is damaged: the name of file " + std::to_string(i + 1) + " lies outside its directory");
@@ -107,20 +96,20 @@ std::string BsaArchiveBytes(const std::vector<std::pair<std::string, std::string
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hashOf(a) < hashOf(b); });
     std::string names, sizes, nameOffsets, hashes, data;
     for (const size_t i : order) {
-        PutLe32(sizes, static_cast<uint32_t>(files[i].second.size()));
-        PutLe32(sizes, static_cast<uint32_t>(data.size()));
-        PutLe32(nameOffsets, static_cast<uint32_t>(names.size()));
+        AppendLittleEndian32(sizes, static_cast<uint32_t>(files[i].second.size()));
+        AppendLittleEndian32(sizes, static_cast<uint32_t>(data.size()));
+        AppendLittleEndian32(nameOffsets, static_cast<uint32_t>(names.size()));
         names += files[i].first;
         names.push_back('\0');
         const auto [low, high] = hashOf(i);
-        PutLe32(hashes, low);
-        PutLe32(hashes, high);
+        AppendLittleEndian32(hashes, low);
+        AppendLittleEndian32(hashes, high);
         data += files[i].second;
     }
     std::string bytes;
-    PutLe32(bytes, kVersion);
-    PutLe32(bytes, static_cast<uint32_t>(sizes.size() + nameOffsets.size() + names.size()));
-    PutLe32(bytes, static_cast<uint32_t>(files.size()));
+    AppendLittleEndian32(bytes, kVersion);
+    AppendLittleEndian32(bytes, static_cast<uint32_t>(sizes.size() + nameOffsets.size() + names.size()));
+    AppendLittleEndian32(bytes, static_cast<uint32_t>(files.size()));
     return bytes + sizes + nameOffsets + names + hashes + data;
 }
 

@@ -3,6 +3,7 @@
 #include "document/record_types.h"
 #include "fileops/header_file.h"
 #include "platform/file_errors.h"
+#include "records/fixed_text.h"
 
 namespace qm::sorting {
 
@@ -22,9 +23,7 @@ SortInput SortInputOf(const setup::LoadOrder& order) {
         if (!from.read || from.damagedAt == 0)
             return;
         try {
-            plugin.description = ReadHeaderFieldsOfFile(from.path).description;
-            plugin.description.resize(plugin.description.find('\0') == std::string::npos ? plugin.description.size()
-                                                                                       : plugin.description.find('\0'));
+            plugin.description = TextUpToNul(ReadHeaderFieldsOfFile(from.path).description);
         } catch (const FileError&) {
             // The load order names the plugin's problem; its description counts as empty.
         }

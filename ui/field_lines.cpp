@@ -1,5 +1,6 @@
 #include "ui/field_lines.h"
 
+#include "records/subrecord_walk.h"
 #include "ui/encoded_text.h"
 
 namespace qm::ui {
@@ -16,11 +17,6 @@ QString HexBytes(std::string_view data) {
     return text.trimmed();
 }
 
-uint32_t Le32(std::string_view bytes, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 }  // namespace
 
 std::vector<FieldLine> FieldLinesOf(std::string_view tag, uint32_t flags, std::string_view data, TextEncoding encoding) {
@@ -29,17 +25,14 @@ std::vector<FieldLine> FieldLinesOf(std::string_view tag, uint32_t flags, std::s
     std::vector<FieldLine> lines;
     lines.push_back({0, "Flags", QString("0x%1").arg(flags, 8, 16, QChar('0')), FieldLineKind::Value, {}, -1, 0, 4});
     int index = 0;
-    size_t p = 0;
-    for (; data.size() - p >= 8; ++index) {
-        const size_t size = Le32(data, p + 4);
-        if (size > data.size() - p - 8)
-            break;
-        const QString subTag = QString::fromLatin1(data.data() + p, 4);
-        lines.push_back({0, subTag, HexBytes(data.substr(p + 8, size)), FieldLineKind::Raw, {}, index, 0, -1});
-        p += 8 + size;
+    SubrecordWalk walk(data);
+    SubrecordView sub;
+    for (; walk.Next(sub); ++index) {
+        const QString subTag = QString::fromLatin1(sub.tag.data(), 4);
+        lines.push_back({0, subTag, HexBytes(sub.data), FieldLineKind::Raw, {}, index, 0, -1});
     }
-    if (p < data.size())
-        lines.push_back({0, "Bytes after the last subrecord", HexBytes(data.substr(p)), FieldLineKind::Raw, {}, -1, 0, 0});
+    if (!walk.AtEnd())
+        lines.push_back({0, "Bytes after the last subrecord", HexBytes(data.substr(walk.Position())), FieldLineKind::Raw, {}, -1, 0, 0});
     return lines;
 }
 

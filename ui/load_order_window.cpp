@@ -81,7 +81,7 @@ QString CellText(std::string_view tag, std::string_view data, TextEncoding encod
 // A cell's reference: the object it places, and what this holder does to it.
 QString ReferenceText(std::string_view bytes, std::optional<setup::ReferenceChange> change, TextEncoding encoding) {
     std::string_view object;
-    QString text = FindSubrecord(bytes, "NAME", object) ? DecodeText(object.substr(0, object.find('\0')), encoding)
+    QString text = FindSubrecord(bytes, "NAME", object) ? DecodeText(TextUpToNul(object), encoding)
                                                                  : QString("(no object)");
     if (change)
         text += QString(" (%1)").arg(QString::fromLatin1(setup::ReferenceChangeName(*change)));

@@ -3,6 +3,7 @@
 // data pane.
 #include <QSplitter>
 
+#include "records/record_header.h"
 #include "ui/data_pane.h"
 #include "ui/fields_view.h"
 #include "ui/record_list_model.h"
@@ -42,12 +43,8 @@ void TForm1::ShowFields() {
     }
     // The listed record's data again, from its subrecords as read.
     std::string data;
-    for (const SubrecordRow& row : rows) {
-        data += row.tag;
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<char>((row.length >> (8 * i)) & 0xFF));
-        data += row.data;
-    }
+    for (const SubrecordRow& row : rows)
+        AppendSubrecord(data, row.tag, row.data);
     FieldsView1->ShowRecord(doc_.ListedTag(), doc_.ListedFlags(), data, records_->Encoding());
 }
 

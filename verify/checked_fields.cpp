@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "records/fixed_text.h"
+
 namespace qm::verify {
 namespace {
 
@@ -103,7 +105,7 @@ std::string_view FieldText(std::string_view data, uint16_t at, uint16_t width) {
     if (data.size() <= at)
         return {};
     std::string_view text = data.substr(at, width == 0 ? std::string_view::npos : width);
-    return text.substr(0, text.find('\0'));
+    return TextUpToNul(text);
 }
 
 }  // namespace qm::verify

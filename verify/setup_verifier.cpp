@@ -8,12 +8,15 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "records/record_cursor.h"
-#include "records/subrecord_walk.h"
-#include "records/record_key.h"
 #include "document/record_type_names.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
+#include "records/record_cursor.h"
+#include "records/record_header.h"
+#include "records/record_key.h"
+#include "records/subrecord_walk.h"
 #include "setup/conflicts.h"
 #include "setup/plugin_reader.h"
 #include "verify/checked_fields.h"
@@ -26,7 +29,6 @@ using setup::LoadOrder;
 using setup::RecordIndex;
 using setup::RecordPlace;
 
-constexpr size_t kRecordHeader = 16;
 // Records this close in a file are read in one go, up to a span of this size.
 constexpr int64_t kGapBytes = int64_t{64} << 10;
 constexpr int64_t kSpanBytes = int64_t{4} << 20;
@@ -297,7 +299,7 @@ void Walk::WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, Plu
 }
 
 void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result) {
-    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeader);
+    const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
     thread_local std::vector<Subrecord> subs;
     subs.clear();
     bool deleted = false;
@@ -326,14 +328,10 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
         std::string_view info;
         const bool hasData = FindSubrecord(data, "DATA", info) && info.size() >= 8;
         int64_t questIndex = -1;
-        if (hasData) {
-            uint32_t v = 0;
-            for (size_t i = 0; i < 4; ++i)
-                v |= uint32_t{static_cast<unsigned char>(info[4 + i])} << (8 * i);
-            questIndex = static_cast<int32_t>(v);
-        }
+        if (hasData)
+            questIndex = ReadLittleEndianInt32(info.data() + 4);
         std::string_view named;
-        result.entries.push_back({std::string(key.substr(0, key.find('\0'))), id, FindSubrecord(data, "QSTN", named), questIndex});
+        result.entries.push_back({std::string(TextUpToNul(key)), id, FindSubrecord(data, "QSTN", named), questIndex});
     }
     if (!references_ && !assetChecks_)
         return;

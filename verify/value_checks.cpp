@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "records/little_endian.h"
+
 namespace qm::verify {
 namespace {
 
 // Little-endian reads at a byte offset; callers check the size first.
 int64_t Int(std::string_view d, size_t at, size_t width, bool isSigned) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < width; ++i)
-        v |= uint64_t{static_cast<unsigned char>(d[at + i])} << (8 * i);
+    uint64_t v = ReadLittleEndian(d.data() + at, width);
     if (isSigned && width < 8 && (v >> (8 * width - 1)) != 0)
         v |= ~uint64_t{0} << (8 * width);
     return static_cast<int64_t>(v);
@@ -25,12 +25,7 @@ int64_t I32(std::string_view d, size_t at) { return Int(d, at, 4, true); }
 int64_t I16(std::string_view d, size_t at) { return Int(d, at, 2, true); }
 int64_t U16(std::string_view d, size_t at) { return Int(d, at, 2, false); }
 int64_t U8(std::string_view d, size_t at) { return Int(d, at, 1, false); }
-float F32(std::string_view d, size_t at) {
-    const uint32_t bits = static_cast<uint32_t>(Int(d, at, 4, false));
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+float F32(std::string_view d, size_t at) { return ReadLittleEndianFloat(d.data() + at); }
 
 std::string Number(double value) {
     char text[32];

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "cli/cli_runner.h"
+#include "cli/record_json.h"
+#include "records/decoded_record.h"
 #include "cli/json_line.h"
 #include "support/cleaning_fixtures.h"
 #include "support/plugin_builder.h"
@@ -73,6 +75,32 @@ TEST_F(ShowDiffTest, ShowJsonIsTheTes3convFormOneObjectPerRecord) {
     // A type the game does not know: its tag, and its subrecords raw.
     EXPECT_EQ(objects[2].texts.at("type"), "XXXX");
     EXPECT_EQ(objects[2].values.at("unknown_subrecords"), R"([{"tag":"NAME","data":"eQ=="}])");
+}
+
+// What the form has no name for is written as it stands; what JSON cannot
+// hold (a NaN) is null.
+TEST(RecordJson, WritesUnnamedValuesAsTheyStandAndReferencesWithTheirState) {
+    const auto json = [](const std::string& tag, const std::string& data) {
+        std::string out;
+        cli::AppendRecordJson(out, records::DecodeRecord(tag, 0x400, data), TextEncoding::Windows1252);
+        return out;
+    };
+    std::string weapon = Weapon(8);
+    weapon.replace(8, 2, Le16(99));             // a weapon type no name covers
+    weapon.replace(28, 4, Le32(0x42));          // SILVER and a bit no name covers
+    weapon.replace(12, 4, "\x00\x00\xC0\x7F"s);  // speed: a NaN
+    EXPECT_EQ(json("WEAP", Subrecord("WPDT", weapon) + Subrecord("DELE", Le32(0))),
+              R"({"type":"Weapon","flags":"PERSISTENT","data":{"weight":1.5,"value":40,"weapon_type":99,"health":300,)"
+              R"("speed":null,"reach":1.0,"enchantment":0,"chop_min":4,"chop_max":8,"slash_min":9,"slash_max":12,)"
+              R"("thrust_min":1,"thrust_max":2,"flags":"SILVER | 0x40"},"deleted":true})");
+    // A cell's references after its NAM0 are temporary; a deleted one says so.
+    const std::string cell = Subrecord("NAME", Z("")) + Subrecord("DATA", Le32(1) + Le32(0) + Le32(0)) +
+                             Reference(0x10, "a", 1.0f) + Subrecord("NAM0", Le32(1)) + Subrecord("FRMR", Le32(0x11)) +
+                             Subrecord("NAME", Z("b")) + Subrecord("DELE", Le32(0));
+    const std::string out = json("CELL", cell);
+    EXPECT_NE(out.find(R"({"mast_index":0,"refr_index":16,"id":"a","translation":[1.0,0.0,0.0],"rotation":[0.0,0.0,0.0],"temporary":false})"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find(R"({"mast_index":0,"refr_index":17,"id":"b","deleted":true,"temporary":true})"), std::string::npos) << out;
 }
 
 TEST_F(ShowDiffTest, ShowRefusesANumberPastTheLastRecordBeforeShowingAny) {

@@ -67,6 +67,34 @@ TEST(RecordSchema, EveryFixedSubrecordsFieldsFillItsSize) {
     }
 }
 
+// A number is read and written as 1, 2, 4 or 8 little-endian bytes.
+void ExpectNumberWidths(std::span<const records::FieldSpec> fields, std::string_view where) {
+    for (const records::FieldSpec& field : fields) {
+        if (field.kind == FieldKind::Group) {
+            ExpectNumberWidths(field.members, where);
+        } else if (field.kind == FieldKind::Integer || field.kind == FieldKind::Float ||
+                   field.kind == FieldKind::Enumeration || field.kind == FieldKind::Flags ||
+                   field.kind == FieldKind::Boolean || field.kind == FieldKind::Marker) {
+            EXPECT_TRUE(field.width == 1 || field.width == 2 || field.width == 4 || field.width == 8)
+                << where << " " << field.name << ": " << field.width;
+        }
+    }
+}
+
+TEST(RecordSchema, NumbersAreOneTwoFourOrEightBytes) {
+    for (const records::RecordSchema* schema : records::AllSchemas()) {
+        std::vector<const records::PartSpec*> parts;
+        for (const records::PartSpec& part : schema->parts)
+            parts.push_back(&part);
+        if (schema->references)
+            parts.push_back(schema->references);
+        for (const records::PartSpec* part : parts)
+            for (const auto& subs : {part->leads, part->followers})
+                for (const records::SubrecordSpec& sub : subs)
+                    ExpectNumberWidths(sub.fields, std::string(schema->tag) + "." + std::string(sub.tag));
+    }
+}
+
 TEST(RecordSchema, LabelsAreWords) {
     EXPECT_EQ(records::LabelOf("chop_min"), "Chop min");
     EXPECT_EQ(records::LabelOf("AxeOneHand"), "Axe one hand");
@@ -220,9 +248,11 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
                                    {"CNDT", Le32(static_cast<uint32_t>(-2)) + Le32(4)},
                                    {"FRMR", Le32(0x01000011)},
                                    {"NAME", Z("table")},
+                                   {"DATA", std::string(24, '\0')},
                                    {"NAM0", Le32(1)},
                                    {"FRMR", Le32(7)},
                                    {"NAME", Z("rug")},
+                                   {"NAM0", Le32(3)},
                                    {"DELE", Le32(0)}});
     const DecodedRecord record = records::DecodeRecord("CELL", 0, data);
     EXPECT_EQ(records::EncodeRecordData(record), data);
@@ -231,14 +261,17 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     for (const records::DecodedPart& part : record.parts)
         if (part.spec == record.schema->references)
             references.push_back({part.first, part.count});
-    EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 4}, {10, 3}}));
+    // The NAM0 after the table's DATA is the cell's; the one before the
+    // rug's DELE is the rug's.
+    EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
     EXPECT_EQ(shown.at("references[1:17].moved_cell"), "Moved cell: (-2, 4)");
     EXPECT_EQ(shown.at("references[1:17].id"), "ID: table");
     EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
-    EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: 0");
+    EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: yes");
+    EXPECT_EQ(shown.at("references[0:7].temporary_count"), "Temporary count: 3");
 }
 
 struct Record {
