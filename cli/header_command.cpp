@@ -141,7 +141,7 @@ void SyncHeader(const HeaderOptions& options) {
     for (const cleaning::SizeNotSet& master : sync.notSet) {
         const std::string why = !master.notFound            ? master.reason
                                 : options.loadOrder.empty() ? "not found beside " + options.file
-                                                            : "is not in the setup " + options.loadOrder;
+                                                            : "not found in the load order " + options.loadOrder;
         std::fprintf(stderr, "quillmarsh-cli: warning: master %s %s; its size was left as it was\n",
                      master.master.c_str(), why.c_str());
     }

@@ -14,6 +14,7 @@
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/output_file.h"
+#include "cli/setup_reading.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "records/record_key.h"
@@ -112,19 +113,6 @@ void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder
     line.append(")\n");
 }
 
-LoadOrder ReadMergeSetup(const std::string& text, TextEncoding iniEncoding) {
-    const std::filesystem::path path = PathFromText(text);
-    try {
-        LoadOrder order = setup::ReadLoadOrder(path, {.checkRecords = false, .iniEncoding = iniEncoding});
-        for (const setup::ConfigNote& note : order.source.notes)
-            std::fprintf(stderr, "quillmarsh-cli: warning: %s%s: %s\n", text.c_str(),
-                         note.line > 0 ? (" line " + std::to_string(note.line)).c_str() : "", note.text.c_str());
-        return order;
-    } catch (const FileError& e) {
-        throw CommandFailure(e.what());
-    }
-}
-
 // A missing or damaged plugin would leave its changes out unseen: the merge
 // refuses unless it is left out on purpose.
 void RefuseIncompleteSetup(const LoadOrder& order, const std::vector<bool>& excluded, const std::string& setup) {
@@ -164,7 +152,7 @@ void RefuseOutputThatIsAPlugin(const std::filesystem::path& out, const LoadOrder
 }
 
 void RunMergeLists(const MergeListsOptions& options) {
-    LoadOrder order = ReadMergeSetup(options.setup, options.encoding.value_or(kDefaultEncoding));
+    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const std::filesystem::path out =
         options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
     if (!options.dryRun) {

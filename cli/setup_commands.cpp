@@ -52,7 +52,15 @@ constexpr const char* kSetupHelp =
                  same order as for a Morrowind.ini.
 Names that differ only in letter case in one folder (M.esm, m.esm): a name
 is the file of exactly that name; one that is neither is refused as
-ambiguous, naming both; a folder setup lists both.)";
+ambiguous, naming both; a folder setup lists both.
+A byte-order mark at the start of a file is skipped; lines may end in LF,
+CR LF or CR. A Morrowind.ini's names are read in --encoding's code page (or
+as UTF-8 after a byte-order mark). A file that holds no setting (no data=,
+content=, ...; an ini without [Game Files]) or a folder without a plugin is
+refused as no setup (status 1). Every record and subrecord is checked: one
+that runs past its end, or stray bytes after a record's subrecords, make
+the plugin damaged. A plugin replaced or changed while the command reads
+the setup fails the command, naming it.)";
 
 struct SetupOptions {
     std::string setup;
@@ -366,11 +374,17 @@ Columns: load-order number, plugin, size in bytes, modification date (UTC),
 masters; under a plugin, its problems, each on a line starting with "!": not
 found, not readable (a folder, a FIFO), no plugin header, damaged (with the
 offset where reading stopped), a master not in the load order or loading
-after it, a "Merged Lists.esp" (see merge-lists) that does not load last or
-is older than a plugin it merged. --json: one object per plugin with
-"index", "name", "path",
-"size", "modified", "master" (true for .esm and .omwgame), "masters",
-"missing", "damaged", "damaged_at" (when damaged) and "problems".
+after it, a merged-lists plugin (see merge-lists) that does not load last
+or is older than a plugin it merged, a plugin that lists itself as its
+master. A plugin that cannot be read shows "(not readable)" for its date,
+and why under it. Names show as the terminal expects (UTF-8; a byte of a
+file name that is no UTF-8 as U+FFFD), the masters in the plugins' code
+page (--encoding). --json: one object per plugin with "index", "name",
+"path", "size", "modified" (both null when not found or not readable),
+"master" (true for .esm and .omwgame), "masters", "missing", "damaged",
+"damaged_at" (when damaged) and "problems"; valid UTF-8 throughout: a name
+or path that is no UTF-8 has its exact bytes in "name_raw" ("path_raw")
+beside it, each byte as the code point of the same value.
 
 Exit status 1, after the list, when any plugin is missing or damaged; a
 missing master alone does not fail.

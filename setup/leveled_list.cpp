@@ -17,84 +17,116 @@ namespace {
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-// The entry as one key of the multiset: its ID folded to lower case
-// (ASCII), a NUL, then its level's two bytes.
-std::string KeyOf(const LeveledEntry& entry) {
-    std::string key;
-    key.reserve(entry.id.size() + 3);
-    for (const char c : entry.id)
-        key.push_back(Folded(c));
-    key.push_back('\0');
-    key.push_back(static_cast<char>(entry.level & 0xFF));
-    key.push_back(static_cast<char>(entry.level >> 8));
-    return key;
-}
+// Every distinct entry of the versions of one list as a small number (its ID
+// folded to lower case, ASCII, with its level): the multiset's counts are
+// then arrays, and the merge costs in proportion to the entries, for lists
+// of ten entries and of tens of thousands alike.
+class EntryKeys {
+public:
+    uint32_t Id(const LeveledEntry& entry) {
+        key_.clear();
+        for (const char c : entry.id)
+            key_.push_back(Folded(c));
+        key_.push_back('\0');
+        key_.push_back(static_cast<char>(entry.level & 0xFF));
+        key_.push_back(static_cast<char>(entry.level >> 8));
+        return ids_.try_emplace(key_, static_cast<uint32_t>(ids_.size())).first->second;
+    }
+    std::vector<uint32_t> Ids(const std::vector<LeveledEntry>& entries) {
+        std::vector<uint32_t> ids;
+        ids.reserve(entries.size());
+        for (const LeveledEntry& e : entries)
+            ids.push_back(Id(e));
+        return ids;
+    }
+    size_t Size() const { return ids_.size(); }
 
-// How often each entry is there: hashed, so that lists of tens of thousands
-// of entries cost in proportion to their length.
-using Counts = std::unordered_map<std::string, int>;
+private:
+    std::unordered_map<std::string, uint32_t> ids_;
+    std::string key_;
+};
 
-Counts CountOf(const std::vector<LeveledEntry>& entries) {
-    Counts counts;
-    counts.reserve(entries.size());
-    for (const LeveledEntry& e : entries)
-        ++counts[KeyOf(e)];
-    return counts;
-}
+// Counts by entry number, all zero between uses: a use counts what it
+// needs and clears what it counted, so no use costs more than its entries.
+class Tally {
+public:
+    explicit Tally(size_t keys) : counts_(keys, 0) {}
+    void Add(const std::vector<uint32_t>& ids) {
+        for (const uint32_t k : ids)
+            ++counts_[k];
+    }
+    void Clear(const std::vector<uint32_t>& ids) {
+        for (const uint32_t k : ids)
+            counts_[k] = 0;
+    }
+    int& operator[](uint32_t k) { return counts_[k]; }
 
-int CountIn(const Counts& counts, const std::string& key) {
-    const auto at = counts.find(key);
-    return at == counts.end() ? 0 : at->second;
-}
+private:
+    std::vector<int> counts_;
+};
 
 // The merged list as it grows: entries in the order they came, those
-// removed marked gone, and per entry key where its live copies are, the
+// removed marked gone, and per entry number where its live copies are, the
 // latest last, so that a removal takes the latest copy at once.
 class MergedEntries {
 public:
+    explicit MergedEntries(size_t keys) : live_(keys) {}
     void Clear() {
+        for (const Entry& e : entries_)
+            live_[e.key].clear();
         entries_.clear();
-        gone_.clear();
-        live_.clear();
     }
-    void Append(const LeveledEntry& entry, uint32_t from, const std::string& key) {
+    void Append(const LeveledEntry& entry, uint32_t from, uint32_t key) {
         live_[key].push_back(entries_.size());
-        entries_.push_back({entry, from});
-        gone_.push_back(false);
+        entries_.push_back({{entry, from}, key, false});
     }
     // Removes up to `count` entries of `key`, the latest first.
-    void RemoveLatest(const std::string& key, int count) {
-        const auto at = live_.find(key);
-        if (at == live_.end())
-            return;
-        for (; count > 0 && !at->second.empty(); --count) {
-            gone_[at->second.back()] = true;
-            at->second.pop_back();
+    void RemoveLatest(uint32_t key, int count) {
+        for (std::vector<size_t>& live = live_[key]; count > 0 && !live.empty(); --count) {
+            entries_[live.back()].gone = true;
+            live.pop_back();
         }
     }
-    int Count(const std::string& key) const {
-        const auto at = live_.find(key);
-        return at == live_.end() ? 0 : static_cast<int>(at->second.size());
-    }
-    std::vector<MergedEntry> Live() const {
-        std::vector<MergedEntry> live;
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (!gone_[i])
-                live.push_back(entries_[i]);
-        return live;
+    int Count(uint32_t key) const { return static_cast<int>(live_[key].size()); }
+    // The live entries in the order they came, and their entry numbers.
+    void Live(std::vector<MergedEntry>& live, std::vector<uint32_t>& keys) const {
+        for (const Entry& e : entries_)
+            if (!e.gone) {
+                live.push_back(e.entry);
+                keys.push_back(e.key);
+            }
     }
 
 private:
-    std::vector<MergedEntry> entries_;
-    std::vector<bool> gone_;
-    std::unordered_map<std::string, std::vector<size_t>> live_;
+    struct Entry {
+        MergedEntry entry;
+        uint32_t key;
+        bool gone;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::vector<size_t>> live_;
 };
 
-// What the holders sharing one parent have applied so far, per entry key:
-// the largest addition and the largest removal among them.
+// What the holders sharing one parent have applied so far, per entry
+// number: the largest addition and the largest removal among them.
 struct AppliedChange {
-    Counts added, removed;
+    std::unordered_map<uint32_t, int> added, removed;
 };
+
+// Whether two lists of entry numbers hold each entry equally often.
+bool SameCounts(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, Tally& tally) {
+    if (a.size() != b.size())
+        return false;
+    tally.Add(a);
+    for (const uint32_t k : b)
+        --tally[k];
+    bool same = true;
+    for (const uint32_t k : a)
+        same &= tally[k] == 0;
+    tally.Clear(a);
+    tally.Clear(b);
+    return same;
+}
 
 }  // namespace
 
@@ -237,8 +269,12 @@ LeveledList MergedList::list() const {
 }
 
 bool SameLeveledList(const LeveledList& a, const std::vector<LeveledEntry>& entries, uint32_t flags, uint8_t chanceNone) {
-    return a.flags == flags && a.chanceNone == chanceNone && a.entries.size() == entries.size() &&
-           CountOf(a.entries) == CountOf(entries);
+    if (a.flags != flags || a.chanceNone != chanceNone || a.entries.size() != entries.size())
+        return false;
+    EntryKeys keys;
+    const std::vector<uint32_t> first = keys.Ids(a.entries), second = keys.Ids(entries);
+    Tally tally(keys.Size());
+    return SameCounts(first, second, tally);
 }
 
 MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
@@ -254,47 +290,61 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
         return merged;
     }
 
-    MergedEntries entries;
+    EntryKeys keys;
+    std::vector<std::vector<uint32_t>> ids;
+    ids.reserve(holders.size());
+    for (const ListHolder& holder : holders)
+        ids.push_back(keys.Ids(holder.list.entries));
+    const size_t keyCount = keys.Size();
+    Tally before(keyCount), after(keyCount), seen(keyCount);
+    MergedEntries entries(keyCount);
     // Per parent holder, what its children have applied so far.
     std::unordered_map<int, AppliedChange> applied;
-    // The holder's change against its parent, per entry key: how many more
-    // and how many fewer it holds.
-    const auto changeOf = [](const Counts& before, const std::vector<std::string>& keys) {
-        AppliedChange change;
-        Counts after;
-        for (const std::string& key : keys)
-            ++after[key];
-        for (const auto& [key, count] : after)
-            if (const int more = count - CountIn(before, key); more > 0)
-                change.added[key] = more;
-        for (const auto& [key, count] : before)
-            if (const int fewer = count - CountIn(after, key); fewer > 0)
-                change.removed[key] = fewer;
-        return change;
+    // Calls change(key, more, fewer) once for each entry of either version
+    // whose count differs: how many more and how many fewer the holder has.
+    const auto forEachChange = [&](const std::vector<uint32_t>& parent, const std::vector<uint32_t>& version,
+                                   const auto& change) {
+        before.Add(parent);
+        after.Add(version);
+        for (const auto* list : {&parent, &version})
+            for (const uint32_t k : *list) {
+                if (seen[k]++ == 0 && before[k] != after[k])
+                    change(k, std::max(0, after[k] - before[k]), std::max(0, before[k] - after[k]));
+            }
+        before.Clear(parent);
+        after.Clear(version);
+        seen.Clear(parent);
+        seen.Clear(version);
     };
     bool started = false;
-    std::vector<std::string> keys;
-    for (const ListHolder& holder : holders) {
+    for (size_t h = 0; h < holders.size(); ++h) {
+        const ListHolder& holder = holders[h];
         const LeveledList& version = holder.list;
+        const std::vector<uint32_t>& mine = ids[h];
         if (version.deleted) {
             started = false;
             continue;
         }
-        keys.clear();
-        for (const LeveledEntry& entry : version.entries)
-            keys.push_back(KeyOf(entry));
         const ListHolder* parent = holder.parent >= 0 ? &holders[static_cast<size_t>(holder.parent)] : nullptr;
         if (parent && parent->list.deleted)
             parent = nullptr;  // a master that deletes the list leaves nothing to change
+        const std::vector<uint32_t>* parentIds = parent ? &ids[static_cast<size_t>(holder.parent)] : nullptr;
         if (!started) {
             // The first holder, or the first after a deletion: the list as it
             // stands, its change against its parent made, for its siblings.
             entries.Clear();
             applied.clear();
             for (size_t e = 0; e < version.entries.size(); ++e)
-                entries.Append(version.entries[e], holder.plugin, keys[e]);
-            if (parent)
-                applied[holder.parent] = changeOf(CountOf(parent->list.entries), keys);
+                entries.Append(version.entries[e], holder.plugin, mine[e]);
+            if (parent) {
+                AppliedChange& done = applied[holder.parent];
+                forEachChange(*parentIds, mine, [&](uint32_t k, int more, int fewer) {
+                    if (more > 0)
+                        done.added[k] = more;
+                    if (fewer > 0)
+                        done.removed[k] = fewer;
+                });
+            }
             merged.flags = version.flags;
             merged.chanceNone = version.chanceNone;
             started = true;
@@ -302,70 +352,82 @@ MergedList MergeLeveledList(const std::vector<ListHolder>& holders) {
         }
         if (!parent) {
             // Adds what the merged list lacks: each entry beyond the count it had before.
-            std::unordered_map<std::string, std::pair<int, int>> seenAndBefore;
-            for (size_t e = 0; e < version.entries.size(); ++e) {
-                auto [at, fresh] = seenAndBefore.try_emplace(keys[e], 0, 0);
-                if (fresh)
-                    at->second.second = entries.Count(keys[e]);
-                if (++at->second.first > at->second.second)
-                    entries.Append(version.entries[e], holder.plugin, keys[e]);
-            }
+            for (const uint32_t k : mine)
+                before[k] = entries.Count(k);
+            for (size_t e = 0; e < version.entries.size(); ++e)
+                if (++seen[mine[e]] > before[mine[e]])
+                    entries.Append(version.entries[e], holder.plugin, mine[e]);
+            before.Clear(mine);
+            seen.Clear(mine);
             merged.flags = version.flags;
             merged.chanceNone = version.chanceNone;
             continue;
         }
         AppliedChange& done = applied[holder.parent];
-        const Counts before = CountOf(parent->list.entries);
-        const AppliedChange change = changeOf(before, keys);
-        for (const auto& [key, removed] : change.removed) {
-            int& most = done.removed[key];
-            if (removed > most) {
-                entries.RemoveLatest(key, removed - most);
-                most = removed;
+        forEachChange(*parentIds, mine, [&](uint32_t k, int, int fewer) {
+            if (fewer == 0)
+                return;
+            int& most = done.removed[k];
+            if (fewer > most) {
+                entries.RemoveLatest(k, fewer - most);
+                most = fewer;
             }
-        }
+        });
         // The additions beyond what a sibling added already, in the holder's order.
-        Counts seen;
+        before.Add(*parentIds);
         for (size_t e = 0; e < version.entries.size(); ++e) {
-            const int added = ++seen[keys[e]] - CountIn(before, keys[e]);
+            const uint32_t k = mine[e];
+            const int added = ++seen[k] - before[k];
             if (added <= 0)
                 continue;
-            int& most = done.added[keys[e]];
+            int& most = done.added[k];
             if (added > most) {
-                entries.Append(version.entries[e], holder.plugin, keys[e]);
+                entries.Append(version.entries[e], holder.plugin, k);
                 most = added;
             }
         }
+        before.Clear(*parentIds);
+        seen.Clear(mine);
         if (version.flags != parent->list.flags)
             merged.flags = version.flags;
         if (version.chanceNone != parent->list.chanceNone)
             merged.chanceNone = version.chanceNone;
     }
-    merged.entries = entries.Live();
-    std::stable_sort(merged.entries.begin(), merged.entries.end(),
-                     [](const MergedEntry& a, const MergedEntry& b) { return a.entry.level < b.entry.level; });
+    std::vector<uint32_t> mergedIds;
+    entries.Live(merged.entries, mergedIds);
+    std::vector<size_t> order(merged.entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return merged.entries[a].entry.level < merged.entries[b].entry.level; });
+    std::vector<MergedEntry> sorted;
+    std::vector<uint32_t> sortedIds;
+    sorted.reserve(order.size());
+    sortedIds.reserve(order.size());
+    for (const size_t i : order) {
+        sorted.push_back(std::move(merged.entries[i]));
+        sortedIds.push_back(mergedIds[i]);
+    }
+    merged.entries = std::move(sorted);
+    mergedIds = std::move(sortedIds);
 
-    std::vector<LeveledEntry> plain;
-    plain.reserve(merged.entries.size());
-    for (const MergedEntry& e : merged.entries)
-        plain.push_back(e.entry);
-    merged.needed = !SameLeveledList(winner.list, plain, merged.flags, merged.chanceNone);
+    const std::vector<uint32_t>& winnerIds = ids.back();
+    merged.needed = !(winner.list.flags == merged.flags && winner.list.chanceNone == merged.chanceNone &&
+                      SameCounts(winnerIds, mergedIds, before));
 
     // What the merge changes in the list the game would otherwise take.
-    const Counts winners = CountOf(winner.list.entries);
-    Counts seen;
-    for (size_t e = 0; e < plain.size(); ++e) {
-        const std::string key = KeyOf(plain[e]);
-        if (++seen[key] > CountIn(winners, key))
+    before.Add(winnerIds);
+    for (size_t e = 0; e < mergedIds.size(); ++e)
+        if (++seen[mergedIds[e]] > before[mergedIds[e]])
             merged.added.push_back(merged.entries[e]);
-    }
-    const Counts mergedCounts = CountOf(plain);
-    Counts seenInWinner;
-    for (const LeveledEntry& entry : winner.list.entries) {
-        const std::string key = KeyOf(entry);
-        if (++seenInWinner[key] > CountIn(mergedCounts, key))
-            merged.removed.push_back(entry);
-    }
+    before.Clear(winnerIds);
+    seen.Clear(mergedIds);
+    after.Add(mergedIds);
+    for (size_t e = 0; e < winnerIds.size(); ++e)
+        if (++seen[winnerIds[e]] > after[winnerIds[e]])
+            merged.removed.push_back(winner.list.entries[e]);
+    after.Clear(mergedIds);
+    seen.Clear(winnerIds);
     return merged;
 }
 

@@ -209,7 +209,7 @@ TEST_F(SetupCommandsTest, HeaderSyncNamesAMasterMissingFromTheSetup) {
     const std::string plugin = (root_ / "mods & more" / "Two.esp").string();
     const CliRun run = RunCli({"header", plugin, "--sync", "--load-order", Cfg(), "-o", (root_ / "Synced.esp").string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("master Gone.esm is not in the setup " + Cfg() + "; its size was left as it was"),
+    EXPECT_NE(run.err.find("master Gone.esm not found in the load order " + Cfg() + "; its size was left as it was"),
               std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("beside"), std::string::npos) << run.err;
 }
