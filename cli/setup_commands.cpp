@@ -195,7 +195,7 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
 void RunLoadOrder(const SetupOptions& options) {
     LoadOrder order = ReadSetup(options.setup, true, options.encoding);
     const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
-    for (const setup::PluginNote& note : setup::MergedListsNotes(order))
+    for (const setup::PluginNote& note : setup::MergeResultNotes(order))
         order.plugins[note.plugin].problems.push_back(note.text);
     StandardOutput out;
     if (options.json)

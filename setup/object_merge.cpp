@@ -1,0 +1,675 @@
+#include "setup/object_merge.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "document/field_text.h"
+#include "records/decoded_record.h"
+#include "records/field_list.h"
+#include "records/fixed_text.h"
+#include "records/little_endian.h"
+#include "records/record_header.h"
+#include "records/record_key.h"
+#include "setup/leveled_list.h"
+
+namespace qm::setup {
+namespace {
+
+using records::DecodedPart;
+using records::DecodedRecord;
+using records::DecodedSubrecord;
+using records::FieldEntry;
+using records::FieldKind;
+using records::FieldValue;
+using records::PartSpec;
+
+constexpr uint32_t kDeletedFlag = 0x20;
+
+std::string Folded(std::string_view text) {
+    std::string key;
+    AppendTextKey(key, text);
+    return key;
+}
+
+// One field of a part as the merge compares and takes it: a value, an
+// element of an array of numbers, a named part of a word, or raw bytes.
+struct Unit {
+    std::string path;
+    FieldEntry entry;  // `value` and `elements` narrowed to the unit
+    uint64_t mask = 0; // a word's part: its bits; 0: the whole value
+};
+
+// A member of a record: one single part, a subrecord no part knows, or all
+// the elements of a repeated part.
+struct Member {
+    std::string key;
+    const PartSpec* spec = nullptr;
+    int schemaIndex = INT_MAX;  // its place in the type's table; unknown subrecords last
+    std::vector<uint32_t> parts;  // indices into the record's parts
+    std::string layout;           // single parts: the kind and size of each subrecord
+    std::vector<Unit> units;      // single parts
+};
+
+struct Version {
+    uint32_t plugin = 0;
+    std::string_view record;
+    DecodedRecord decoded;
+    std::vector<FieldEntry> entries;
+    std::vector<Member> members;
+    bool deleted = false;
+
+    const Member* Find(std::string_view key) const {
+        for (const Member& m : members)
+            if (m.key == key)
+                return &m;
+        return nullptr;
+    }
+    Member* Find(std::string_view key) { return const_cast<Member*>(std::as_const(*this).Find(key)); }
+};
+
+bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
+
+bool SameUnit(const Unit& a, const Unit& b) {
+    if (a.path != b.path)
+        return false;
+    const FieldEntry &x = a.entry, &y = b.entry;
+    if (x.value && y.value && x.spec && y.spec && x.elements == 1 && y.elements == 1 && IsText(x.spec->kind)) {
+        // What follows a text's NUL is nothing to the game; IDs and file
+        // names compare without regard to letter case.
+        if (x.spec->kind == FieldKind::Text)
+            return x.value->bytes == y.value->bytes;
+        return Folded(x.value->bytes) == Folded(y.value->bytes);
+    }
+    return records::SameValue(x, y);
+}
+
+void AddUnits(Member& member, const std::vector<FieldEntry>& entries, size_t begin, size_t end) {
+    for (size_t e = begin; e < end; ++e) {
+        const FieldEntry& entry = entries[e];
+        if (entry.value && entry.spec && entry.spec->bits != 0) {
+            const uint64_t ones = entry.spec->bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << entry.spec->bits) - 1;
+            member.units.push_back({entry.path, entry, ones << entry.spec->shift});
+        } else if (entry.value && entry.elements > 1 && entry.spec && entry.spec->count != 0) {
+            // A fixed array of numbers: each element its own field (a skill, an attribute).
+            for (uint32_t k = 0; k < entry.elements; ++k) {
+                Unit unit{entry.path + "[" + std::to_string(k) + "]", entry, 0};
+                unit.entry.value = entry.value + k;
+                unit.entry.elements = 1;
+                unit.entry.size = entry.value[k].size;
+                member.units.push_back(std::move(unit));
+            }
+        } else {
+            member.units.push_back({entry.path, entry, 0});
+        }
+    }
+}
+
+void Decode(Version& v) {
+    const std::string_view record = v.record;
+    v.decoded = records::DecodeRecord(record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
+                                      record.substr(kRecordHeaderSize));
+    v.entries = records::ListFields(v.decoded);
+    v.deleted = (v.decoded.flags & kDeletedFlag) != 0;
+    for (const DecodedSubrecord& sub : v.decoded.subrecords)
+        v.deleted |= sub.tag == "DELE";
+
+    // Entries by part: each part's entries follow one another (the header's flags first).
+    std::vector<int> partOfSubrecord(v.decoded.subrecords.size(), -1);
+    for (size_t p = 0; p < v.decoded.parts.size(); ++p)
+        for (uint32_t s = v.decoded.parts[p].first; s < v.decoded.parts[p].first + v.decoded.parts[p].count; ++s)
+            partOfSubrecord[s] = static_cast<int>(p);
+    std::vector<std::pair<size_t, size_t>> entriesOfPart(v.decoded.parts.size(), {0, 0});
+    for (size_t e = 0; e < v.entries.size(); ++e) {
+        const int sub = v.entries[e].subrecord;
+        if (sub < 0 || partOfSubrecord[static_cast<size_t>(sub)] < 0)
+            continue;
+        auto& range = entriesOfPart[static_cast<size_t>(partOfSubrecord[static_cast<size_t>(sub)])];
+        if (range.first == range.second)
+            range.first = e;
+        range.second = e + 1;
+    }
+
+    const std::span<const PartSpec> schemaParts =
+        v.decoded.schema ? v.decoded.schema->parts : std::span<const PartSpec>{};
+    std::vector<std::pair<std::string, int>> unknownSeen;
+    for (size_t p = 0; p < v.decoded.parts.size(); ++p) {
+        const DecodedPart& part = v.decoded.parts[p];
+        std::string key;
+        if (!part.spec) {
+            const std::string& tag = v.decoded.subrecords[part.first].tag;
+            int copy = 0;
+            for (auto& [seen, count] : unknownSeen)
+                if (seen == tag)
+                    copy = ++count;
+            if (copy == 0)
+                unknownSeen.emplace_back(tag, 0);
+            key = "?" + tag + "#" + std::to_string(copy);
+        } else if (part.spec->repeated) {
+            key = "L" + std::string(part.spec->name);
+        } else {
+            key = "S" + std::to_string(part.spec - schemaParts.data()) + "#" + std::to_string(part.element);
+        }
+        Member* member = v.Find(key);
+        if (!member) {
+            member = &v.members.emplace_back();
+            member->key = key;
+            member->spec = part.spec;
+            if (part.spec)
+                member->schemaIndex = static_cast<int>(part.spec - schemaParts.data());
+        }
+        member->parts.push_back(static_cast<uint32_t>(p));
+        if (part.spec && part.spec->repeated)
+            continue;
+        for (uint32_t s = part.first; s < part.first + part.count; ++s) {
+            const DecodedSubrecord& sub = v.decoded.subrecords[s];
+            member->layout += sub.tag;
+            member->layout += std::to_string(reinterpret_cast<uintptr_t>(sub.spec)) + ":" +
+                              std::to_string(static_cast<int>(sub.fit));
+            if ((sub.spec && sub.spec->size != 0) || sub.fit != records::SubrecordFit::Whole)
+                member->layout += ":" + std::to_string(sub.size);
+            member->layout += ";";
+        }
+        AddUnits(*member, v.entries, entriesOfPart[p].first, entriesOfPart[p].second);
+    }
+}
+
+// The plain-field rule over versions `start`..n-1 (those before it only
+// compared with), `parent` of each: the last version that changed the value
+// against its parent, and the other changers to another value that are not
+// its masters along the chain.
+struct Choice {
+    int from = -1;  // -1: no version changed it
+    std::vector<int> conflicts;
+};
+
+bool IsAncestor(const std::vector<int>& parent, int ancestor, int of) {
+    while (of > 0) {
+        of = parent[static_cast<size_t>(of)];
+        if (of == ancestor)
+            return true;
+    }
+    return false;
+}
+
+Choice Choose(const std::vector<int>& parent, int start, const std::function<bool(int)>& eligible,
+              const std::function<bool(int, int)>& same) {
+    std::vector<int> changers;
+    for (int i = start + 1; i < static_cast<int>(parent.size()); ++i)
+        if (eligible(i) && !same(i, parent[static_cast<size_t>(i)]))
+            changers.push_back(i);
+    Choice choice;
+    if (changers.empty())
+        return choice;
+    choice.from = changers.back();
+    for (size_t c = 0; c + 1 < changers.size(); ++c)
+        if (!same(changers[c], choice.from) && !IsAncestor(parent, changers[c], choice.from))
+            choice.conflicts.push_back(changers[c]);
+    return choice;
+}
+
+class RecordMerger {
+public:
+    RecordMerger(std::vector<std::unique_ptr<Version>>& versions, std::vector<int> parent, int start,
+                 TextEncoding encoding, MergedObject& out)
+        : v_(versions), parent_(std::move(parent)), start_(start), encoding_(encoding), out_(out) {}
+
+    void Run() {
+        Version& winner = *v_.back();
+        // Every member any version holds, the winner's first, in its order.
+        std::vector<std::pair<std::string, int>> keys;
+        const auto addKey = [&](const Member& m) {
+            for (const auto& k : keys)
+                if (k.first == m.key)
+                    return;
+            keys.emplace_back(m.key, m.schemaIndex);
+        };
+        for (const Member& m : winner.members)
+            addKey(m);
+        const size_t winnerKeys = keys.size();
+        for (size_t v = static_cast<size_t>(start_); v < v_.size(); ++v)
+            for (const Member& m : v_[v]->members)
+                addKey(m);
+
+        MergeFlags();
+        std::vector<std::pair<int, std::string>> slots;  // schema index, bytes
+        for (size_t k = 0; k < keys.size(); ++k) {
+            std::string bytes = MergeMember(keys[k].first);
+            if (k < winnerKeys) {
+                slots.emplace_back(keys[k].second, std::move(bytes));
+                continue;
+            }
+            if (bytes.empty())
+                continue;
+            // A member the winner lacks goes before the first of a later place in the table.
+            auto at = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first > keys[k].second; });
+            slots.insert(at, {keys[k].second, std::move(bytes)});
+        }
+        std::string data;
+        for (const auto& slot : slots)
+            data += slot.second;
+        std::string record(winner.record.substr(0, 4));
+        AppendLittleEndian32(record, static_cast<uint32_t>(data.size()));
+        record += winner.record.substr(8, 4);
+        AppendLittleEndian32(record, flags_);
+        record += data;
+        out_.needed = record != winner.record;
+        if (out_.needed)
+            out_.record = std::move(record);
+    }
+
+private:
+    uint32_t Plugin(int version) const { return v_[static_cast<size_t>(version)]->plugin; }
+
+    void Report(std::string path, std::string value, const Choice& choice) {
+        ObjectField field{std::move(path), std::move(value), Plugin(choice.from), {}};
+        for (const int c : choice.conflicts)
+            if (std::find(field.conflict.begin(), field.conflict.end(), Plugin(c)) == field.conflict.end())
+                field.conflict.push_back(Plugin(c));
+        out_.fields.push_back(std::move(field));
+    }
+
+    void MergeFlags() {
+        const auto always = [](int) { return true; };
+        flags_ = v_.back()->decoded.flags;
+        uint32_t seen = 0;
+        for (const auto& v : v_)
+            seen |= v->decoded.flags;
+        for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+            if (!(seen & bit))
+                continue;
+            const auto has = [&](int i) { return (v_[static_cast<size_t>(i)]->decoded.flags & bit) != 0; };
+            const Choice choice = Choose(parent_, start_, always, [&](int a, int b) { return has(a) == has(b); });
+            if (choice.from < 0)
+                continue;
+            flags_ = has(choice.from) ? flags_ | bit : flags_ & ~bit;
+            std::string name(records::NameOf(records::kObjectFlags, bit));
+            if (name.empty()) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%X", bit);
+                name = hex;
+            }
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+            Report("flags." + name, has(choice.from) ? "true" : "false", choice);
+        }
+    }
+
+    static std::string Encoded(const Version& v, const DecodedPart& part) {
+        std::string bytes;
+        for (uint32_t s = part.first; s < part.first + part.count; ++s) {
+            const DecodedSubrecord& sub = v.decoded.subrecords[s];
+            AppendSubrecord(bytes, sub.tag, records::EncodeSubrecordData(sub));
+        }
+        return bytes;
+    }
+    static std::string Encoded(const Version& v, const Member* m) {
+        std::string bytes;
+        if (m)
+            for (const uint32_t p : m->parts)
+                bytes += Encoded(v, v.decoded.parts[p]);
+        return bytes;
+    }
+
+    // The member's merged subrecords; empty when the merge leaves it out.
+    std::string MergeMember(const std::string& key) {
+        const Member* any = nullptr;
+        for (size_t v = static_cast<size_t>(start_); v < v_.size() && !any; ++v)
+            any = v_[v]->Find(key);
+        if (key[0] != 'L')
+            return MergeSingle(key, *any);
+        const std::string_view name = any->spec->name;
+        if (name == "inventory" || name == "spells")
+            if (std::string bytes; MergeCounted(key, *any, name == "inventory", bytes))
+                return bytes;
+        if (name == "reactions")
+            return MergeReactions(key);
+        return MergeWhole(key, *any);
+    }
+
+    const Member* MemberOf(int version, const std::string& key) const { return v_[static_cast<size_t>(version)]->Find(key); }
+
+    std::string MergeSingle(const std::string& key, const Member& any) {
+        Version& winner = *v_.back();
+        // The record's own ID: the last holder's spelling.
+        if (any.spec && !any.spec->repeated && any.spec->name.empty() && !any.spec->leads.empty() &&
+            any.spec->leads[0].tag == "NAME")
+            return Encoded(winner, winner.Find(key));
+        const auto layout = [&](int i) -> const std::string* {
+            const Member* m = MemberOf(i, key);
+            return m ? &m->layout : nullptr;
+        };
+        const auto sameLayout = [&](int a, int b) {
+            const std::string *x = layout(a), *y = layout(b);
+            return x == y || (x && y && *x == *y);
+        };
+        const auto always = [](int) { return true; };
+        const Choice shape = Choose(parent_, start_, always, sameLayout);
+        const int shaper = shape.from >= 0 ? shape.from : start_;
+        const std::string* chosen = layout(shaper);
+        if (!chosen) {
+            if (shape.from < 0)
+                return {};
+            // Taken away by the last plugin that changed it.
+            Report(std::string(any.spec && !any.spec->name.empty() ? any.spec->name
+                                                                  : std::string_view(any.units.empty() ? any.key : any.units[0].path)),
+                   "(none)", shape);
+            return {};
+        }
+        int skeleton = static_cast<int>(v_.size()) - 1;
+        while (!layout(skeleton) || *layout(skeleton) != *chosen)
+            --skeleton;
+        Version& base = *v_[static_cast<size_t>(skeleton)];
+        Member& target = *base.Find(key);
+        const auto eligible = [&](int i) { return layout(i) && *layout(i) == *chosen; };
+        struct Taken {
+            size_t unit;
+            int from;
+        };
+        std::vector<Taken> taken;
+        for (size_t u = 0; u < target.units.size(); ++u) {
+            const auto unitOf = [&](int i) -> const Unit* {
+                const Member* m = MemberOf(i, key);
+                return m && m->layout == *chosen && u < m->units.size() ? &m->units[u] : nullptr;
+            };
+            const Choice choice = Choose(parent_, start_, eligible, [&](int a, int b) {
+                const Unit *x = unitOf(a), *y = unitOf(b);
+                return x && y && SameUnit(*x, *y);
+            });
+            if (choice.from < 0)
+                continue;
+            const Unit& value = *unitOf(choice.from);
+            Report(value.path, ValueText(value), choice);
+            if (choice.from != skeleton)
+                taken.push_back({u, choice.from});
+        }
+        for (const Taken& t : taken)
+            Take(base, target.units[t.unit], *v_[static_cast<size_t>(t.from)], MemberOf(t.from, key)->units[t.unit]);
+        return Encoded(base, &target);
+    }
+
+    std::string ValueText(const Unit& unit) const {
+        if (unit.entry.value && unit.entry.spec && unit.entry.spec->kind == FieldKind::Text && unit.entry.value->bytes.empty())
+            return "\"\"";
+        return FieldValueText(unit.entry, encoding_);
+    }
+
+    // Puts `source`'s value of a unit into the same unit of `target`'s record.
+    static void Take(Version& target, const Unit& to, const Version& source, const Unit& from) {
+        if (!to.entry.value) {
+            if (to.entry.subrecord >= 0)
+                target.decoded.subrecords[static_cast<size_t>(to.entry.subrecord)].rest =
+                    source.decoded.subrecords[static_cast<size_t>(from.entry.subrecord)].rest;
+            return;
+        }
+        if (to.entry.elements != 1 || from.entry.elements != 1) {
+            // An array of as many elements as fit: its whole subrecord.
+            target.decoded.subrecords[static_cast<size_t>(to.entry.subrecord)] =
+                source.decoded.subrecords[static_cast<size_t>(from.entry.subrecord)];
+            return;
+        }
+        FieldValue& value = const_cast<FieldValue&>(*to.entry.value);
+        if (to.mask != 0)
+            value.word = (value.word & ~to.mask) | (from.entry.value->word & to.mask);
+        else
+            value = *from.entry.value;
+    }
+
+    std::string MergeWhole(const std::string& key, const Member& any) {
+        std::vector<std::string> bytes(v_.size());
+        for (size_t i = 0; i < v_.size(); ++i)
+            bytes[i] = Encoded(*v_[i], v_[i]->Find(key));
+        const Choice choice =
+            Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) { return bytes[a] == bytes[b]; });
+        const int from = choice.from >= 0 ? choice.from : static_cast<int>(v_.size()) - 1;
+        if (choice.from >= 0) {
+            const Member* m = MemberOf(choice.from, key);
+            const size_t n = m ? m->parts.size() : 0;
+            Report(std::string(any.spec->name), n == 0 ? "(none)" : std::to_string(n) + (n == 1 ? " entry" : " entries"), choice);
+        }
+        return bytes[static_cast<size_t>(from)];
+    }
+
+    // An inventory or a spell list by the leveled lists' rule. False when
+    // its counts are too many copies to merge that way.
+    bool MergeCounted(const std::string& key, const Member& any, bool inventory, std::string& bytes) {
+        struct Item {
+            std::string id;  // raw
+            int level;       // inventories: 1 for a restocking item (a negative count)
+            int64_t count;
+            const DecodedSubrecord* sub;
+        };
+        std::vector<std::vector<Item>> items(v_.size());
+        std::vector<ListHolder> holders;
+        for (size_t i = 0; i < v_.size(); ++i) {
+            const Version& v = *v_[i];
+            ListHolder holder;
+            holder.plugin = v.plugin;
+            holder.parent = i == 0 ? -1 : parent_[i];
+            holder.list.deleted = v.deleted;
+            holder.list.tag = "LEVI";
+            holder.list.headerFlags.assign(8, '\0');
+            int64_t copies = 0;
+            if (const Member* m = v.Find(key))
+                for (const uint32_t p : m->parts) {
+                    const DecodedPart& part = v.decoded.parts[p];
+                    const DecodedSubrecord& sub = v.decoded.subrecords[part.first];
+                    const size_t idField = inventory ? 1 : 0;
+                    if (sub.fields.size() <= idField)
+                        return false;  // not the size the game reads: the list is taken whole
+                    const int64_t count = inventory ? sub.fields[0].Integer() : 1;
+                    Item item{sub.fields[idField].bytes, count < 0 ? 1 : 0, count < 0 ? -count : count, &sub};
+                    copies += item.count;
+                    if (copies > kMostCountedItems)
+                        return false;
+                    for (int64_t c = 0; c < item.count; ++c)
+                        holder.list.entries.push_back({item.id, static_cast<uint16_t>(item.level)});
+                    items[i].push_back(std::move(item));
+                }
+            holders.push_back(std::move(holder));
+        }
+        const MergedList merged = MergeLeveledList(holders);
+
+        // The merged copies gathered by item, in the order they came.
+        struct Group {
+            std::string folded;
+            int level;
+            int64_t count = 0;
+            uint32_t from = 0;
+            std::string id;
+        };
+        std::vector<Group> groups;
+        for (const MergedEntry& e : merged.entries) {
+            const std::string folded = Folded(e.entry.id);
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& x) { return x.folded == folded && x.level == e.entry.level; });
+            if (g == groups.end())
+                g = groups.insert(groups.end(), {folded, e.entry.level, 0, e.from, e.entry.id});
+            ++g->count;
+            g->from = std::max(g->from, e.from);
+        }
+        // Per item and version, its count, for what changed and who changed it.
+        const auto countIn = [&](size_t version, const std::string& folded, int level) {
+            int64_t n = 0;
+            for (const Item& item : items[version])
+                if (item.level == level && Folded(item.id) == folded)
+                    n += item.count;
+            return n;
+        };
+        std::vector<Group> all = groups;
+        for (size_t i = 0; i < v_.size(); ++i)
+            for (const Item& item : items[i]) {
+                const std::string folded = Folded(item.id);
+                if (std::none_of(all.begin(), all.end(), [&](const Group& x) { return x.folded == folded && x.level == item.level; }))
+                    all.push_back({folded, item.level, 0, v_[i]->plugin, item.id});
+            }
+        bool sameAsWinner = true;
+        for (const Group& g : all) {
+            const Choice choice = Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) {
+                return countIn(static_cast<size_t>(a), g.folded, g.level) == countIn(static_cast<size_t>(b), g.folded, g.level);
+            });
+            sameAsWinner &= countIn(v_.size() - 1, g.folded, g.level) == g.count;
+            if (choice.from < 0)
+                continue;
+            Choice named;
+            named.from = choice.from;
+            const std::string id = DecodeToUtf8(g.id, encoding_);
+            const int64_t shown = inventory && g.level ? -g.count : g.count;
+            Report(std::string(any.spec->name) + "[" + id + (g.level ? ", restocking" : "") + "]",
+                   g.count == 0 ? "(none)" : inventory ? std::to_string(shown) : "true", named);
+        }
+        const Version& winner = *v_.back();
+        if (sameAsWinner) {
+            bytes = Encoded(winner, winner.Find(key));
+            return true;
+        }
+        for (const Group& g : groups) {
+            // The item as a plugin that gave it holds it, its count the merged one.
+            const DecodedSubrecord* sub = nullptr;
+            for (const bool fromGiver : {true, false})
+                for (size_t i = v_.size(); i-- > 0 && !sub;)
+                    if (!fromGiver || v_[i]->plugin == g.from)
+                        for (const Item& item : items[i])
+                            if (!sub && item.level == g.level && Folded(item.id) == g.folded)
+                                sub = item.sub;
+            DecodedSubrecord copy = *sub;
+            if (inventory)
+                copy.fields[0].word = static_cast<uint32_t>(static_cast<int32_t>(g.level ? -g.count : g.count));
+            AppendSubrecord(bytes, copy.tag, records::EncodeSubrecordData(copy));
+        }
+        return true;
+    }
+
+    // A faction's reactions, each a field by the faction it names.
+    std::string MergeReactions(const std::string& key) {
+        struct Reaction {
+            std::string folded, faction;
+            const Version* version;
+            const DecodedPart* part;
+            uint64_t value;
+        };
+        std::vector<std::vector<Reaction>> reactions(v_.size());
+        std::vector<std::string> order;  // factions, the winner's first
+        for (size_t i = v_.size(); i-- > 0;) {
+            const Version& v = *v_[i];
+            if (const Member* m = v.Find(key))
+                for (const uint32_t p : m->parts) {
+                    const DecodedPart& part = v.decoded.parts[p];
+                    const DecodedSubrecord& lead = v.decoded.subrecords[part.first];
+                    const std::string faction = lead.fields.empty() ? lead.rest : lead.fields[0].bytes;
+                    uint64_t value = ~uint64_t{0};
+                    if (part.count > 1 && !v.decoded.subrecords[part.first + 1].fields.empty())
+                        value = v.decoded.subrecords[part.first + 1].fields[0].word;
+                    reactions[i].push_back({Folded(faction), faction, &v, &part, value});
+                }
+        }
+        std::vector<const Reaction*> firstSeen;
+        for (size_t i = v_.size(); i-- > 0;)
+            for (const Reaction& r : reactions[i])
+                if (std::none_of(firstSeen.begin(), firstSeen.end(), [&](const Reaction* x) { return x->folded == r.folded; }))
+                    firstSeen.push_back(&r);
+        std::string bytes;
+        for (const Reaction* faction : firstSeen) {
+            const auto of = [&](int i) -> const Reaction* {
+                for (const Reaction& r : reactions[static_cast<size_t>(i)])
+                    if (r.folded == faction->folded)
+                        return &r;
+                return nullptr;
+            };
+            const Choice choice = Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) {
+                const Reaction *x = of(a), *y = of(b);
+                return x == y || (x && y && x->value == y->value);
+            });
+            const Reaction* taken = of(choice.from >= 0 ? choice.from : static_cast<int>(v_.size()) - 1);
+            if (choice.from >= 0)
+                Report("reactions[" + DecodeToUtf8(faction->faction, encoding_) + "]",
+                       taken ? std::to_string(static_cast<int32_t>(taken->value)) : "(none)", choice);
+            if (taken)
+                bytes += Encoded(*taken->version, *taken->part);
+        }
+        return bytes;
+    }
+
+    std::vector<std::unique_ptr<Version>>& v_;
+    std::vector<int> parent_;
+    int start_;
+    TextEncoding encoding_;
+    MergedObject& out_;
+    uint32_t flags_ = 0;
+};
+
+std::string IdOf(const Version& v) {
+    for (const DecodedSubrecord& sub : v.decoded.subrecords) {
+        const std::string_view data = v.record.substr(kRecordHeaderSize + sub.DataOffset(), sub.size);
+        if (sub.tag == "NAME")
+            return std::string(TextUpToNul(data));
+        if (sub.tag == "INDX" && data.size() == 4)
+            return std::to_string(ReadLittleEndianInt32(data.data()));
+    }
+    return {};
+}
+
+}  // namespace
+
+bool IsMergedObjectTag(std::string_view tag) {
+    const std::vector<std::string>& tags = MergedObjectTags();
+    return std::binary_search(tags.begin(), tags.end(), tag);
+}
+
+const std::vector<std::string>& MergedObjectTags() {
+    static const std::vector<std::string> tags = {
+        "ACTI", "ALCH", "APPA", "ARMO", "BODY", "BOOK", "BSGN", "CLAS", "CLOT", "CONT", "CREA",
+        "DOOR", "ENCH", "FACT", "GLOB", "GMST", "INGR", "LIGH", "LOCK", "MGEF", "MISC", "NPC_",
+        "PROB", "RACE", "REGN", "REPA", "SKIL", "SNDG", "SOUN", "SPEL", "STAT", "WEAP",
+    };
+    return tags;
+}
+
+size_t MergedObject::Conflicts() const {
+    return static_cast<size_t>(std::count_if(fields.begin(), fields.end(), [](const ObjectField& f) { return !f.conflict.empty(); }));
+}
+
+MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncoding encoding) {
+    MergedObject merged;
+    merged.tag = std::string(versions.back().record.substr(0, 4));
+    for (const ObjectVersion& v : versions)
+        merged.sources.push_back(v.plugin);
+
+    std::vector<std::unique_ptr<Version>> decoded;
+    decoded.reserve(versions.size());
+    for (const ObjectVersion& source : versions) {
+        auto v = std::make_unique<Version>();
+        v->plugin = source.plugin;
+        v->record = source.record;
+        Decode(*v);
+        decoded.push_back(std::move(v));
+    }
+    merged.id = IdOf(*decoded.back());
+    if (decoded.back()->deleted) {
+        merged.deleted = true;
+        return merged;
+    }
+    // The versions after the last deletion merge, the first of them the
+    // start; those before it are only compared with.
+    size_t start = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+        if (decoded[i]->deleted)
+            start = i + 1;
+    if (decoded.size() - start < 2)
+        return merged;  // one version after a deletion: it is what the game has
+    std::vector<int> parent(decoded.size(), 0);
+    for (size_t i = 1; i < decoded.size(); ++i) {
+        const int p = versions[i].parent;
+        if (i <= start)
+            parent[i] = p < 0 ? 0 : p;
+        else  // none, or a deletion: the start is what it changes
+            parent[i] = p < 0 || decoded[static_cast<size_t>(p)]->deleted ? static_cast<int>(start) : p;
+    }
+    RecordMerger(decoded, std::move(parent), static_cast<int>(start), encoding, merged).Run();
+    return merged;
+}
+
+}  // namespace qm::setup
