@@ -341,7 +341,7 @@ void LoadOrderWindow::showConfigNotes() {
 
 void LoadOrderWindow::showPlugins() {
     const setup::LoadOrder& order = loaded_->order;
-    // A merged-lists plugin's notes (where it belongs, whether it is stale) join its problems.
+    // A merge result's notes (where it belongs, whether it is stale) join its problems.
     std::vector<QStringList> notes(order.plugins.size());
     for (const setup::PluginNote& note : setup::MergeResultNotes(order))
         notes[note.plugin] << FromRaw(note.text);
