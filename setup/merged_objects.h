@@ -12,6 +12,7 @@
 #include "document/text_encoding.h"
 #include "platform/atomic_writer.h"
 #include "setup/load_order.h"
+#include "setup/leveled_merge.h"  // MergeCancelled
 #include "setup/object_merge.h"
 #include "setup/record_index.h"
 

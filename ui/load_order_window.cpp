@@ -30,6 +30,7 @@
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/leveled_merge_dialog.h"
+#include "ui/object_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/sort_run.h"
@@ -241,6 +242,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    MergeObjects1 = menu->addAction("Merge objects ..");
+    MergeObjects1->setObjectName("MergeObjects1");
+    MergeObjects1->setEnabled(false);
+    connect(MergeObjects1, &QAction::triggered, this, [this] { RunReported([this] { MergeObjects1Click(); }, this); });
     Sort1 = menu->addAction("Sort ..");
     Sort1->setObjectName("Sort1");
     Sort1->setEnabled(false);
@@ -315,6 +320,7 @@ void LoadOrderWindow::finishLoading() {
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    MergeObjects1->setEnabled(true);
     Sort1->setEnabled(true);
     emit Loaded();
 }
@@ -475,6 +481,13 @@ void LoadOrderWindow::MergeLists1Click() {
     if (!Order())
         return;
     LeveledMergeDialog dialog(loaded_->order, loaded_->index, encoding_, this);
+    Dialogs().RunModal(dialog);
+}
+
+void LoadOrderWindow::MergeObjects1Click() {
+    if (!Order())
+        return;
+    ObjectMergeDialog dialog(loaded_->order, loaded_->index, encoding_, this);
     Dialogs().RunModal(dialog);
 }
 

@@ -67,6 +67,7 @@ public:
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
+    QAction* MergeObjects1 = nullptr;         // "Merge objects .."
     QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
 
@@ -77,6 +78,7 @@ public:
     // Shows the versions of the conflict list's shown row `row` (-1: none).
     void ShowComparison(int row);
     void MergeLists1Click();
+    void MergeObjects1Click();
     void Sort1Click();
     bool IsSorting() const { return sorter_ != nullptr; }
 
