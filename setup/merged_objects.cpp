@@ -1,6 +1,8 @@
 #include "setup/merged_objects.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 
 #include "setup/leveled_merge.h"
 #include "setup/merge_plugin.h"
@@ -13,6 +15,23 @@ namespace {
 constexpr std::string_view kDescriptionStart = "Objects merged by Quillmarsh: ";
 // Versions read and merged at a time: memory stays this much however large the setup.
 constexpr int64_t kBatchBytes = int64_t{32} << 20;
+
+// ForEachInParallel, with the first failure of any thread thrown on the caller's.
+void InParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
+    std::mutex failing;
+    std::exception_ptr failure;
+    ForEachInParallel(count, threads, [&](size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            const std::lock_guard lock(failing);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 }  // namespace
 
@@ -55,35 +74,49 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
                 masters[p].push_back(static_cast<uint32_t>(at));
 
     std::vector<MergedObject> merged(shared.size());
-    PluginReader reader(order);
     constexpr int64_t kGapBytes = int64_t{64} << 10, kSpanBytes = int64_t{4} << 20;
     for (size_t begin = 0; begin < shared.size();) {
         if (options.cancelled && options.cancelled())
             throw MergeCancelled();
         if (options.progress)
             options.progress(begin, shared.size());
-        // A batch of records, their versions read plugin by plugin.
+        // A batch of records, each version's place in one block.
         size_t end = begin;
         int64_t bytes = 0;
         std::vector<RecordPlace> places;
-        std::vector<size_t> firstPlace;
+        std::vector<size_t> firstPlace, at;
         while (end < shared.size() && (end == begin || bytes < kBatchBytes)) {
             firstPlace.push_back(places.size());
             for (const RecordPlace& place : shared[end]) {
                 places.push_back(place);
+                at.push_back(static_cast<size_t>(bytes));
                 bytes += place.length;
             }
             ++end;
         }
         firstPlace.push_back(places.size());
-        std::string arena;
-        arena.reserve(static_cast<size_t>(bytes));
-        std::vector<size_t> at(places.size());
-        reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t v, std::string_view record) {
-            at[v] = arena.size();
-            arena.append(record);
+        std::string arena(static_cast<size_t>(bytes), '\0');
+        // Read plugin by plugin on several threads, each file front to back.
+        std::vector<std::vector<size_t>> ofPlugin(order.plugins.size());
+        for (size_t v = 0; v < places.size(); ++v)
+            ofPlugin[places[v].plugin].push_back(v);
+        std::vector<uint32_t> reading;
+        for (size_t p = 0; p < ofPlugin.size(); ++p)
+            if (!ofPlugin[p].empty())
+                reading.push_back(static_cast<uint32_t>(p));
+        InParallel(reading.size(), options.threads, [&](size_t r) {
+            const std::vector<size_t>& mine = ofPlugin[reading[r]];
+            std::vector<RecordPlace> own;
+            own.reserve(mine.size());
+            for (const size_t v : mine)
+                own.push_back(places[v]);
+            PluginReader reader(order);
+            reader.readSpans(own, kGapBytes, kSpanBytes, [&](size_t i, std::string_view record) {
+                std::copy(record.begin(), record.end(), arena.begin() + static_cast<std::ptrdiff_t>(at[mine[i]]));
+            });
+            reader.RequireUnchanged();  // the versions merged are the records the index placed
         });
-        ForEachInParallel(end - begin, options.threads, [&](size_t r) {
+        InParallel(end - begin, options.threads, [&](size_t r) {
             std::vector<ObjectVersion> versions;
             for (size_t v = firstPlace[r]; v < firstPlace[r + 1]; ++v) {
                 const RecordPlace& place = places[v];
@@ -101,7 +134,6 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
         });
         begin = end;
     }
-    reader.RequireUnchanged();  // the versions merged are the records the index placed
     if (options.progress)
         options.progress(shared.size(), shared.size());
     return merged;

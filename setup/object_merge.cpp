@@ -14,6 +14,7 @@
 #include "records/little_endian.h"
 #include "records/record_header.h"
 #include "records/record_key.h"
+#include "records/subrecord_walk.h"
 #include "setup/leveled_list.h"
 
 namespace qm::setup {
@@ -38,9 +39,20 @@ std::string Folded(std::string_view text) {
 // One field of a part as the merge compares and takes it: a value, an
 // element of an array of numbers, a named part of a word, or raw bytes.
 struct Unit {
-    std::string path;
-    FieldEntry entry;  // `value` and `elements` narrowed to the unit
-    uint64_t mask = 0; // a word's part: its bits; 0: the whole value
+    const FieldEntry* entry = nullptr;
+    const FieldValue* value = nullptr;  // null for raw bytes
+    uint32_t elements = 1;
+    int element = -1;   // an element of an array: its place; -1: the entry's whole value
+    uint64_t mask = 0;  // a word's part: its bits; 0: the whole value
+
+    std::string Path() const { return element < 0 ? entry->path : entry->path + "[" + std::to_string(element) + "]"; }
+    // The entry narrowed to the unit, for its text.
+    FieldEntry Narrowed() const {
+        FieldEntry narrowed = *entry;
+        narrowed.value = value;
+        narrowed.elements = elements;
+        return narrowed;
+    }
 };
 
 // A member of a record: one single part, a subrecord no part knows, or all
@@ -73,18 +85,38 @@ struct Version {
 
 bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
 
-bool SameUnit(const Unit& a, const Unit& b) {
-    if (a.path != b.path)
+bool EqualFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
         return false;
-    const FieldEntry &x = a.entry, &y = b.entry;
-    if (x.value && y.value && x.spec && y.spec && x.elements == 1 && y.elements == 1 && IsText(x.spec->kind)) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Two versions' units of the same layout: the same stored value.
+bool SameUnit(const Unit& a, const Unit& b) {
+    if (!a.value || !b.value)
+        return !a.value && !b.value && a.entry->raw == b.entry->raw;
+    if (a.mask != 0)
+        return (a.value->word & a.mask) == (b.value->word & b.mask);
+    if (a.elements != b.elements)
+        return false;
+    const records::FieldSpec* spec = a.entry->spec;
+    if (a.elements == 1 && spec && IsText(spec->kind)) {
         // What follows a text's NUL is nothing to the game; IDs and file
         // names compare without regard to letter case.
-        if (x.spec->kind == FieldKind::Text)
-            return x.value->bytes == y.value->bytes;
-        return Folded(x.value->bytes) == Folded(y.value->bytes);
+        if (spec->kind == FieldKind::Text)
+            return a.value->bytes == b.value->bytes;
+        return EqualFolded(a.value->bytes, b.value->bytes);
     }
-    return records::SameValue(x, y);
+    for (uint32_t i = 0; i < a.elements; ++i)
+        if (!(a.value[i] == b.value[i]))
+            return false;
+    return true;
 }
 
 void AddUnits(Member& member, const std::vector<FieldEntry>& entries, size_t begin, size_t end) {
@@ -92,18 +124,13 @@ void AddUnits(Member& member, const std::vector<FieldEntry>& entries, size_t beg
         const FieldEntry& entry = entries[e];
         if (entry.value && entry.spec && entry.spec->bits != 0) {
             const uint64_t ones = entry.spec->bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << entry.spec->bits) - 1;
-            member.units.push_back({entry.path, entry, ones << entry.spec->shift});
+            member.units.push_back({&entry, entry.value, 1, -1, ones << entry.spec->shift});
         } else if (entry.value && entry.elements > 1 && entry.spec && entry.spec->count != 0) {
             // A fixed array of numbers: each element its own field (a skill, an attribute).
-            for (uint32_t k = 0; k < entry.elements; ++k) {
-                Unit unit{entry.path + "[" + std::to_string(k) + "]", entry, 0};
-                unit.entry.value = entry.value + k;
-                unit.entry.elements = 1;
-                unit.entry.size = entry.value[k].size;
-                member.units.push_back(std::move(unit));
-            }
+            for (uint32_t k = 0; k < entry.elements; ++k)
+                member.units.push_back({&entry, entry.value + k, 1, static_cast<int>(k), 0});
         } else {
-            member.units.push_back({entry.path, entry, 0});
+            member.units.push_back({&entry, entry.value, entry.elements, -1, 0});
         }
     }
 }
@@ -166,12 +193,14 @@ void Decode(Version& v) {
             continue;
         for (uint32_t s = part.first; s < part.first + part.count; ++s) {
             const DecodedSubrecord& sub = v.decoded.subrecords[s];
+            // The tag, the spec and how it fitted, and the size where it is fixed or did not fit.
+            const uintptr_t spec = reinterpret_cast<uintptr_t>(sub.spec);
+            const uint32_t size =
+                (sub.spec && sub.spec->size != 0) || sub.fit != records::SubrecordFit::Whole ? sub.size : 0;
             member->layout += sub.tag;
-            member->layout += std::to_string(reinterpret_cast<uintptr_t>(sub.spec)) + ":" +
-                              std::to_string(static_cast<int>(sub.fit));
-            if ((sub.spec && sub.spec->size != 0) || sub.fit != records::SubrecordFit::Whole)
-                member->layout += ":" + std::to_string(sub.size);
-            member->layout += ";";
+            member->layout.append(reinterpret_cast<const char*>(&spec), sizeof spec);
+            member->layout.push_back(static_cast<char>(sub.fit));
+            member->layout.append(reinterpret_cast<const char*>(&size), sizeof size);
         }
         AddUnits(*member, v.entries, entriesOfPart[p].first, entriesOfPart[p].second);
     }
@@ -213,9 +242,12 @@ Choice Choose(const std::vector<int>& parent, int start, const std::function<boo
 
 class RecordMerger {
 public:
-    RecordMerger(std::vector<std::unique_ptr<Version>>& versions, std::vector<int> parent, int start,
+    // `versions` in load order (one decoding may stand for several identical
+    // versions), each of `plugins`.
+    RecordMerger(const std::vector<Version*>& versions, std::vector<uint32_t> plugins, std::vector<int> parent, int start,
                  TextEncoding encoding, MergedObject& out)
-        : v_(versions), parent_(std::move(parent)), start_(start), encoding_(encoding), out_(out) {}
+        : v_(versions), plugins_(std::move(plugins)), parent_(std::move(parent)), start_(start), encoding_(encoding),
+          out_(out) {}
 
     void Run() {
         Version& winner = *v_.back();
@@ -262,7 +294,7 @@ public:
     }
 
 private:
-    uint32_t Plugin(int version) const { return v_[static_cast<size_t>(version)]->plugin; }
+    uint32_t Plugin(int version) const { return plugins_[static_cast<size_t>(version)]; }
 
     void Report(std::string path, std::string value, const Choice& choice) {
         ObjectField field{std::move(path), std::move(value), Plugin(choice.from), {}};
@@ -316,28 +348,33 @@ private:
 
     // The member's merged subrecords; empty when the merge leaves it out.
     std::string MergeMember(const std::string& key) {
+        // Each version's member of this key, looked up once.
+        members_.assign(v_.size(), nullptr);
+        for (size_t v = 0; v < v_.size(); ++v)
+            members_[v] = v_[v]->Find(key);
         const Member* any = nullptr;
         for (size_t v = static_cast<size_t>(start_); v < v_.size() && !any; ++v)
-            any = v_[v]->Find(key);
+            any = members_[v];
         if (key[0] != 'L')
             return MergeSingle(key, *any);
         const std::string_view name = any->spec->name;
         if (name == "inventory" || name == "spells")
-            if (std::string bytes; MergeCounted(key, *any, name == "inventory", bytes))
+            if (std::string bytes; MergeCounted(*any, name == "inventory", bytes))
                 return bytes;
         if (name == "reactions")
-            return MergeReactions(key);
+            return MergeReactions();
         return MergeWhole(key, *any);
     }
 
-    const Member* MemberOf(int version, const std::string& key) const { return v_[static_cast<size_t>(version)]->Find(key); }
+    // The member of the key being merged in version `version`.
+    const Member* MemberOf(int version, const std::string&) const { return members_[static_cast<size_t>(version)]; }
 
     std::string MergeSingle(const std::string& key, const Member& any) {
         Version& winner = *v_.back();
         // The record's own ID: the last holder's spelling.
         if (any.spec && !any.spec->repeated && any.spec->name.empty() && !any.spec->leads.empty() &&
             any.spec->leads[0].tag == "NAME")
-            return Encoded(winner, winner.Find(key));
+            return Encoded(winner, members_.back());
         const auto layout = [&](int i) -> const std::string* {
             const Member* m = MemberOf(i, key);
             return m ? &m->layout : nullptr;
@@ -355,7 +392,7 @@ private:
                 return {};
             // Taken away by the last plugin that changed it.
             Report(std::string(any.spec && !any.spec->name.empty() ? any.spec->name
-                                                                  : std::string_view(any.units.empty() ? any.key : any.units[0].path)),
+                                                                  : any.units.empty() ? std::string_view(any.key) : std::string_view(any.units[0].entry->path)),
                    "(none)", shape);
             return {};
         }
@@ -382,7 +419,7 @@ private:
             if (choice.from < 0)
                 continue;
             const Unit& value = *unitOf(choice.from);
-            Report(value.path, ValueText(value), choice);
+            Report(value.Path(), ValueText(value), choice);
             if (choice.from != skeleton)
                 taken.push_back({u, choice.from});
         }
@@ -392,36 +429,36 @@ private:
     }
 
     std::string ValueText(const Unit& unit) const {
-        if (unit.entry.value && unit.entry.spec && unit.entry.spec->kind == FieldKind::Text && unit.entry.value->bytes.empty())
+        if (unit.value && unit.entry->spec && unit.entry->spec->kind == FieldKind::Text && unit.value->bytes.empty())
             return "\"\"";
-        return FieldValueText(unit.entry, encoding_);
+        return FieldValueText(unit.Narrowed(), encoding_);
     }
 
     // Puts `source`'s value of a unit into the same unit of `target`'s record.
     static void Take(Version& target, const Unit& to, const Version& source, const Unit& from) {
-        if (!to.entry.value) {
-            if (to.entry.subrecord >= 0)
-                target.decoded.subrecords[static_cast<size_t>(to.entry.subrecord)].rest =
-                    source.decoded.subrecords[static_cast<size_t>(from.entry.subrecord)].rest;
+        if (!to.value) {
+            if (to.entry->subrecord >= 0)
+                target.decoded.subrecords[static_cast<size_t>(to.entry->subrecord)].rest =
+                    source.decoded.subrecords[static_cast<size_t>(from.entry->subrecord)].rest;
             return;
         }
-        if (to.entry.elements != 1 || from.entry.elements != 1) {
+        if (to.elements != 1 || from.elements != 1) {
             // An array of as many elements as fit: its whole subrecord.
-            target.decoded.subrecords[static_cast<size_t>(to.entry.subrecord)] =
-                source.decoded.subrecords[static_cast<size_t>(from.entry.subrecord)];
+            target.decoded.subrecords[static_cast<size_t>(to.entry->subrecord)] =
+                source.decoded.subrecords[static_cast<size_t>(from.entry->subrecord)];
             return;
         }
-        FieldValue& value = const_cast<FieldValue&>(*to.entry.value);
+        FieldValue& value = const_cast<FieldValue&>(*to.value);
         if (to.mask != 0)
-            value.word = (value.word & ~to.mask) | (from.entry.value->word & to.mask);
+            value.word = (value.word & ~to.mask) | (from.value->word & to.mask);
         else
-            value = *from.entry.value;
+            value = *from.value;
     }
 
     std::string MergeWhole(const std::string& key, const Member& any) {
         std::vector<std::string> bytes(v_.size());
         for (size_t i = 0; i < v_.size(); ++i)
-            bytes[i] = Encoded(*v_[i], v_[i]->Find(key));
+            bytes[i] = Encoded(*v_[i], members_[i]);
         const Choice choice =
             Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) { return bytes[a] == bytes[b]; });
         const int from = choice.from >= 0 ? choice.from : static_cast<int>(v_.size()) - 1;
@@ -435,7 +472,7 @@ private:
 
     // An inventory or a spell list by the leveled lists' rule. False when
     // its counts are too many copies to merge that way.
-    bool MergeCounted(const std::string& key, const Member& any, bool inventory, std::string& bytes) {
+    bool MergeCounted(const Member& any, bool inventory, std::string& bytes) {
         struct Item {
             std::string id;  // raw
             int level;       // inventories: 1 for a restocking item (a negative count)
@@ -447,13 +484,13 @@ private:
         for (size_t i = 0; i < v_.size(); ++i) {
             const Version& v = *v_[i];
             ListHolder holder;
-            holder.plugin = v.plugin;
+            holder.plugin = plugins_[i];
             holder.parent = i == 0 ? -1 : parent_[i];
             holder.list.deleted = v.deleted;
             holder.list.tag = "LEVI";
             holder.list.headerFlags.assign(8, '\0');
             int64_t copies = 0;
-            if (const Member* m = v.Find(key))
+            if (const Member* m = members_[i])
                 for (const uint32_t p : m->parts) {
                     const DecodedPart& part = v.decoded.parts[p];
                     const DecodedSubrecord& sub = v.decoded.subrecords[part.first];
@@ -504,7 +541,7 @@ private:
             for (const Item& item : items[i]) {
                 const std::string folded = Folded(item.id);
                 if (std::none_of(all.begin(), all.end(), [&](const Group& x) { return x.folded == folded && x.level == item.level; }))
-                    all.push_back({folded, item.level, 0, v_[i]->plugin, item.id});
+                    all.push_back({folded, item.level, 0, plugins_[i], item.id});
             }
         bool sameAsWinner = true;
         for (const Group& g : all) {
@@ -523,7 +560,7 @@ private:
         }
         const Version& winner = *v_.back();
         if (sameAsWinner) {
-            bytes = Encoded(winner, winner.Find(key));
+            bytes = Encoded(winner, members_.back());
             return true;
         }
         for (const Group& g : groups) {
@@ -531,7 +568,7 @@ private:
             const DecodedSubrecord* sub = nullptr;
             for (const bool fromGiver : {true, false})
                 for (size_t i = v_.size(); i-- > 0 && !sub;)
-                    if (!fromGiver || v_[i]->plugin == g.from)
+                    if (!fromGiver || plugins_[i] == g.from)
                         for (const Item& item : items[i])
                             if (!sub && item.level == g.level && Folded(item.id) == g.folded)
                                 sub = item.sub;
@@ -544,7 +581,7 @@ private:
     }
 
     // A faction's reactions, each a field by the faction it names.
-    std::string MergeReactions(const std::string& key) {
+    std::string MergeReactions() {
         struct Reaction {
             std::string folded, faction;
             const Version* version;
@@ -555,7 +592,7 @@ private:
         std::vector<std::string> order;  // factions, the winner's first
         for (size_t i = v_.size(); i-- > 0;) {
             const Version& v = *v_[i];
-            if (const Member* m = v.Find(key))
+            if (const Member* m = members_[i])
                 for (const uint32_t p : m->parts) {
                     const DecodedPart& part = v.decoded.parts[p];
                     const DecodedSubrecord& lead = v.decoded.subrecords[part.first];
@@ -593,7 +630,9 @@ private:
         return bytes;
     }
 
-    std::vector<std::unique_ptr<Version>>& v_;
+    const std::vector<Version*>& v_;
+    std::vector<const Member*> members_;  // MergeMember's
+    std::vector<uint32_t> plugins_;
     std::vector<int> parent_;
     int start_;
     TextEncoding encoding_;
@@ -601,15 +640,21 @@ private:
     uint32_t flags_ = 0;
 };
 
-std::string IdOf(const Version& v) {
-    for (const DecodedSubrecord& sub : v.decoded.subrecords) {
-        const std::string_view data = v.record.substr(kRecordHeaderSize + sub.DataOffset(), sub.size);
-        if (sub.tag == "NAME")
-            return std::string(TextUpToNul(data));
-        if (sub.tag == "INDX" && data.size() == 4)
-            return std::to_string(ReadLittleEndianInt32(data.data()));
-    }
+// The record's ID as people know it: its NAME, or a skill's or an effect's number.
+std::string IdOf(std::string_view record) {
+    const std::string_view data = record.substr(kRecordHeaderSize);
+    std::string_view found;
+    if (FindSubrecordExact(data, "NAME", found))
+        return std::string(TextUpToNul(found));
+    if (FindSubrecordExact(data, "INDX", found) && found.size() == 4)
+        return std::to_string(ReadLittleEndianInt32(found.data()));
     return {};
+}
+
+bool IsDeleted(std::string_view record) {
+    std::string_view found;
+    return (ReadLittleEndian32(record.data() + 12) & kDeletedFlag) != 0 ||
+           FindSubrecordExact(record.substr(kRecordHeaderSize), "DELE", found);
 }
 
 }  // namespace
@@ -638,37 +683,60 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
     for (const ObjectVersion& v : versions)
         merged.sources.push_back(v.plugin);
 
-    std::vector<std::unique_ptr<Version>> decoded;
-    decoded.reserve(versions.size());
-    for (const ObjectVersion& source : versions) {
-        auto v = std::make_unique<Version>();
-        v->plugin = source.plugin;
-        v->record = source.record;
-        Decode(*v);
-        decoded.push_back(std::move(v));
-    }
-    merged.id = IdOf(*decoded.back());
-    if (decoded.back()->deleted) {
+    const size_t n = versions.size();
+    merged.id = IdOf(versions.back().record);
+    std::vector<bool> deleted(n);
+    for (size_t i = 0; i < n; ++i)
+        deleted[i] = IsDeleted(versions[i].record);
+    if (deleted.back()) {
         merged.deleted = true;
         return merged;
     }
     // The versions after the last deletion merge, the first of them the
     // start; those before it are only compared with.
     size_t start = 0;
-    for (size_t i = 0; i < decoded.size(); ++i)
-        if (decoded[i]->deleted)
+    for (size_t i = 0; i < n; ++i)
+        if (deleted[i])
             start = i + 1;
-    if (decoded.size() - start < 2)
+    if (n - start < 2)
         return merged;  // one version after a deletion: it is what the game has
-    std::vector<int> parent(decoded.size(), 0);
-    for (size_t i = 1; i < decoded.size(); ++i) {
+    std::vector<int> parent(n, 0);
+    for (size_t i = 1; i < n; ++i) {
         const int p = versions[i].parent;
         if (i <= start)
             parent[i] = p < 0 ? 0 : p;
         else  // none, or a deletion: the start is what it changes
-            parent[i] = p < 0 || decoded[static_cast<size_t>(p)]->deleted ? static_cast<int>(start) : p;
+            parent[i] = p < 0 || deleted[static_cast<size_t>(p)] ? static_cast<int>(start) : p;
     }
-    RecordMerger(decoded, std::move(parent), static_cast<int>(start), encoding, merged).Run();
+    // Where only the last holder and its masters along the chain change the
+    // record (from the start), the last holder's version holds every change.
+    const int last = static_cast<int>(n) - 1;
+    bool winnerHasAll = IsAncestor(parent, static_cast<int>(start), last);
+    for (size_t i = start + 1; i + 1 < n && winnerHasAll; ++i)
+        winnerHasAll = versions[i].record == versions[static_cast<size_t>(parent[i])].record ||
+                       IsAncestor(parent, static_cast<int>(i), last);
+    if (winnerHasAll)
+        return merged;
+
+    // Each distinct version decoded once.
+    std::vector<std::unique_ptr<Version>> decoded;
+    std::vector<Version*> byVersion(n, nullptr);
+    std::vector<uint32_t> plugins(n);
+    for (size_t i = 0; i < n; ++i) {
+        plugins[i] = versions[i].plugin;
+        for (size_t j = 0; j < i && !byVersion[i]; ++j)
+            if (versions[j].record == versions[i].record)
+                byVersion[i] = byVersion[j];
+        if (byVersion[i])
+            continue;
+        auto v = std::make_unique<Version>();
+        v->plugin = versions[i].plugin;
+        v->record = versions[i].record;
+        Decode(*v);
+        byVersion[i] = v.get();
+        decoded.push_back(std::move(v));
+    }
+    RecordMerger(byVersion, std::move(plugins), std::move(parent), static_cast<int>(start), encoding, merged).Run();
     return merged;
 }
 
