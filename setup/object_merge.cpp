@@ -37,22 +37,19 @@ std::string Folded(std::string_view text) {
 }
 
 // One field of a part as the merge compares and takes it: a value, an
-// element of an array of numbers, a named part of a word, or raw bytes.
+// element of an array of numbers, a named part of a word, or raw bytes (a
+// subrecord nothing knows, bytes after the known fields). Units are walked
+// from the decoded values; their names (records/field_list.h) are looked up
+// only for the fields the merge reports.
 struct Unit {
-    const FieldEntry* entry = nullptr;
-    const FieldValue* value = nullptr;  // null for raw bytes
+    int subrecord = -1;                          // in the record's subrecords
+    const FieldValue* value = nullptr;           // null for raw bytes
+    const FieldValue* first = nullptr;           // an array's first element, else `value`
+    const records::FieldSpec* spec = nullptr;    // the field, or the named part of a word
     uint32_t elements = 1;
-    int element = -1;   // an element of an array: its place; -1: the entry's whole value
+    int element = -1;   // an element of an array: its place; -1: the whole value
     uint64_t mask = 0;  // a word's part: its bits; 0: the whole value
-
-    std::string Path() const { return element < 0 ? entry->path : entry->path + "[" + std::to_string(element) + "]"; }
-    // The entry narrowed to the unit, for its text.
-    FieldEntry Narrowed() const {
-        FieldEntry narrowed = *entry;
-        narrowed.value = value;
-        narrowed.elements = elements;
-        return narrowed;
-    }
+    std::string_view raw;
 };
 
 // A member of a record: one single part, a subrecord no part knows, or all
@@ -70,7 +67,7 @@ struct Version {
     uint32_t plugin = 0;
     std::string_view record;
     DecodedRecord decoded;
-    std::vector<FieldEntry> entries;
+    std::vector<FieldEntry> entries;  // listed once a field of this version is reported
     std::vector<Member> members;
     bool deleted = false;
 
@@ -100,16 +97,15 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 // Two versions' units of the same layout: the same stored value.
 bool SameUnit(const Unit& a, const Unit& b) {
     if (!a.value || !b.value)
-        return !a.value && !b.value && a.entry->raw == b.entry->raw;
+        return !a.value && !b.value && a.raw == b.raw;
     if (a.mask != 0)
         return (a.value->word & a.mask) == (b.value->word & b.mask);
     if (a.elements != b.elements)
         return false;
-    const records::FieldSpec* spec = a.entry->spec;
-    if (a.elements == 1 && spec && IsText(spec->kind)) {
+    if (a.elements == 1 && a.spec && IsText(a.spec->kind)) {
         // What follows a text's NUL is nothing to the game; IDs and file
         // names compare without regard to letter case.
-        if (spec->kind == FieldKind::Text)
+        if (a.spec->kind == FieldKind::Text)
             return a.value->bytes == b.value->bytes;
         return EqualFolded(a.value->bytes, b.value->bytes);
     }
@@ -119,19 +115,35 @@ bool SameUnit(const Unit& a, const Unit& b) {
     return true;
 }
 
-void AddUnits(Member& member, const std::vector<FieldEntry>& entries, size_t begin, size_t end) {
-    for (size_t e = begin; e < end; ++e) {
-        const FieldEntry& entry = entries[e];
-        if (entry.value && entry.spec && entry.spec->bits != 0) {
-            const uint64_t ones = entry.spec->bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << entry.spec->bits) - 1;
-            member.units.push_back({&entry, entry.value, 1, -1, ones << entry.spec->shift});
-        } else if (entry.value && entry.elements > 1 && entry.spec && entry.spec->count != 0) {
-            // A fixed array of numbers: each element its own field (a skill, an attribute).
-            for (uint32_t k = 0; k < entry.elements; ++k)
-                member.units.push_back({&entry, entry.value + k, 1, static_cast<int>(k), 0});
-        } else {
-            member.units.push_back({&entry, entry.value, entry.elements, -1, 0});
+// The units of a subrecord's values, in the order the field list names them.
+void AddUnits(Member& member, const std::vector<FieldValue>& values, int sub) {
+    for (size_t v = 0; v < values.size(); ++v) {
+        const FieldValue& value = values[v];
+        const records::FieldSpec& spec = *value.spec;
+        if (spec.kind == FieldKind::Group) {
+            AddUnits(member, value.members, sub);
+            continue;
         }
+        if (spec.count != 1) {
+            size_t end = v + 1;
+            while (end < values.size() && values[end].spec == &spec)
+                ++end;
+            if (spec.count == 0)  // as many as fit: one value
+                member.units.push_back({sub, &value, &value, &spec, static_cast<uint32_t>(end - v), -1, 0, {}});
+            else  // a fixed array of numbers: each element its own field (a skill, an attribute)
+                for (size_t k = v; k < end; ++k)
+                    member.units.push_back({sub, &values[k], &value, &spec, 1, static_cast<int>(k - v), 0, {}});
+            v = end - 1;
+            continue;
+        }
+        if (!spec.members.empty()) {
+            for (const records::FieldSpec& part : spec.members) {
+                const uint64_t ones = part.bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << part.bits) - 1;
+                member.units.push_back({sub, &value, &value, &part, 1, -1, ones << part.shift, {}});
+            }
+            continue;
+        }
+        member.units.push_back({sub, &value, &value, &spec, 1, -1, 0, {}});
     }
 }
 
@@ -139,26 +151,9 @@ void Decode(Version& v) {
     const std::string_view record = v.record;
     v.decoded = records::DecodeRecord(record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
                                       record.substr(kRecordHeaderSize));
-    v.entries = records::ListFields(v.decoded);
     v.deleted = (v.decoded.flags & kDeletedFlag) != 0;
     for (const DecodedSubrecord& sub : v.decoded.subrecords)
         v.deleted |= sub.tag == "DELE";
-
-    // Entries by part: each part's entries follow one another (the header's flags first).
-    std::vector<int> partOfSubrecord(v.decoded.subrecords.size(), -1);
-    for (size_t p = 0; p < v.decoded.parts.size(); ++p)
-        for (uint32_t s = v.decoded.parts[p].first; s < v.decoded.parts[p].first + v.decoded.parts[p].count; ++s)
-            partOfSubrecord[s] = static_cast<int>(p);
-    std::vector<std::pair<size_t, size_t>> entriesOfPart(v.decoded.parts.size(), {0, 0});
-    for (size_t e = 0; e < v.entries.size(); ++e) {
-        const int sub = v.entries[e].subrecord;
-        if (sub < 0 || partOfSubrecord[static_cast<size_t>(sub)] < 0)
-            continue;
-        auto& range = entriesOfPart[static_cast<size_t>(partOfSubrecord[static_cast<size_t>(sub)])];
-        if (range.first == range.second)
-            range.first = e;
-        range.second = e + 1;
-    }
 
     const std::span<const PartSpec> schemaParts =
         v.decoded.schema ? v.decoded.schema->parts : std::span<const PartSpec>{};
@@ -202,7 +197,13 @@ void Decode(Version& v) {
             member->layout.push_back(static_cast<char>(sub.fit));
             member->layout.append(reinterpret_cast<const char*>(&size), sizeof size);
         }
-        AddUnits(*member, v.entries, entriesOfPart[p].first, entriesOfPart[p].second);
+        for (uint32_t s = part.first; s < part.first + part.count; ++s) {
+            const DecodedSubrecord& sub = v.decoded.subrecords[s];
+            if (sub.spec)
+                AddUnits(*member, sub.fields, static_cast<int>(s));
+            if (!sub.spec || !sub.rest.empty())
+                member->units.push_back({static_cast<int>(s), nullptr, nullptr, nullptr, 1, -1, 0, sub.rest});
+        }
     }
 }
 
@@ -392,7 +393,7 @@ private:
                 return {};
             // Taken away by the last plugin that changed it.
             Report(std::string(any.spec && !any.spec->name.empty() ? any.spec->name
-                                                                  : any.units.empty() ? std::string_view(any.key) : std::string_view(any.units[0].entry->path)),
+                                                                  : any.units.empty() ? std::string_view(any.key) : std::string_view(EntryOf(*FirstHolder(any), any.units[0])->path)),
                    "(none)", shape);
             return {};
         }
@@ -419,33 +420,72 @@ private:
             if (choice.from < 0)
                 continue;
             const Unit& value = *unitOf(choice.from);
-            Report(value.Path(), ValueText(value), choice);
+            const FieldEntry* entry = EntryOf(*v_[static_cast<size_t>(choice.from)], value);
+            std::string path = entry->path;
+            if (value.element >= 0)
+                path += "[" + std::to_string(value.element) + "]";
+            Report(std::move(path), ValueText(*entry, value), choice);
             if (choice.from != skeleton)
                 taken.push_back({u, choice.from});
         }
+        // Whole subrecords last: they replace the values the other units point to.
+        std::stable_partition(taken.begin(), taken.end(), [&](const Taken& t) { return target.units[t.unit].elements == 1; });
         for (const Taken& t : taken)
             Take(base, target.units[t.unit], *v_[static_cast<size_t>(t.from)], MemberOf(t.from, key)->units[t.unit]);
         return Encoded(base, &target);
     }
 
-    std::string ValueText(const Unit& unit) const {
-        if (unit.value && unit.entry->spec && unit.entry->spec->kind == FieldKind::Text && unit.value->bytes.empty())
+    // The named entry of a unit of `v` (its fields listed the first time one is asked for).
+    static const FieldEntry* EntryOf(Version& v, const Unit& unit) {
+        if (v.entries.empty())
+            v.entries = records::ListFields(v.decoded);
+        for (const FieldEntry& entry : v.entries) {
+            if (entry.subrecord != unit.subrecord)
+                continue;
+            if (unit.value ? entry.value == unit.first && entry.spec == unit.spec
+                           : !entry.value && entry.raw.data() == unit.raw.data())
+                return &entry;
+        }
+        static const FieldEntry unnamed = [] {
+            FieldEntry e;
+            e.path = "(unnamed)";
+            return e;
+        }();
+        return &unnamed;
+    }
+
+    // The version whose member `m` is.
+    Version* FirstHolder(const Member& m) const {
+        for (Version* v : v_)
+            for (const Member& own : v->members)
+                if (&own == &m)
+                    return v;
+        return v_.back();
+    }
+
+    std::string ValueText(const FieldEntry& entry, const Unit& unit) const {
+        if (!unit.value)
+            return FieldValueText(entry, encoding_);
+        if (unit.spec && unit.spec->kind == FieldKind::Text && unit.value->bytes.empty())
             return "\"\"";
-        return FieldValueText(unit.Narrowed(), encoding_);
+        FieldEntry narrowed = entry;
+        narrowed.value = unit.value;
+        narrowed.elements = unit.elements;
+        return FieldValueText(narrowed, encoding_);
     }
 
     // Puts `source`'s value of a unit into the same unit of `target`'s record.
     static void Take(Version& target, const Unit& to, const Version& source, const Unit& from) {
+        DecodedSubrecord& into = target.decoded.subrecords[static_cast<size_t>(to.subrecord)];
+        const DecodedSubrecord& out = source.decoded.subrecords[static_cast<size_t>(from.subrecord)];
         if (!to.value) {
-            if (to.entry->subrecord >= 0)
-                target.decoded.subrecords[static_cast<size_t>(to.entry->subrecord)].rest =
-                    source.decoded.subrecords[static_cast<size_t>(from.entry->subrecord)].rest;
+            into.rest = out.rest;
             return;
         }
         if (to.elements != 1 || from.elements != 1) {
-            // An array of as many elements as fit: its whole subrecord.
-            target.decoded.subrecords[static_cast<size_t>(to.entry->subrecord)] =
-                source.decoded.subrecords[static_cast<size_t>(from.entry->subrecord)];
+            // An array of as many elements as fit: its whole subrecord
+            // (taken after the others, as it replaces the values they point to).
+            into = out;
             return;
         }
         FieldValue& value = const_cast<FieldValue&>(*to.value);

@@ -78,14 +78,14 @@ ObjectMergeDialog::ObjectMergeDialog(const setup::LoadOrder& order, const setup:
     FieldList->setUniformRowHeights(true);
     FieldList->setHeaderLabels({"Field", "Value", "From"});
     FieldList->setColumnWidth(FieldPathColumn, 170);
-    FieldList->setColumnWidth(FieldValueColumn, 150);
+    FieldList->setColumnWidth(FieldValueColumn, 120);
     fieldsLayout->addWidget(FieldList, 1);
     right->addWidget(sourcesPane);
     right->addWidget(fieldsPane);
     right->setSizes({140, 300});
     splitter->addWidget(RecordTree);
     splitter->addWidget(right);
-    splitter->setSizes({470, 430});
+    splitter->setSizes({430, 530});
     layout->addWidget(splitter, 1);
 
     Progress = new QProgressBar(this);
