@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "document/field_text.h"
@@ -762,18 +763,20 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
     std::vector<std::unique_ptr<Version>> decoded;
     std::vector<Version*> byVersion(n, nullptr);
     std::vector<uint32_t> plugins(n);
+    std::unordered_map<std::string_view, Version*> seen;
+    seen.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         plugins[i] = versions[i].plugin;
-        for (size_t j = 0; j < i && !byVersion[i]; ++j)
-            if (versions[j].record == versions[i].record)
-                byVersion[i] = byVersion[j];
-        if (byVersion[i])
+        Version*& same = seen[versions[i].record];
+        if (same) {
+            byVersion[i] = same;
             continue;
+        }
         auto v = std::make_unique<Version>();
         v->plugin = versions[i].plugin;
         v->record = versions[i].record;
         Decode(*v);
-        byVersion[i] = v.get();
+        byVersion[i] = same = v.get();
         decoded.push_back(std::move(v));
     }
     RecordMerger(byVersion, std::move(plugins), std::move(parent), static_cast<int>(start), encoding, merged).Run();
