@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "document/plugin_header.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
+#include "records/record_cursor.h"
 #include "records/record_header.h"
 #include "setup/merge_plugin.h"
 #include "setup/merged_objects.h"
@@ -84,6 +86,10 @@ std::string FactionRecord(const std::vector<std::pair<std::string, int32_t>>& re
     }
     subs.push_back({"FADT", std::string(240, '\0')});
     return Record("FACT", subs);
+}
+
+bool IsDeletedForTest(const std::string& record) {
+    return (test::ReadLe32(record, 12) & 0x20) != 0 || record.find("DELE") != std::string::npos;
 }
 
 struct Holder {
@@ -295,6 +301,35 @@ TEST(ObjectMerge, AFactionsReactionsAreFieldsByFaction) {
     EXPECT_EQ(fields.count("reactions[2].faction"), 0u);
     ASSERT_TRUE(Field(merged, "reactions[thieves]"));
     EXPECT_EQ(Field(merged, "reactions[thieves]")->value, "(none)");
+}
+
+// Every object of a real plugin through the whole merge: a mod that changes
+// only a record flag against a master that set it otherwise, and a later
+// plugin repeating the master. The merged record is the mod's, byte for byte:
+// nothing the merge takes apart and puts together again may change.
+TEST(ObjectMerge, RealRecordsComeBackByteForByte) {
+    const std::filesystem::path plugin = test::CorpusFolder() / "Greatness7-tes3__all_types.esp";
+    if (test::CorpusFolder().empty() || !std::filesystem::exists(plugin))
+        GTEST_SKIP() << "no sample plugins";
+    File file(plugin, File::Mode::Read);
+    RecordCursor cursor(file);
+    std::set<std::string> types;
+    for (RecordView record; cursor.Next(record);) {
+        if (!IsMergedObjectTag(record.tag()))
+            continue;
+        const std::string bytes(reinterpret_cast<const char*>(record.bytes), static_cast<size_t>(record.length));
+        if (IsDeletedForTest(bytes))
+            continue;
+        std::string master = bytes;
+        master[13] = static_cast<char>(master[13] ^ 0x04);  // the persistent flag (0x400) the other way
+        const MergedObject merged = Merge({{-1, master}, {0, bytes}, {0, master}});
+        ASSERT_TRUE(merged.needed) << record.tag() << " at " << record.offset;
+        EXPECT_EQ(merged.record, bytes) << record.tag() << " at " << record.offset;
+        ASSERT_EQ(merged.fields.size(), 1u) << record.tag() << " at " << record.offset;
+        EXPECT_EQ(merged.fields[0].path, "flags.persistent");
+        types.insert(std::string(record.tag()));
+    }
+    EXPECT_GE(types.size(), 25u);
 }
 
 #ifndef _WIN32
