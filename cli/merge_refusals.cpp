@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/cli_errors.h"
-#include "document/record_types.h"
+#include "setup/merge_plugin.h"
 #include "platform/path_text.h"
 
 namespace qm::cli {
@@ -25,20 +25,11 @@ void RefuseIncompleteSetup(const setup::LoadOrder& order, const std::vector<bool
 
 void RefuseOutputThatIsAPlugin(const std::filesystem::path& out, const setup::LoadOrder& order,
                                bool (*isResult)(const setup::SetupPlugin&), const char* kind) {
-    const std::string outName = PathText(out.filename());
-    std::error_code error;
-    const bool outExists = std::filesystem::exists(out, error);
-    for (const setup::SetupPlugin& plugin : order.plugins) {
-        if (isResult(plugin))
-            continue;
-        const bool sameName = EqualIgnoringAsciiCase(plugin.name, outName);
-        const bool sameFile = outExists && plugin.found() && std::filesystem::equivalent(out, plugin.path, error);
-        if (!sameName && !sameFile)
-            continue;
+    bool sameFile = false;
+    if (const setup::SetupPlugin* plugin = setup::PluginAtOutput(out, order, isResult, sameFile))
         throw CommandFailure("OUT \"" + PathText(out) + "\" is " + (sameFile ? "" : "named like ") +
-                             "the setup's plugin \"" + plugin.name + "\", which is no " + kind +
+                             "the setup's plugin \"" + plugin->name + "\", which is no " + kind +
                              " plugin made before: choose another -o");
-    }
 }
 
 }  // namespace qm::cli

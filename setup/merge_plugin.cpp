@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/header_fields.h"
+#include "document/record_types.h"
 #include "fileops/plugin_output.h"
 #include "platform/file.h"
 #include "platform/file_errors.h"
@@ -69,6 +70,22 @@ std::vector<PluginNote> MergeResultNotes(const LoadOrder& order) {
         }
     }
     return notes;
+}
+
+const SetupPlugin* PluginAtOutput(const std::filesystem::path& out, const LoadOrder& order,
+                                  bool (*isResult)(const SetupPlugin&), bool& sameFile) {
+    const std::string outName = PathText(out.filename());
+    std::error_code error;
+    const bool outExists = std::filesystem::exists(out, error);
+    for (const SetupPlugin& plugin : order.plugins) {
+        if (isResult(plugin))
+            continue;
+        sameFile = outExists && plugin.found() && std::filesystem::equivalent(out, plugin.path, error);
+        if (sameFile || EqualIgnoringAsciiCase(plugin.name, outName))
+            return &plugin;
+    }
+    sameFile = false;
+    return nullptr;
 }
 
 std::filesystem::path DefaultMergePath(const LoadOrder& order, std::string_view name) {

@@ -36,6 +36,13 @@ struct PluginNote {
 };
 std::vector<PluginNote> MergeResultNotes(const LoadOrder& order);
 
+// The plugin of the setup that a result written to `out` would replace (the
+// same file under any name or link) or be named like (it would list itself
+// as its master), other than an earlier result of the same kind (for which
+// `isResult` is true); null when none. `sameFile` says which.
+const SetupPlugin* PluginAtOutput(const std::filesystem::path& out, const LoadOrder& order,
+                                  bool (*isResult)(const SetupPlugin&), bool& sameFile);
+
 // The setup's last data folder / `name`: where a merge result goes by default.
 std::filesystem::path DefaultMergePath(const LoadOrder& order, std::string_view name);
 

@@ -22,6 +22,7 @@
 #include "ui/encoded_text.h"
 #include "ui/file_dialog.h"
 #include "ui/messages.h"
+#include "setup/merge_plugin.h"
 #include "ui/qt_paths.h"
 
 namespace qm::ui {
@@ -356,15 +357,15 @@ void ObjectMergeDialog::SaveClick() {
     if (!dialog.Execute(this))
         return;
     const std::filesystem::path destination = ToPath(dialog.FileName);
-    // Never over another plugin of the setup: only an earlier result may be replaced.
-    for (const setup::SetupPlugin& plugin : order_.plugins)
-        if (!plugin.mergedObjects && plugin.found() && FileExists(destination) &&
-            std::filesystem::equivalent(destination, plugin.path)) {
-            ShowMessage(dialog.FileName + " is the setup's plugin " + FromRaw(plugin.name) +
-                            ", which is no merged-objects plugin made before: choose another file",
-                        this);
-            return;
-        }
+    // Never over another plugin of the setup, nor under its name: only an earlier result may be replaced.
+    bool sameFile = false;
+    if (const setup::SetupPlugin* plugin = setup::PluginAtOutput(
+            destination, order_, [](const setup::SetupPlugin& p) { return p.mergedObjects; }, sameFile)) {
+        ShowMessage(dialog.FileName + (sameFile ? " is the setup's plugin " : " is named like the setup's plugin ") +
+                        FromRaw(plugin->name) + ", which is no merged-objects plugin made before: choose another file",
+                    this);
+        return;
+    }
     if (FileExists(destination) && !ConfirmYesNo("Are you sure you want to overwrite " + dialog.FileName, this))
         return;
     const int64_t now =

@@ -150,6 +150,24 @@ void ObjectMergeTest::mergedObjectsAreReviewedAndSaved() {
     QVERIFY(written.plugins[3].mergedObjects);
     QCOMPARE(written.plugins[3].masters, (std::vector<std::string>{"Base.esm", "Price.esp", "Look.esp"}));
     QVERIFY(ReadFile(destination).find(Misc("cup", 5, "new_cup.dds")) != std::string::npos);
+
+    // Saving over a plugin of the setup, or under its name elsewhere, is refused; nothing is written.
+    const std::string look = ReadFile(data / "Look.esp");
+    for (const fs::path& target : {data / "Look.esp", w.folder / "look.ESP"}) {
+        w.dialogs.QueueModal([&](QDialog& dialog) {
+            auto& merge = dynamic_cast<ui::ObjectMergeDialog&>(dialog);
+            MergeDone(merge);
+            w.dialogs.QueueFile(ui::FromPath(target));
+            merge.SaveButton->click();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        window->MergeObjects1->trigger();
+        QVERIFY(w.dialogs.AllAnswered());
+        QVERIFY2(w.dialogs.Texts().last().contains("which is no merged-objects plugin made before"),
+                 qPrintable(w.dialogs.Texts().join("|")));
+    }
+    QCOMPARE(ReadFile(data / "Look.esp"), look);
+    QVERIFY(!fs::exists(w.folder / "look.ESP"));
 }
 
 void ObjectMergeTest::mergeRunsOffTheGuiThreadWithProgressAndCloseStopsIt() {
