@@ -506,7 +506,20 @@ private:
         if (choice.from >= 0) {
             const Member* m = MemberOf(choice.from, key);
             const size_t n = m ? m->parts.size() : 0;
-            Report(std::string(any.spec->name), n == 0 ? "(none)" : std::to_string(n) + (n == 1 ? " entry" : " entries"), choice);
+            // "3 entries", or the kinds of its elements where they have kinds: "Wander, Travel".
+            std::string kinds;
+            if (m)
+                for (const uint32_t p : m->parts) {
+                    const DecodedSubrecord& lead = v_[static_cast<size_t>(choice.from)]->decoded.subrecords[
+                        v_[static_cast<size_t>(choice.from)]->decoded.parts[p].first];
+                    if (!lead.spec || lead.spec->variant.empty()) {
+                        kinds.clear();
+                        break;
+                    }
+                    kinds += (kinds.empty() ? "" : ", ") + std::string(lead.spec->variant);
+                }
+            Report(std::string(any.spec->name),
+                   n == 0 ? "(none)" : !kinds.empty() ? kinds : std::to_string(n) + (n == 1 ? " entry" : " entries"), choice);
         }
         return bytes[static_cast<size_t>(from)];
     }
