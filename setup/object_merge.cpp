@@ -61,6 +61,7 @@ struct Member {
     int schemaIndex = INT_MAX;  // its place in the type's table; unknown subrecords last
     std::vector<uint32_t> parts;  // indices into the record's parts
     std::string layout;           // single parts: the kind and size of each subrecord
+    std::string_view stored;      // single parts: its subrecords as the record holds them
     std::vector<Unit> units;      // single parts
 };
 
@@ -187,6 +188,11 @@ void Decode(Version& v) {
         member->parts.push_back(static_cast<uint32_t>(p));
         if (part.spec && part.spec->repeated)
             continue;
+        {
+            const DecodedSubrecord& last = v.decoded.subrecords[part.first + part.count - 1];
+            const uint32_t begin = v.decoded.subrecords[part.first].offset, end = last.DataOffset() + last.size;
+            member->stored = v.record.substr(kRecordHeaderSize + begin, end - begin);
+        }
         for (uint32_t s = part.first; s < part.first + part.count; ++s) {
             const DecodedSubrecord& sub = v.decoded.subrecords[s];
             // The tag, the spec and how it fitted, and the size where it is fixed or did not fit.
@@ -308,7 +314,7 @@ private:
 
     void MergeFlags() {
         const auto always = [](int) { return true; };
-        flags_ = v_.back()->decoded.flags;
+        flags_ = v_[static_cast<size_t>(start_)]->decoded.flags;  // what no plugin changed
         uint32_t seen = 0;
         for (const auto& v : v_)
             seen |= v->decoded.flags;
@@ -377,6 +383,16 @@ private:
         if (any.spec && !any.spec->repeated && any.spec->name.empty() && !any.spec->leads.empty() &&
             any.spec->leads[0].tag == "NAME")
             return Encoded(winner, members_.back());
+        // No plugin changed its bytes: the winner's stand.
+        bool unchanged = true;
+        for (size_t i = static_cast<size_t>(start_) + 1; i < v_.size() && unchanged; ++i) {
+            const Member *m = members_[i], *p = members_[static_cast<size_t>(parent_[i])];
+            unchanged = m == p || (m && p && m->stored == p->stored);
+        }
+        if (unchanged) {
+            const Member* first = members_[static_cast<size_t>(start_)];
+            return first ? std::string(first->stored) : std::string();
+        }
         const auto layout = [&](int i) -> const std::string* {
             const Member* m = MemberOf(i, key);
             return m ? &m->layout : nullptr;
@@ -418,8 +434,12 @@ private:
                 const Unit *x = unitOf(a), *y = unitOf(b);
                 return x && y && SameUnit(*x, *y);
             });
-            if (choice.from < 0)
+            if (choice.from < 0) {
+                // Changed by none: the start's value (the skeleton's but after a deletion).
+                if (skeleton != start_ && unitOf(start_))
+                    taken.push_back({u, start_});
                 continue;
+            }
             const Unit& value = *unitOf(choice.from);
             const FieldEntry* entry = EntryOf(*v_[static_cast<size_t>(choice.from)], value);
             std::string path = entry->path;
@@ -502,7 +522,7 @@ private:
             bytes[i] = Encoded(*v_[i], members_[i]);
         const Choice choice =
             Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) { return bytes[a] == bytes[b]; });
-        const int from = choice.from >= 0 ? choice.from : static_cast<int>(v_.size()) - 1;
+        const int from = choice.from >= 0 ? choice.from : start_;
         if (choice.from >= 0) {
             const Member* m = MemberOf(choice.from, key);
             const size_t n = m ? m->parts.size() : 0;
@@ -674,7 +694,7 @@ private:
                 const Reaction *x = of(a), *y = of(b);
                 return x == y || (x && y && x->value == y->value);
             });
-            const Reaction* taken = of(choice.from >= 0 ? choice.from : static_cast<int>(v_.size()) - 1);
+            const Reaction* taken = of(choice.from >= 0 ? choice.from : start_);
             if (choice.from >= 0)
                 Report("reactions[" + DecodeToUtf8(faction->faction, encoding_) + "]",
                        taken ? std::to_string(static_cast<int32_t>(taken->value)) : "(none)", choice);

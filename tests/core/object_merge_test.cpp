@@ -186,6 +186,7 @@ TEST(ObjectMerge, FlagsIdsSubrecordsAndDeletions) {
     // subrecord is its bytes as one value; an ID in another case is no change.
     Weapon scripted;
     scripted.script = "dagger_script";
+    scripted.name = "Scripted Dagger";
     Weapon unknown;
     unknown.unknown = "abc";
     unknown.name = "Iron Dagger";
@@ -217,6 +218,7 @@ TEST(ObjectMerge, FlagsIdsSubrecordsAndDeletions) {
     fields = FieldsOf(merged.record);
     EXPECT_EQ(fields["data.value"], "1");
     EXPECT_EQ(fields["script"], "dagger_script");
+    EXPECT_EQ(fields["name"], "Scripted Dagger");  // the start's, which the later plugin left as it was
 
     // Nothing changed, or only the winner changed: no record.
     EXPECT_FALSE(Merge({{-1, WeaponRecord(base)}, {0, WeaponRecord(base)}, {0, WeaponRecord(base)}}).needed);
