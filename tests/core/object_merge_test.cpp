@@ -334,6 +334,35 @@ TEST(ObjectMerge, RealRecordsComeBackByteForByte) {
     EXPECT_GE(types.size(), 25u);
 }
 
+// Versions with bytes changed anywhere (sizes, tags, texts, counts) merge
+// without fault, and what they give is a whole record of the last holder's type.
+TEST(ObjectMerge, DamagedVersionsOfRealRecordsMergeIntoWholeRecords) {
+    const std::filesystem::path plugin = test::CorpusFolder() / "Greatness7-tes3__all_types.esp";
+    if (test::CorpusFolder().empty() || !std::filesystem::exists(plugin))
+        GTEST_SKIP() << "no sample plugins";
+    File file(plugin, File::Mode::Read);
+    RecordCursor cursor(file);
+    uint32_t seed = 7;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (RecordView record; cursor.Next(record);) {
+        if (!IsMergedObjectTag(record.tag()) || record.length <= 24)
+            continue;
+        const std::string bytes(reinterpret_cast<const char*>(record.bytes), static_cast<size_t>(record.length));
+        for (int round = 0; round < 20; ++round) {
+            std::string one = bytes, two = bytes;
+            for (std::string* changed : {&one, &two})
+                for (int flips = 1 + static_cast<int>(next() % 3); flips > 0; --flips)
+                    (*changed)[16 + next() % (changed->size() - 16)] = static_cast<char>(next() >> 16);
+            const MergedObject merged = Merge({{-1, bytes}, {0, one}, {0, two}, {1, bytes}});
+            if (!merged.needed)
+                continue;
+            ASSERT_GE(merged.record.size(), kRecordHeaderSize);
+            EXPECT_EQ(merged.record.substr(0, 4), bytes.substr(0, 4));
+            EXPECT_EQ(test::ReadLe32(merged.record, 4) + kRecordHeaderSize, merged.record.size());
+        }
+    }
+}
+
 #ifndef _WIN32
 std::optional<std::string> EsmtoolDump(const std::filesystem::path& plugin) {
     const std::string command = "/usr/games/esmtool dump '" + plugin.string() + "' 2>&1";
