@@ -6,7 +6,10 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "setup/bsa_archive.h"
 
 namespace qm::bench {
 namespace {
@@ -55,7 +58,11 @@ std::string Header(const std::vector<std::string>& masters, const std::string& d
 
 // Record n of the master, or a plugin's version of it: `variant` 0 is the
 // master's; other variants change a name or a value.
-void MasterRecord(std::string& out, int64_t n, uint32_t variant) {
+// Models of a setup to check come from this many names.
+constexpr int64_t kSharedModels = 5000;
+constexpr int kOwnModels = 50;
+
+void MasterRecord(std::string& out, int64_t n, uint32_t variant, bool verifiable = false) {
     const std::string id = "base_" + std::to_string(n);
     const std::string mark = variant == 0 ? "" : " v" + std::to_string(variant);
     std::string data;
@@ -102,7 +109,7 @@ void MasterRecord(std::string& out, int64_t n, uint32_t variant) {
         return;
     default:  // statics and items
         Sub(data, "NAME", Z(id));
-        Sub(data, "MODL", Z("x\\base\\" + id + ".nif"));
+        Sub(data, "MODL", Z(verifiable ? "x\\base\\" + std::to_string(n % kSharedModels) + ".nif" : "x\\base\\" + id + ".nif"));
         Sub(data, "FNAM", Z("Thing " + std::to_string(n) + mark));
         Sub(data, "MCDT", std::string(12, '\0'));
         AppendRecord(out, n % 2 ? "MISC" : "STAT", data);
@@ -112,7 +119,7 @@ void MasterRecord(std::string& out, int64_t n, uint32_t variant) {
 
 // A plugin's own records: a topic with its responses, or an item. Returns
 // how many it wrote.
-int OwnRecords(std::string& out, int plugin, int64_t n) {
+int OwnRecords(std::string& out, int plugin, int64_t n, bool verifiable = false) {
     const std::string id = "p" + std::to_string(plugin) + "_" + std::to_string(n);
     std::string data;
     if (n % 8 == 0) {
@@ -124,14 +131,14 @@ int OwnRecords(std::string& out, int plugin, int64_t n) {
             Sub(data, "INAM", Z(id + "_" + std::to_string(i)));
             Sub(data, "PNAM", Z(i ? id + "_" + std::to_string(i - 1) : ""));
             Sub(data, "DATA", std::string(12, '\0'));
-            Sub(data, "ONAM", Z("base_" + std::to_string(n)));
+            Sub(data, "ONAM", Z("base_" + std::to_string(verifiable ? n / 10 * 10 + 2 : n)));  // an NPC when checked
             Sub(data, "NAME", std::string(60 + n % 200, 'r'));
             AppendRecord(out, "INFO", data);
         }
         return 4;
     }
     Sub(data, "NAME", Z(id));
-    Sub(data, "MODL", Z("m\\" + id + ".nif"));
+    Sub(data, "MODL", Z(verifiable ? "m\\p" + std::to_string(plugin) + "_" + std::to_string(n % kOwnModels) + ".nif" : "m\\" + id + ".nif"));
     Sub(data, "FNAM", Z("Thing " + id));
     Sub(data, "MCDT", std::string(12, '\0'));
     Sub(data, "ITEX", Z("m\\misc.dds"));
@@ -336,7 +343,30 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
     bytes = Header({}, "The master of the generated setup.");
     int64_t masterRecords = 0;
     while (static_cast<int64_t>(bytes.size()) < masterBytes)
-        MasterRecord(bytes, masterRecords++, 0);
+        MasterRecord(bytes, masterRecords++, 0, options.verifiable);
+    if (options.verifiable) {
+        // What the master's records name: a race, a class, the globals the
+        // game needs, the objects its cells place and its inventories hold.
+        std::string data;
+        const auto named = [&](const char* tag, const std::string& id) {
+            data.clear();
+            Sub(data, "NAME", Z(id));
+            if (std::string_view(tag) == "RACE" || std::string_view(tag) == "REGN" || std::string_view(tag) == "CLAS")
+                Sub(data, "FNAM", Z(id));  // the name the game shows
+            if (std::string_view(tag) == "RACE")
+                Sub(data, "DESC", Z("The race of the generated setup"));
+            AppendRecord(bytes, tag, data);
+            ++setup.records;
+        };
+        named("RACE", "Dark Elf");
+        named("REGN", "Ascadian Isles Region");
+        named("CLAS", "Warrior");
+        for (const char* global : {"Day", "DaysPassed", "GameHour", "Month", "PCRace"})
+            named("GLOB", global);
+        for (int r = 0; r < 12; ++r)
+            named("STAT", "base_ref_" + std::to_string(r));
+        named("MISC", std::string(32, 'i'));
+    }
     std::vector<GeneratedList> masterLists;
     for (int n = 0; n < options.leveledLists; ++n) {
         masterLists.push_back(MasterList(n));
@@ -371,7 +401,7 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         const bool last = p == options.plugins;
         const std::string name = "Mod " + std::to_string(p) + (p % 50 == 0 ? ".omwaddon" : ".esp");
         std::vector<std::string> masters{"Base.esm"};
-        if (p == options.plugins / 2)
+        if (p == options.plugins / 2 && !options.verifiable)
             masters.push_back("Missing.esm");
         const bool onPrevious = p % 10 == 5 && p > 1 && (p - 1) % 50 != 0;
         if (onPrevious)
@@ -422,10 +452,10 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         int64_t n = 0;
         while (static_cast<int64_t>(bytes.size()) < pluginBytes) {
             switch (n % 5) {
-            case 0: MasterRecord(bytes, anyRecord(rng), 0); ++setup.records; break;                         // identical copy
-            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p)); ++setup.records; break;  // override
-            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p)); ++setup.records; break;  // likely conflict
-            default: setup.records += OwnRecords(bytes, p, n); break;
+            case 0: MasterRecord(bytes, anyRecord(rng), 0, options.verifiable); ++setup.records; break;  // identical copy
+            case 1: MasterRecord(bytes, anyRecord(rng), static_cast<uint32_t>(p), options.verifiable); ++setup.records; break;  // override
+            case 2: MasterRecord(bytes, contested(rng), static_cast<uint32_t>(p), options.verifiable); ++setup.records; break;  // likely conflict
+            default: setup.records += OwnRecords(bytes, p, n, options.verifiable); break;
             }
             ++n;
         }
@@ -435,6 +465,13 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         }
         const fs::path path = modFolders[static_cast<size_t>(p) % modFolders.size()] / name;
         Write(path, bytes, p);
+        if (options.verifiable) {
+            // The plugin's own models, loose in its folder, but two of every fifty.
+            const fs::path meshes = path.parent_path() / "Meshes" / "m";
+            fs::create_directories(meshes);
+            for (int k = 0; k < kOwnModels - 2; ++k)
+                Write(meshes / ("p" + std::to_string(p) + "_" + std::to_string(k) + ".nif"), "model", 0);
+        }
         names.push_back(name);
         paths.push_back(path);
         setup.bytes += static_cast<int64_t>(bytes.size());
@@ -447,9 +484,18 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         fs::remove(link);
         fs::create_hard_link(paths[i], link);
     }
+    if (options.verifiable) {
+        std::vector<std::pair<std::string, std::string>> assets{{"meshes\\b\\npc.nif", "model"}, {"icons\\m\\misc.dds", "icon"}};
+        for (int64_t k = 0; k < kSharedModels; ++k)
+            if (k % 97 != 0)
+                assets.push_back({"meshes\\x\\base\\" + std::to_string(k) + ".nif", "model"});
+        Write(setup.dataFiles / "Morrowind.bsa", setup::BsaArchiveBytes(assets), 0);
+    }
     setup.openmwConfig = folder / "openmw.cfg";
     std::ofstream cfg(setup.openmwConfig);
     cfg << "# generated\nencoding=win1252\ndata=\"Data Files\"\n";
+    if (options.verifiable)
+        cfg << "fallback-archive=Morrowind.bsa\n";
     for (const fs::path& mod : modFolders)
         cfg << "data=" << Quoted(fs::relative(mod, folder)) << "\n";
     for (const std::string& name : names)

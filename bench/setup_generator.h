@@ -5,8 +5,8 @@
 // the same load order. The plugins override the master's records, repeat
 // some byte for byte, and change some that other plugins change too (objects
 // field by field: values, icons, flags, inventories, spells, AI packages,
-// now and then a deletion); one
-// lists a master that is missing, and the last one is cut short.
+// now and then a deletion); one lists a master that is missing (unless the
+// setup is to be checked), and the last one is cut short.
 #include <cstdint>
 #include <filesystem>
 
@@ -21,6 +21,12 @@ struct SetupOptions {
     int listsPerPlugin = 40;   // of those, how many each plugin changes
     int objects = 2000;        // weapons and NPCs (inventories, spells, AI) of the master
     int objectsPerPlugin = 30; // of those, how many each plugin changes, most of them from a pool many change
+    // A setup to check (verify): no missing master; the master holds the
+    // races, classes, globals and objects its records name; models come
+    // from a few thousand shared names; an archive (Morrowind.bsa, named by
+    // fallback-archive=) holds the master's models but every 97th, and each
+    // mod folder the models of its plugins but two of every fifty.
+    bool verifiable = false;
 };
 
 struct GeneratedSetup {

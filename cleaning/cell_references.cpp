@@ -182,10 +182,10 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
     // so a repeat may go only when every reference of that number in the
     // plugin is one (else the removal would bring an earlier, changed or
     // deleted, one back).
-    struct Seen {
+    struct Seen {  // small: a cell holds up to thousands
         ReferenceId id;
-        size_t copy = 0, part = 0;
-        int owner = 0, master = 0;
+        uint32_t copy = 0, part = 0;
+        int32_t master = 0;
         bool repeats = false;
     };
     std::vector<Seen> seen;
@@ -199,12 +199,11 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
             const CellPart& part = parts[i];
             if (part.kind != CellPartKind::Reference || !part.hasNumber)
                 continue;
-            Seen entry{IdOf(part.frmr, pluginPositions, kOwn), c, i};
+            Seen entry{IdOf(part.frmr, pluginPositions, kOwn), static_cast<uint32_t>(c), static_cast<uint32_t>(i)};
             if (Comparable(part) && entry.id.owner >= 0)
                 if (const Held* found = heldAs(entry.id);
                     found && SameReference(copies[c].data, part, found->cell->data, found->part)) {
                     entry.repeats = true;
-                    entry.owner = entry.id.owner;
                     entry.master = found->cell->master;
                 }
             seen.push_back(entry);
@@ -223,7 +222,7 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
             all = all && seen[end].repeats;
         if (all)
             for (size_t i = run; i < end; ++i)
-                verdicts[seen[i].copy].dirty.push_back({seen[i].part, seen[i].owner, seen[i].id.number, seen[i].master});
+                verdicts[seen[i].copy].dirty.push_back({seen[i].part, seen[i].id.owner, seen[i].id.number, seen[i].master});
         run = end;
     }
     if (reordered)  // else they were found in the order of the parts
@@ -242,17 +241,26 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
                    last.data.substr(other.begin, other.end - other.begin) == bytes;
         });
     };
-    // A handful of tags at most, however many copies.
+    // Whether each head subrecord is the last master's, found once; and the
+    // values some copy changes, a handful of tags at most however many copies.
+    std::vector<std::vector<char>> inLastMaster(copies.size());
     std::vector<std::string_view> changedValues;
-    for (size_t c = 0; c < copies.size(); ++c)
-        for (const CellPart& part : verdicts[c].parts)
-            if (part.kind == CellPartKind::Head &&
-                std::find(changedValues.begin(), changedValues.end(), ValueGroup(part.tagView())) == changedValues.end() &&
-                !inLast(copies[c].data, part))
-                changedValues.push_back(ValueGroup(part.tagView()));
-    const auto sameValue = [&](std::string_view data, const CellPart& part) {
-        return inLast(data, part) &&
-               std::find(changedValues.begin(), changedValues.end(), ValueGroup(part.tagView())) == changedValues.end();
+    for (size_t c = 0; c < copies.size(); ++c) {
+        const std::vector<CellPart>& parts = verdicts[c].parts;
+        inLastMaster[c].assign(parts.size(), 0);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i].kind != CellPartKind::Head)
+                continue;
+            inLastMaster[c][i] = inLast(copies[c].data, parts[i]);
+            const std::string_view group = ValueGroup(parts[i].tagView());
+            if (!inLastMaster[c][i] && std::find(changedValues.begin(), changedValues.end(), group) == changedValues.end())
+                changedValues.push_back(group);
+        }
+    }
+    const auto sameValue = [&](size_t c, size_t i) {
+        return inLastMaster[c][i] &&
+               std::find(changedValues.begin(), changedValues.end(), ValueGroup(verdicts[c].parts[i].tagView())) ==
+                   changedValues.end();
     };
 
     for (size_t c = 0; c < copies.size(); ++c) {
@@ -268,7 +276,7 @@ std::vector<CellVerdict> JudgeCellCopies(const std::vector<CellCopy>& copies, co
                 else
                     ownLeft = true;
             } else if (part.kind == CellPartKind::Head) {
-                const bool same = sameValue(copies[c].data, part);
+                const bool same = sameValue(c, i);
                 if (same && (part.tagView() == "AMBI" || part.tagView() == "WHGT"))
                     verdict.repeated.push_back(i);
                 if (!same)

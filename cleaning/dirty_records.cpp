@@ -111,6 +111,37 @@ struct SeenCell {
     int64_t length = 0;
 };
 
+// Orders `seen` by hash, then sequence. A plugin holds hundreds of thousands
+// of records and a comparison sort of them costs more than the search for
+// dirt itself: one counting pass on the hash's top bits spreads them into
+// small buckets, each sorted on its own.
+template <typename Seen>
+void SortByHash(std::vector<Seen>& seen) {
+    const auto before = [](const Seen& a, const Seen& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
+    };
+    constexpr int kBits = 16;
+    if (seen.size() < (size_t{1} << kBits)) {
+        std::sort(seen.begin(), seen.end(), before);
+        return;
+    }
+    const auto bucket = [](const Seen& s) { return static_cast<size_t>(s.hash >> (64 - kBits)); };
+    std::vector<size_t> starts((size_t{1} << kBits) + 1, 0);
+    for (const Seen& s : seen)
+        ++starts[bucket(s) + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<Seen> sorted(seen.size());
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (const Seen& s : seen)
+        sorted[next[bucket(s)]++] = s;
+    for (size_t b = 0; b + 1 < starts.size(); ++b)
+        if (starts[b + 1] - starts[b] > 1)
+            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(starts[b]),
+                      sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), before);
+    seen.swap(sorted);
+}
+
 // The row of the record with `sequence`, or npos.
 size_t RowOf(const std::vector<DirtyRecord>& dirty, int64_t sequence) {
     const auto at = std::lower_bound(dirty.begin(), dirty.end(), sequence,
@@ -158,16 +189,18 @@ void KeepRepeatsTogether(const std::vector<DirtyRecord>& dirty, const std::vecto
 std::vector<size_t> RejudgeRepeatedCells(const File& plugin, std::vector<SeenCell>& seen, CellJudge& cells,
                                          MasterIndex& masters, const DirtChoice& choice, std::vector<DirtyRecord>& dirty) {
     std::vector<size_t> gone;
-    std::sort(seen.begin(), seen.end(), [](const SeenCell& a, const SeenCell& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
-    });
+    SortByHash(seen);
     std::vector<std::string> bytes, keys;
     std::string key;
     for (size_t run = 0; run < seen.size();) {
         size_t end = run + 1;
         while (end < seen.size() && seen[end].hash == seen[run].hash)
             ++end;
-        if (end - run < 2) {
+        // Only a copy that was found dirty can change its verdict.
+        const bool anyDirty = std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(run),
+                                          seen.begin() + static_cast<std::ptrdiff_t>(end),
+                                          [&](const SeenCell& copy) { return RowOf(dirty, copy.sequence) != std::string::npos; });
+        if (end - run < 2 || !anyDirty) {
             run = end;
             continue;
         }
@@ -292,6 +325,8 @@ public:
     void AfterInfo(bool dirty) {
         if (!dirty)
             responseStays_ = true;
+        else if (topic_ != kNone)
+            underTopic_.push_back({dirty_.size() - 1, topic_});
     }
     void TopicAdded() {
         topic_ = dirty_.size() - 1;
@@ -307,6 +342,15 @@ public:
         End();
         return std::move(kept_);
     }
+    // Adds to `stay` (sorted) the topics of the dirty responses that another
+    // rule keeps after all, and sorts it again.
+    void KeepTopicsOf(std::vector<size_t>& stay) const {
+        const size_t before = stay.size();
+        for (const auto& [response, topic] : underTopic_)
+            if (std::binary_search(stay.begin(), stay.begin() + before, response))
+                stay.push_back(topic);
+        std::sort(stay.begin(), stay.end());
+    }
 
 private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -314,6 +358,7 @@ private:
     size_t topic_ = kNone;
     bool responseStays_ = false;
     std::vector<size_t> kept_;  // indices into dirty_, ascending
+    std::vector<std::pair<size_t, size_t>> underTopic_;  // dirty responses and their dirty topics, as rows
 };
 
 }  // namespace
@@ -448,6 +493,7 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     // The verdict on one record, given its counterpart in the masters (or nullptr).
     std::vector<SeenRecord> seenRecords;
     seenRecords.reserve(dirty.capacity());
+    AdviseLargePages(seenRecords.data(), seenRecords.capacity() * sizeof(SeenRecord));
     std::vector<SeenCell> seenCells;
     std::string gmstKey;
     const auto judge = [&](const RecordAhead& ahead) {
@@ -455,7 +501,9 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
         const MasterRecord* inMaster = ahead.inMaster ? &*ahead.inMaster : nullptr;
         const std::string_view tag = record.tag();
         const std::string_view data = record.data();
-        if (ahead.keyed) {
+        // Only a record its masters hold can be dirty, so only those can be
+        // copies that must go together (evil GMSTs aside).
+        if (ahead.keyed && (inMaster || tag == "GMST")) {
             const uint64_t hash = ahead.hash;  // keys are looked up, and so hashed, whenever they are built
             if (tag == "CELL")
                 seenCells.push_back({hash, record.sequence, record.offset, record.length});
@@ -513,17 +561,21 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
 
     // One walk, read and looked up ahead on a second thread, which also
     // sets up the fresh pages of the rows and texts while it waits for this one.
-    PagesAhead rowPages, textPages;
+    PagesAhead rowPages, textPages, seenPages;
     const auto publish = [&] {
         rowPages.Publish(dirty.data(), dirty.size() * sizeof(DirtyRecord), dirty.capacity() * sizeof(DirtyRecord));
         if (texts)
             textPages.Publish(texts->data(), texts->size(), texts->capacity());
+        seenPages.Publish(seenRecords.data(), seenRecords.size() * sizeof(SeenRecord),
+                          seenRecords.capacity() * sizeof(SeenRecord));
     };
     publish();
     constexpr size_t kAhead = size_t{1} << 20;
     constexpr size_t kPagesAtOnce = size_t{512} << 10;
-    RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr,
-                         [&] { return rowPages.Prepare(kAhead, kPagesAtOnce) || textPages.Prepare(kAhead, kPagesAtOnce); });
+    RecordsAhead records(plugin, before.size, compare, compare ? &masters.Keys() : nullptr, [&] {
+        return rowPages.Prepare(kAhead, kPagesAtOnce) || textPages.Prepare(kAhead, kPagesAtOnce) ||
+               seenPages.Prepare(kAhead, kPagesAtOnce);
+    });
     for (std::span<const RecordAhead> chunk; !(chunk = records.Next()).empty(); publish())
         for (const RecordAhead& ahead : chunk) {
             judge(ahead);
@@ -539,14 +591,14 @@ std::vector<DirtyRecord> FindDirtyRecords(const File& plugin, MasterIndex& maste
     const std::vector<size_t> topicsStay = topicGuard.Finish();
     stay.insert(stay.end(), topicsStay.begin(), topicsStay.end());
     std::sort(stay.begin(), stay.end());
-    std::sort(seenRecords.begin(), seenRecords.end(), [](const SeenRecord& a, const SeenRecord& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.sequence < b.sequence;
-    });
+    SortByHash(seenRecords);
     // Each rule may keep a record that another rule's verdict rests on: a
-    // landscape keeps its textures, a copy the others of its identity.
+    // landscape keeps its textures, a response its topic, a copy the others
+    // of its identity.
     for (size_t kept = SIZE_MAX; kept != stay.size();) {
         kept = stay.size();
         KeepRepeatsTogether(dirty, seenRecords, stay);
+        topicGuard.KeepTopicsOf(stay);
         KeepWhatOthersNeed(dirty, lands, textureRows, textures, masters, stay);
         stay.erase(std::unique(stay.begin(), stay.end()), stay.end());
     }

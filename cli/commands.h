@@ -19,6 +19,7 @@ void AddLoadOrderCommand(CLI::App& app);
 void AddConflictsCommand(CLI::App& app);
 void AddMergeListsCommand(CLI::App& app);
 void AddMergeObjectsCommand(CLI::App& app);
+void AddVerifyCommand(CLI::App& app);
 void AddSortCommand(CLI::App& app);
 
 }  // namespace qm::cli

@@ -12,12 +12,15 @@
 #include "cli/input_plugin.h"
 #include "cli/json_text.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "document/field_text.h"
 #include "platform/file_errors.h"
 #include "platform/path_text.h"
 #include "records/field_list.h"
 #include "records/record_header.h"
+#include "records/fixed_text.h"
 #include "records/record_key.h"
+#include "records/subrecord_walk.h"
 
 namespace qm::cli {
 namespace {
@@ -62,13 +65,16 @@ struct Side {
     ScanResult scan;
     std::unique_ptr<RecordBytes> bytes;
     std::vector<std::string> keys;  // per row
+    std::unordered_map<size_t, std::string> topics;  // a response's row: its topic's ID, raw
 };
 
 // Each record's identity; a record that has none (the header, a record
 // without its ID) is matched by its tag and its place among such records of
 // its tag, and a second record of one identity by its place among them.
-std::vector<std::string> IdentityKeys(RecordBytes& bytes, const ScanResult& scan) {
+std::vector<std::string> IdentityKeys(RecordBytes& bytes, const ScanResult& scan,
+                                      std::unordered_map<size_t, std::string>& topicOfRow) {
     std::vector<std::string> keys;
+    std::string topic;
     keys.reserve(scan.rows.size());
     TopicContext topics;
     std::unordered_map<std::string, int> seen;
@@ -76,6 +82,11 @@ std::vector<std::string> IdentityKeys(RecordBytes& bytes, const ScanResult& scan
     std::string key;
     for (const RecordRow& row : scan.rows) {
         const std::string_view data = bytes.Get(row.offset, row.length).substr(kRecordHeaderSize);
+        std::string_view name;
+        if (row.tag() == "DIAL")
+            topic = FindSubrecordExact(data, "NAME", name) ? std::string(TextUpToNul(name)) : std::string();
+        else if (row.tag() == "INFO")
+            topicOfRow.emplace(keys.size(), topic);
         if (!BuildRecordKey(row.tag(), data, topics, key))
             key = std::string(row.tag()) + std::string(1, '\0') + "no identity";
         topics.Passed(row.tag(), data);
@@ -94,7 +105,7 @@ Side ReadSide(const std::string& text) {
     File file = OpenInput(side.path);
     side.scan = ScanInput(file);
     side.bytes = std::make_unique<RecordBytes>(std::move(file));
-    side.keys = IdentityKeys(*side.bytes, side.scan);
+    side.keys = IdentityKeys(*side.bytes, side.scan, side.topics);
     return side;
 }
 
@@ -134,16 +145,23 @@ void AppendOptionalJson(std::string& out, const std::optional<std::string>& valu
 
 class DiffWriter {
 public:
-    DiffWriter(StandardOutput& out, bool json) : out_(out), json_(json) {}
+    DiffWriter(StandardOutput& out, bool json, TextEncoding encoding) : out_(out), json_(json), encoding_(encoding) {}
 
-    void Record(std::string_view change, std::string_view tag, const std::string& id, const std::vector<FieldChange>& fields) {
+    // `side` and `row` name the record's topic when it is a response.
+    void Record(std::string_view change, std::string_view tag, const std::string& id, const std::vector<FieldChange>& fields,
+                const Side& side, size_t row) {
         ++count_;
         std::string& text = out_.text();
+        const auto topic = side.topics.find(row);
         if (json_) {
             text += "{\"tag\":";
             AppendJsonString(text, tag);
             text += ",\"id\":";
             AppendJsonUtf8(text, id);
+            if (topic != side.topics.end()) {
+                text += ",\"topic\":";
+                AppendJsonText(text, topic->second, encoding_);
+            }
             text += ",\"change\":\"" + std::string(change) + "\",\"fields\":[";
             for (size_t i = 0; i < fields.size(); ++i) {
                 text += i ? ",{\"path\":" : "{\"path\":";
@@ -156,9 +174,18 @@ public:
             }
             text += "]}\n";
         } else {
-            text += std::string(change) + " " + std::string(tag) + " \"" + id + "\"\n";
-            for (const FieldChange& field : fields)
-                text += "  " + field.path + ": " + (field.a ? *field.a : "(none)") + " -> " + (field.b ? *field.b : "(none)") + "\n";
+            text += std::string(change) + " " + std::string(tag) + " \"" + id + "\"";
+            if (topic != side.topics.end())
+                text += " in topic \"" + DecodeToUtf8(topic->second, encoding_) + "\"";
+            text += "\n";
+            // One line a field: control characters (a book's line breaks) show as '?'.
+            for (const FieldChange& field : fields) {
+                text += "  " + field.path + ": ";
+                AppendNameText(text, field.a ? *field.a : "(none)");
+                text += " -> ";
+                AppendNameText(text, field.b ? *field.b : "(none)");
+                text += "\n";
+            }
         }
         out_.LineDone();
     }
@@ -167,6 +194,7 @@ public:
 private:
     StandardOutput& out_;
     bool json_;
+    TextEncoding encoding_;
     size_t count_ = 0;
 };
 
@@ -179,12 +207,12 @@ void RunDiff(const DiffOptions& options) {
     std::vector<bool> matchedB(b.keys.size(), false);
 
     StandardOutput out;
-    DiffWriter writer(out, options.json);
+    DiffWriter writer(out, options.json, options.encoding);
     for (size_t i = 0; i < a.keys.size(); ++i) {
         const RecordRow& rowA = a.scan.rows[i];
         const auto found = rowOfB.find(a.keys[i]);
         if (found == rowOfB.end()) {
-            writer.Record("removed", rowA.tag(), DecodedRecordId(a.bytes->Decode(rowA), options.encoding), {});
+            writer.Record("removed", rowA.tag(), DecodedRecordId(a.bytes->Decode(rowA), options.encoding), {}, a, i);
             continue;
         }
         matchedB[found->second] = true;
@@ -199,11 +227,12 @@ void RunDiff(const DiffOptions& options) {
         const records::DecodedRecord recordB = b.bytes->Decode(rowB);
         const std::vector<FieldChange> fields = ChangedFields(recordA, recordB, options.encoding);
         if (!fields.empty())
-            writer.Record("changed", rowA.tag(), DecodedRecordId(recordA, options.encoding), fields);
+            writer.Record("changed", rowA.tag(), DecodedRecordId(recordA, options.encoding), fields, a, i);
     }
     for (size_t i = 0; i < b.keys.size(); ++i)
         if (!matchedB[i])
-            writer.Record("added", b.scan.rows[i].tag(), DecodedRecordId(b.bytes->Decode(b.scan.rows[i]), options.encoding), {});
+            writer.Record("added", b.scan.rows[i].tag(), DecodedRecordId(b.bytes->Decode(b.scan.rows[i]), options.encoding), {},
+                          b, i);
     out.Flush();
     if (writer.count() > 0)
         throw AnswerIsNo();
@@ -229,7 +258,9 @@ references are matched by master index and number ("references[0:1234]").
 
 --json writes one object per line: {"tag", "id", "change": "added" |
 "removed" | "changed", "fields": [{"path", "a", "b"}]}, the values as text
-as `show` writes them, null where one side lacks the field.
+as `show` writes them, null where one side lacks the field. A topic
+response (INFO) also has "topic", its topic's ID (as text: "in topic" in
+the table).
 
 Exit status, as diff(1) has it: 0 when the files hold the same records, 1
 when they differ (nothing on standard error), 2 on trouble: a usage error,

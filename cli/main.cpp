@@ -57,6 +57,7 @@ Examples:
   quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
   quillmarsh-cli conflicts Morrowind.ini --kind conflict
   quillmarsh-cli merge-lists openmw.cfg -o "Merged Lists.esp"
+  quillmarsh-cli verify openmw.cfg --plugin MyMod.esp
 
 Run `quillmarsh-cli COMMAND --help` for the details of one command.
 )");
@@ -74,6 +75,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddConflictsCommand(app);
     qm::cli::AddMergeListsCommand(app);
     qm::cli::AddMergeObjectsCommand(app);
+    qm::cli::AddVerifyCommand(app);
     qm::cli::AddSortCommand(app);
 }
 

@@ -35,36 +35,10 @@ using setup::LoadOrder;
 using setup::RecordConflict;
 using setup::SetupPlugin;
 
-constexpr const char* kSetupHelp =
-    R"(SETUP is an openmw.cfg, a Morrowind.ini or a folder:
-  openmw.cfg     its data= folders (quoted paths with & escapes; relative to
-                 the file's folder; a later folder wins for a file name;
-                 data-local= last), its content= plugins in the order listed
-                 (names matched whatever their letter case) and its encoding=
-                 (win1250, win1251, win1252). .omwscripts lines are skipped;
-                 config=, replace= and ?token? paths are not supported and are
-                 named, with their line numbers, on standard error.
-  Morrowind.ini  the [Game Files] GameFileN= plugins, found in "Data Files"
-                 beside it and ordered as the game loads them: masters (.esm,
-                 .omwgame) first, then by modification date, equal dates by
-                 file name, whatever the numbering.
-  a folder       every plugin in it (.esm, .esp, .omwaddon, .omwgame), in the
-                 same order as for a Morrowind.ini.
-Names that differ only in letter case in one folder (M.esm, m.esm): a name
-is the file of exactly that name; one that is neither is refused as
-ambiguous, naming both; a folder setup lists both.
-A byte-order mark at the start of a file is skipped; lines may end in LF,
-CR LF or CR. A Morrowind.ini's names are read in --encoding's code page (or
-as UTF-8 after a byte-order mark). A file that holds no setting (no data=,
-content=, ...; an ini without [Game Files]) or a folder without a plugin is
-refused as no setup (status 1). Every record and subrecord is checked: one
-that runs past its end, or stray bytes after a record's subrecords, make
-the plugin damaged. A plugin replaced or changed while the command reads
-the setup fails the command, naming it.)";
-
 struct SetupOptions {
     std::string setup;
     bool json = false;
+    bool fields = false;
     bool noTrunc = false;
     std::optional<TextEncoding> encoding;
     std::string plugin;
@@ -217,9 +191,64 @@ struct ConflictRow {
     std::string id;
     ConflictKind kind;
     std::vector<uint32_t> plugins;
+    std::vector<std::string> changedFields;  // --fields: one line each, already decoded
 };
 
-void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding) {
+// A field's value in JSON: a number as a number, stored text decoded, anything else as its words.
+void AppendFieldValueJson(std::string& line, const setup::FieldDifference& field, const std::string& value) {
+    const bool finite = !value.empty() && value.find_first_not_of("0123456789-.e+") == std::string::npos;
+    if (field.number && finite)
+        line.append(value);
+    else
+        AppendJsonUtf8(line, value);
+}
+
+void AppendFieldsJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order) {
+    line.append(",\"fields\":[");
+    for (size_t f = 0; f < conflict.fields.size(); ++f) {
+        const setup::FieldDifference& field = conflict.fields[f];
+        line.append(f > 0 ? ",{\"path\":" : "{\"path\":");
+        AppendJsonUtf8(line, field.path);
+        line.append(",\"values\":{");
+        bool first = true;
+        for (size_t v = 0; v < conflict.plugins.size(); ++v) {
+            if (!field.values[v])
+                continue;  // this plugin's version lacks the field
+            if (!first)
+                line.push_back(',');
+            first = false;
+            AppendJsonUtf8(line, order.plugins[conflict.plugins[v]].name);
+            line.push_back(':');
+            AppendFieldValueJson(line, field, *field.values[v]);
+        }
+        line.append("},\"differs\":");
+        std::vector<std::string> names;
+        for (uint32_t p : field.differs)
+            names.push_back(order.plugins[p].name);
+        AppendJsonUtf8List(line, names);
+        line.push_back('}');
+    }
+    line.push_back(']');
+}
+
+// The fields some plugin changes, for the table: "Data / Chop min: Base.esm 4, One.esp 9".
+std::vector<std::string> ChangedFieldLines(const RecordConflict& conflict, const LoadOrder& order) {
+    std::vector<std::string> lines;
+    for (const setup::FieldDifference& field : conflict.fields) {
+        if (field.differs.empty())
+            continue;
+        std::string line = field.caption + ":";
+        for (size_t v = 0; v < conflict.plugins.size(); ++v) {
+            line += (v == 0 ? " " : ", ") + order.plugins[conflict.plugins[v]].name + " ";
+            line += field.values[v] ? *field.values[v] : "-";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void AppendConflictJson(std::string& line, const RecordConflict& conflict, const LoadOrder& order, TextEncoding encoding,
+                        bool withFields) {
     const auto names = [&](const std::vector<uint32_t>& plugins) {
         std::vector<std::string> list;
         for (uint32_t p : plugins)
@@ -273,7 +302,10 @@ void AppendConflictJson(std::string& line, const RecordConflict& conflict, const
         }
         line.push_back('}');
     }
-    line.append("]}\n");
+    line.push_back(']');
+    if (withFields)
+        AppendFieldsJson(line, conflict, order);
+    line.append("}\n");
 }
 
 enum ConflictColumn : size_t { kType, kId, kKind, kWinner, kPlugins };
@@ -306,6 +338,8 @@ void WriteConflictTable(const std::vector<ConflictRow>& rows, const LoadOrder& o
         table.AppendRawCell(out.text(), kKind, setup::ConflictKindName(row.kind), encoding);
         table.AppendNameCell(out.text(), kWinner, order.plugins[row.plugins.back()].name);
         table.AppendNameCell(out.text(), kPlugins, plugins[i]);
+        for (const std::string& field : row.changedFields)
+            out.text().append("    ").append(field).append("\n");
         out.LineDone();
     }
     out.text().append(std::to_string(rows.size()) + " shared records: " + std::to_string(counts[0]) + " identical, " +
@@ -336,13 +370,14 @@ void RunConflicts(const SetupOptions& options) {
                                              static_cast<uint32_t>(onlyPlugin)) == conflict.plugins.end())
                 return;
             if (options.json) {
-                AppendConflictJson(out.text(), conflict, order, encoding);
+                AppendConflictJson(out.text(), conflict, order, encoding, options.fields);
                 out.LineDone();
             } else {
                 rows.push_back({conflict.tag, ShownId(conflict.tag, conflict.shownId, conflict.topic), conflict.kind,
-                                conflict.plugins});
+                                conflict.plugins,
+                                options.fields ? ChangedFieldLines(conflict, order) : std::vector<std::string>()});
             }
-        });
+        }, {.fields = options.fields, .encoding = encoding, .subrecords = options.json});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }
@@ -386,8 +421,9 @@ page (--encoding). --json: one object per plugin with "index", "name",
 or path that is no UTF-8 has its exact bytes in "name_raw" ("path_raw")
 beside it, each byte as the code point of the same value.
 
-Exit status 1, after the list, when any plugin is missing or damaged; a
-missing master alone does not fail.
+Exit status 1, after the list, when any plugin is missing or damaged, or an
+archive the setup names (fallback-archive=, [Archives]) is missing or
+damaged; a missing master alone does not fail.
 
 Examples:
   quillmarsh-cli load-order ~/.config/openmw/openmw.cfg
@@ -408,6 +444,7 @@ void AddConflictsCommand(CLI::App& app) {
         ->check(CLI::IsMember({"identical", "override", "conflict"}))
         ->type_name("KIND");
     auto* json = command->add_flag("--json", options->json, "One JSON object per line");
+    command->add_flag("--fields", options->fields, "Compare field by field: the fields and their values per plugin");
     auto* noTrunc = command->add_flag("--no-trunc", options->noTrunc, "Show long IDs and lists whole in the table");
     json->excludes(noTrunc);
     AddEncodingOption(*command, options->encoding,
@@ -433,7 +470,24 @@ shows it), "id_raw" (the stored ID, as in `list --json`), "kind", "plugins" (in
 load order), "winner", and "subrecords": one {"tag", "index", "differs"} per
 subrecord (the index-th with that tag), "differs" naming each plugin whose
 subrecord differs from the previous plugin's; a "(flags)" row when the
-record flags differ. A plugin that holds a record twice counts with its last.
+record flags differ; in a cell, one {"tag": "FRMR", "index", "reference":
+{"master", "number"}, "differs", "changes"} per reference, matched by the
+file it belongs to and its number whatever its place, "changes" saying what
+each plugin of "differs" does to it ("added", "removed", "moved",
+"changed"); a plugin whose cell lacks a reference leaves it as it was. A
+topic's response (INFO) adds "topic" and "info_id" (its INAM); the table
+shows it as "Topic: text". A plugin that holds a record twice counts with
+its last.
+
+--fields compares field by field, by the fields' names: with --json each
+object adds "fields": one {"path", "values", "differs"} per field, "path" as
+"data.chop_min" or "references[Morrowind.esm:1234].translation" (a
+reference by its file and number), "values" each plugin's value by plugin
+name (numbers as numbers, enumerations and flags by name with their number,
+text as text; a plugin whose version lacks the field is left out),
+"differs" the plugins whose value differs from the previous plugin's. The
+table lists under each record the fields that some plugin changes, with
+every plugin's value.
 
 The plugins' problems go to standard error. Exit status 1, after the list,
 when any plugin is missing or damaged; a damaged plugin's records before the
@@ -442,6 +496,7 @@ damage take part.
 Examples:
   quillmarsh-cli conflicts ~/.config/openmw/openmw.cfg --kind conflict
   quillmarsh-cli conflicts Morrowind.ini --plugin MyMod.esp --json
+  quillmarsh-cli conflicts openmw.cfg --kind conflict --fields
 )HELP");
     command->callback([options] { RunConflicts(*options); });
 }

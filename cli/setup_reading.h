@@ -9,6 +9,9 @@
 
 namespace qm::cli {
 
+// What SETUP is, for the setup commands' help.
+extern const char* const kSetupHelp;
+
 // `encoding`: the code page of a Morrowind.ini (default cp1252). Throws
 // CommandFailure naming the file when the configuration cannot be read.
 setup::LoadOrder ReadSetup(const std::string& text, bool checkRecords, std::optional<TextEncoding> encoding);

@@ -10,6 +10,7 @@
 #include "cli/record_json.h"
 #include "cli/sequence_list.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "document/field_text.h"
 #include "platform/path_text.h"
 #include "records/field_list.h"
@@ -31,7 +32,10 @@ void AppendFieldLines(std::string& out, const records::DecodedRecord& record, Te
             line.resize(34, ' ');
         else
             line.push_back(' ');
-        out += line + FieldLabel(entry) + ": " + FieldValueText(entry, encoding) + "\n";
+        // One line a field: control characters (a book's line breaks) show as '?'.
+        out += line + FieldLabel(entry) + ": ";
+        AppendNameText(out, FieldValueText(entry, encoding));
+        out += "\n";
     }
 }
 

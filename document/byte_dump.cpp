@@ -1,5 +1,7 @@
 #include "document/byte_dump.h"
 
+#include "document/field_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -61,12 +63,6 @@ std::optional<FourByteValues> ReadFourBytes(std::string_view bytes) {
     return values;
 }
 
-std::string FloatText(float value) {
-    if (std::isnan(value))
-        return "nan";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+std::string FloatText(float value) { return ShortestFloatText(value); }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/working_copy.h"
+#include "records/record_header.h"
 
 namespace qm {
 
@@ -108,11 +109,10 @@ bool Document::ListSubrecords(size_t index) {
     listedTag_ = std::string(row.tag());
     listedFlags_ = 0;
     lastListing_ = qm::ListSubrecords(*stream_, row.offset, row.length);
-    if (!lastListing_.failed && row.length >= 16) {
-        const std::string flags = stream_->GetRaw(row.offset + 12, 4);
+    if (!lastListing_.failed && row.length >= int64_t{kRecordHeaderSize}) {
+        const std::string flags = stream_->GetRaw(row.offset + int64_t{kRecordFlagsAt}, 4);
         if (flags.size() == 4)
-            for (int i = 3; i >= 0; --i)
-                listedFlags_ = listedFlags_ << 8 | static_cast<unsigned char>(flags[static_cast<size_t>(i)]);
+            listedFlags_ = ReadLittleEndian32(flags.data());
     }
     subrecords_ = std::move(lastListing_.rows);
     lastListing_.rows.clear();

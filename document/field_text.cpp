@@ -147,4 +147,33 @@ std::string FieldLabel(const records::FieldEntry& entry) {
     return "Unknown subrecord";
 }
 
+std::string FieldNote(const records::FieldEntry& entry) {
+    if (!entry.spec || !entry.value)
+        return {};
+    if (entry.spec->kind == FieldKind::Id) {
+        std::string refers(entry.spec->refers);
+        for (size_t at = refers.find(' '); at != std::string::npos; at = refers.find(' ', at + 4))
+            refers.replace(at, 1, " or ");
+        return refers.empty() ? "ID of a record" : "ID of " + refers;
+    }
+    if (entry.spec->kind == FieldKind::Asset) {
+        static constexpr std::string_view kKinds[] = {"file", "mesh", "icon", "texture", "sound", "music", "video"};
+        return std::string(kKinds[static_cast<size_t>(entry.spec->asset)]);
+    }
+    return {};
+}
+
+size_t NextPathDot(std::string_view path, size_t from) {
+    int depth = 0;
+    for (size_t i = from; i < path.size(); ++i) {
+        if (path[i] == '[')
+            ++depth;
+        else if (path[i] == ']')
+            --depth;
+        else if (path[i] == '.' && depth == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace qm

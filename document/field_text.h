@@ -17,6 +17,14 @@ std::string FieldValueText(const records::FieldEntry& entry, TextEncoding encodi
 // "Chop min"; raw bytes: "Unknown subrecord XXXX", "Bytes after the fields".
 std::string FieldLabel(const records::FieldEntry& entry);
 
+// What an ID or an asset path names, for a tooltip: "ID of SPEL or ENCH",
+// "mesh"; empty for other fields.
+std::string FieldNote(const records::FieldEntry& entry);
+
+// Where the next part of a field's path starts: its next '.' outside
+// brackets (a reference named by its file holds dots), or npos.
+size_t NextPathDot(std::string_view path, size_t from);
+
 // The shortest text that reads back as the same float ("0.1", "-0", "1e-07");
 // "nan" and "inf" / "-inf" for the values that are not numbers.
 std::string ShortestFloatText(float value);

@@ -1,6 +1,7 @@
 #include "document/record_reader.h"
 
 #include "document/record_types.h"
+#include "records/record_header.h"
 
 namespace qm {
 
@@ -11,10 +12,10 @@ std::string GetSpecificData(WorkingStream& stream, int64_t start, int64_t end, c
         stream.Seek(p);
         Tag tag = stream.GetWord();
         uint32_t length = stream.GetValue();
-        std::string data = stream.GetRaw(p + 8, length);
+        std::string data = stream.GetRaw(p + int64_t{kSubrecordHeaderSize}, length);
         if (EqualIgnoringAsciiCase(tag, name))
             return data;
-        p += 8 + int64_t{length};
+        p += int64_t{kSubrecordHeaderSize} + int64_t{length};
     }
     return {};
 }
@@ -38,16 +39,17 @@ SubrecordListing ListSubrecords(WorkingStream& stream, int64_t offset, int64_t l
     SubrecordListing listing;
     const int64_t size = stream.Size();
     const int64_t end = offset + length;
-    int64_t p = offset + 16;
+    int64_t p = offset + int64_t{kRecordHeaderSize};
     try {
         while (p < size && p < end) {
             listing.stopOffset = p;
             stream.Seek(p);
             Tag tag = stream.GetWord();
             uint32_t dataLength = stream.GetValue();
-            std::string data = stream.GetRaw(p + 8, dataLength);
-            listing.rows.push_back({std::move(tag), std::move(data), p + 8, dataLength});
-            p += 8 + int64_t{dataLength};
+            const int64_t dataOffset = p + int64_t{kSubrecordHeaderSize};
+            std::string data = stream.GetRaw(dataOffset, dataLength);
+            listing.rows.push_back({std::move(tag), std::move(data), dataOffset, dataLength});
+            p = dataOffset + int64_t{dataLength};
         }
     } catch (const ReadError& e) {
         listing.failed = true;

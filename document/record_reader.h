@@ -1,5 +1,7 @@
 #pragma once
-// Subrecord walks inside one record: the named lookup and the raw listing.
+// Subrecord walks inside one record through the document's stream, which
+// reads as it goes (a walk over bytes in memory is records/subrecord_walk.h):
+// the named lookup and the raw listing.
 #include <cstdint>
 #include <string>
 #include <vector>

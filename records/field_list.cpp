@@ -1,5 +1,7 @@
 #include "records/field_list.h"
 
+#include <map>
+
 namespace qm::records {
 namespace {
 
@@ -13,8 +15,14 @@ public:
         if (part.spec) {
             const bool cellReference = record_.schema && part.spec == record_.schema->references;
             if (cellReference) {
-                const std::string key = ReferenceKey(record_, part);
-                prefix = std::string(part.spec->name) + "[" + (key.empty() ? "#" + std::to_string(part.element) : key) + "]";
+                std::string key = ReferenceKey(record_, part);
+                if (key.empty())
+                    key = "#" + std::to_string(part.element);
+                // A cell that holds one reference twice: the second is "#2".
+                const int copy = ++referenceCopies_[key];
+                if (copy > 1)
+                    key += "#" + std::to_string(copy);
+                prefix = std::string(part.spec->name) + "[" + key + "]";
             } else if (part.spec->repeated) {
                 prefix = std::string(part.spec->name) + "[" + std::to_string(part.element) + "]";
             } else {
@@ -123,6 +131,7 @@ private:
     const DecodedRecord& record_;
     std::vector<FieldEntry>& out_;
     const PartSpec* part_ = nullptr;
+    std::map<std::string, int> referenceCopies_;
 };
 
 }  // namespace
@@ -134,6 +143,7 @@ std::vector<FieldEntry> ListFields(const DecodedRecord& record) {
     flags.label = "Record flags";
     flags.spec = &kRecordFlagsField;
     flags.value = &record.flagsValue;
+    flags.offset = 12;  // in the record's header
     flags.size = 4;
     out.push_back(std::move(flags));
     Lister lister(record, out);

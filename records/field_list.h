@@ -6,7 +6,8 @@
 // "ai_packages[0].location". An array of numbers is one entry (a colour, a
 // grid, a position); an array of groups one entry per member of each
 // ("points[3].location"). A cell's references are
-// keyed by their identity, master index and number: "references[0:1234].id".
+// keyed by their identity, master index and number: "references[0:1234].id"
+// (a second reference of that identity: "references[0:1234#2]").
 // A single part that a record holds twice gets "#2" on its second copy
 // ("id#2"). Raw bytes are listed under the subrecord's tag: "XXXX" for a
 // subrecord nothing knows, "data.(rest)" for bytes after the known fields,
@@ -29,7 +30,7 @@ struct FieldEntry {
     std::string_view raw;               // raw bytes: the bytes
     std::string_view variant;           // the kind its subrecord gives ("Float", "Finished"), if any
     int subrecord = -1;                 // index into the record's subrecords; -1 for the header's flags
-    uint32_t offset = 0;                // bytes in the record's data
+    uint32_t offset = 0;                // bytes in the record's data (the header's flags: in the header, 12)
     uint32_t size = 0;
 };
 

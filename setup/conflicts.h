@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "setup/field_comparison.h"
 #include "setup/load_order.h"
 #include "setup/record_index.h"
 
@@ -74,6 +75,8 @@ struct RecordConflict {
     ConflictKind kind = ConflictKind::Identical;
     std::vector<uint32_t> plugins;  // the holders' load-order indices; the last is the winner
     std::vector<SubrecordDifference> subrecords;  // every row, in the order the versions first show it
+    // Field by field (see CompareFields), when asked for.
+    std::vector<FieldDifference> fields;
 
     uint32_t winner() const { return plugins.back(); }
 };
@@ -112,17 +115,30 @@ private:
 // that each add or change references of their own are no conflict.
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                                ReferenceOwners* owners = nullptr);
+// The kind alone, as CompareVersions finds it, without its rows.
+ConflictKind CompareKind(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                         ReferenceOwners* owners = nullptr);
 
 
 // Hands each shared record of the setup to `use`, in the order of the index's
 // SharedKeys. Where one plugin holds a key twice, its last record counts.
 // Throws FileError when a plugin cannot be read again.
+struct ConflictOptions {
+    bool fields = false;  // compare field by field too (RecordConflict::fields)
+    TextEncoding encoding = kDefaultEncoding;  // of the fields' text
+    // Compare subrecord by subrecord (RecordConflict::subrecords). Without,
+    // a record's kind comes from its versions' hashes taken by the index, and
+    // only the winner is read again, for its ID; a cell, whose kind is its
+    // references', is still compared whole.
+    bool subrecords = true;
+};
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
-                     const std::function<void(const RecordConflict&)>& use);
+                     const std::function<void(const RecordConflict&)>& use, const ConflictOptions& options = {});
 // The same, with the key's first record (an entry of SharedKeys) beside each,
 // for going back to the record later (CompareRecord).
 void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
-                        const std::function<void(uint32_t first, const RecordConflict&)>& use);
+                        const std::function<void(uint32_t first, const RecordConflict&)>& use,
+                        const ConflictOptions& options = {});
 
 // One record's versions side by side: the rows of its comparison with each
 // holder's bytes there, for a view that shows what the winner overrides.
@@ -133,7 +149,7 @@ struct ComparedRow {
     std::vector<std::optional<std::string>> cells;
 };
 struct RecordComparison {
-    RecordConflict conflict;
+    RecordConflict conflict;        // with its fields compared
     std::vector<ComparedRow> rows;  // in the conflict's row order
 };
 
@@ -141,6 +157,7 @@ struct RecordComparison {
 // compares them; each holder's last record of the key counts. A key that one
 // plugin holds alone compares that one version. Throws FileError when a
 // plugin cannot be read again.
-RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first);
+RecordComparison CompareRecord(const LoadOrder& order, const RecordIndex& index, uint32_t first,
+                               TextEncoding encoding = kDefaultEncoding);
 
 }  // namespace qm::setup

@@ -26,6 +26,7 @@ struct FieldLine {
     QString value;
     FieldLineKind kind = FieldLineKind::Value;
     QString note;  // what the value is, for its tooltip ("mesh", "ID of a Spell or Enchanting")
+    QString whole; // the value whole, for "Copy value", where `value` shows only its start (long bytes)
     // Where the bytes lie: the subrecord's index in the record (the Raw Data
     // row), -1 for the record header's flags; offset and length in its data,
     // length -1 for the whole subrecord.

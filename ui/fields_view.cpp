@@ -110,7 +110,7 @@ void FieldsView::ChooseLine(size_t index) {
 
 void FieldsView::CopyValue1Click() {
     if (const FieldLine* line = CurrentLine())
-        QApplication::clipboard()->setText(line->value);
+        QApplication::clipboard()->setText(line->whole.isEmpty() ? line->value : line->whole);
 }
 
 }  // namespace qm::ui

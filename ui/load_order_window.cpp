@@ -1,5 +1,6 @@
 #include "ui/load_order_window.h"
 
+#include <map>
 #include <optional>
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include "ui/object_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
+#include "ui/verify_dialog.h"
 #include "ui/sort_run.h"
 
 namespace qm::ui {
@@ -42,43 +44,6 @@ const QColor kProblemText(0xC0, 0x00, 0x00);
 const QColor kDiffersBackground(0xFF, 0xE0, 0x80);
 const QColor kWinnerBackground(0xE0, 0xEC, 0xFF);
 const QColor kMissingText(0x90, 0x90, 0x90);
-constexpr int kShownHexBytes = 24;
-
-// Text that fills a field up to its NULs: shown as text, else as bytes.
-bool LooksLikeText(std::string_view data) {
-    const size_t end = data.find('\0');
-    const std::string_view text = data.substr(0, end);
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t')
-            return false;
-    return end == std::string_view::npos || data.find_first_not_of('\0', end) == std::string_view::npos;
-}
-
-QString HexBytes(std::string_view data) {
-    QString text;
-    for (size_t i = 0; i < data.size() && i < kShownHexBytes; ++i)
-        text += QString("%1 ").arg(static_cast<unsigned char>(data[i]), 2, 16, QChar('0')).toUpper();
-    if (data.size() > kShownHexBytes)
-        text += QString("... (%1 bytes)").arg(data.size());
-    return text.trimmed();
-}
-
-// A subrecord as one cell: the record flags in hexadecimal, four bytes as
-// the numbers the data pane shows, text as text, anything else as bytes.
-QString CellText(std::string_view tag, std::string_view data, TextEncoding encoding) {
-    if (tag == setup::kFlagsRow) {
-        const std::optional<FourByteValues> flags = ReadFourBytes(data);
-        return flags ? QString("0x%1").arg(flags->asUnsigned, 8, 16, QChar('0')).toUpper().replace("0X", "0x") : QString();
-    }
-    if (LooksLikeText(data))
-        return DecodeText(TextUpToNul(data), encoding);
-    if (const std::optional<FourByteValues> values = ReadFourBytes(data))
-        return QString("%1 (float %2)").arg(values->asInteger).arg(QString::fromStdString(FloatText(values->asFloat)));
-    return HexBytes(data);
-}
-
 // A cell's reference: the object it places, and what this holder does to it.
 QString ReferenceText(std::string_view bytes, std::optional<setup::ReferenceChange> change, TextEncoding encoding) {
     std::string_view object;
@@ -87,16 +52,6 @@ QString ReferenceText(std::string_view bytes, std::optional<setup::ReferenceChan
     if (change)
         text += QString(" (%1)").arg(QString::fromLatin1(setup::ReferenceChangeName(*change)));
     return text;
-}
-
-QString RowCaption(const setup::SubrecordDifference& row) {
-    if (row.reference) {
-        const QString number = QString("#%1").arg(row.reference->number);
-        return row.reference->ownerName.empty() ? "Ref " + number
-                                                : "Ref " + FromRaw(row.reference->ownerName) + " " + number;
-    }
-    QString caption = FromRaw(row.tag).replace(QChar(0), QChar('.'));
-    return row.index > 0 ? QString("%1 [%2]").arg(caption).arg(row.index + 1) : caption;
 }
 
 QString MastersText(const setup::SetupPlugin& plugin) {
@@ -120,6 +75,7 @@ LoadOrderWindow::LoadOrderWindow(std::filesystem::path setup, TextEncoding fallb
 }
 
 LoadOrderWindow::~LoadOrderWindow() {
+    delete verifyDialog_;
     // The loader writes into loaded_ and the sorter reads it: both must be done before that goes.
     if (loader_)
         loader_->wait();
@@ -217,7 +173,16 @@ void LoadOrderWindow::buildWidgets() {
                 RunReported([&] { ShowComparison(current.isValid() ? current.row() : -1); }, this);
             });
 
-    Comparison = new QTableWidget(Splitter);
+    auto* comparisonPane = new QWidget(Splitter);
+    auto* comparisonLayout = new QVBoxLayout(comparisonPane);
+    comparisonLayout->setContentsMargins(0, 0, 0, 0);
+    HideUnchanged = new QCheckBox("Hide unchanged fields", comparisonPane);
+    HideUnchanged->setObjectName("HideUnchanged");
+    HideUnchanged->setToolTip("Show only the fields that some plugin changes");
+    comparisonLayout->addWidget(HideUnchanged);
+    connect(HideUnchanged, &QCheckBox::toggled, this, [this] { hideUnchangedRows(); });
+    Comparison = new QTableWidget(comparisonPane);
+    comparisonLayout->addWidget(Comparison, 1);
     Comparison->setObjectName("Comparison");
     Comparison->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Comparison->setWordWrap(false);
@@ -226,7 +191,7 @@ void LoadOrderWindow::buildWidgets() {
 
     Splitter->addWidget(PluginList);
     Splitter->addWidget(conflictsPane);
-    Splitter->addWidget(Comparison);
+    Splitter->addWidget(comparisonPane);
     Splitter->setSizes({220, 280, 200});
     layout->addWidget(Splitter, 1);
     setCentralWidget(central);
@@ -246,6 +211,10 @@ void LoadOrderWindow::buildMenu() {
     MergeObjects1->setObjectName("MergeObjects1");
     MergeObjects1->setEnabled(false);
     connect(MergeObjects1, &QAction::triggered, this, [this] { RunReported([this] { MergeObjects1Click(); }, this); });
+    Verify1 = menu->addAction("Verify ..");
+    Verify1->setObjectName("Verify1");
+    Verify1->setEnabled(false);
+    connect(Verify1, &QAction::triggered, this, [this] { RunReported([this] { Verify1Click(); }, this); });
     Sort1 = menu->addAction("Sort ..");
     Sort1->setObjectName("Sort1");
     Sort1->setEnabled(false);
@@ -306,11 +275,16 @@ void LoadOrderWindow::finishLoading() {
     if (order.source.encoding)
         encoding_ = *order.source.encoding;
     static const char* const kKinds[] = {"openmw.cfg", "Morrowind.ini", "folder"};
-    SourceLabel->setText(QString("%1 (%2): %3 plugins, %4 records")
-                             .arg(FromPath(setupPath_))
-                             .arg(kKinds[static_cast<int>(order.source.kind)])
-                             .arg(order.plugins.size())
-                             .arg(loaded_->index.Records()));
+    QString source = QString("%1 (%2): %3 plugins, %4 records")
+                         .arg(FromPath(setupPath_))
+                         .arg(kKinds[static_cast<int>(order.source.kind)])
+                         .arg(order.plugins.size())
+                         .arg(loaded_->index.Records());
+    // A named archive that is missing or damaged is the setup's problem.
+    for (const setup::SetupArchive& archive : order.archives)
+        if (archive.damaged || (archive.missing && archive.listed))
+            source += "\n! " + FromRaw(archive.problem);
+    SourceLabel->setText(source);
     QStringList names;
     for (const setup::SetupPlugin& plugin : order.plugins)
         names << FromRaw(plugin.name);
@@ -321,6 +295,7 @@ void LoadOrderWindow::finishLoading() {
     applyFilter();
     MergeLists1->setEnabled(true);
     MergeObjects1->setEnabled(true);
+    Verify1->setEnabled(true);
     Sort1->setEnabled(true);
     emit Loaded();
 }
@@ -415,10 +390,9 @@ void LoadOrderWindow::ShowComparison(int row) {
     Comparison->setColumnCount(0);
     if (row < 0 || row >= Conflicts->rowCount() || !Order())
         return;
-    const setup::RecordComparison comparison = setup::CompareRecord(*Order(), *Index(), Conflicts->Row(row).first);
+    const setup::RecordComparison comparison = setup::CompareRecord(*Order(), *Index(), Conflicts->Row(row).first, encoding_);
     const std::vector<uint32_t>& plugins = comparison.conflict.plugins;
     Comparison->setColumnCount(static_cast<int>(plugins.size()));
-    Comparison->setRowCount(static_cast<int>(comparison.rows.size()));
     for (size_t c = 0; c < plugins.size(); ++c) {
         const bool winner = c + 1 == plugins.size();
         auto* header = new QTableWidgetItem(FromRaw(Order()->plugins[plugins[c]].name) + (winner ? "  (wins)" : ""));
@@ -429,41 +403,90 @@ void LoadOrderWindow::ShowComparison(int row) {
         }
         Comparison->setHorizontalHeaderItem(static_cast<int>(c), header);
     }
-    for (size_t r = 0; r < comparison.rows.size(); ++r) {
-        const setup::ComparedRow& compared = comparison.rows[r];
-        Comparison->setVerticalHeaderItem(static_cast<int>(r), new QTableWidgetItem(RowCaption(compared.difference)));
-        const std::vector<uint32_t>& differs = compared.difference.differs;
-        const bool reference = compared.difference.reference.has_value();
-        bool heldBefore = false;  // a reference: an earlier holder has it
+    // A cell's references by identity, for their heading rows: what each holder does to them.
+    std::map<std::string, const setup::ComparedRow*> references;
+    for (const setup::ComparedRow& compared : comparison.rows)
+        if (compared.difference.reference)
+            references[compared.difference.reference->ownerName + ":" +
+                       std::to_string(compared.difference.reference->number)] = &compared;
+    const auto addRow = [&](const QString& caption, const QString& tooltip, bool changed) {
+        const int r = Comparison->rowCount();
+        Comparison->insertRow(r);
+        auto* header = new QTableWidgetItem(caption);
+        header->setToolTip(tooltip);
+        header->setData(Qt::UserRole, changed);
+        Comparison->setVerticalHeaderItem(r, header);
+        return r;
+    };
+    const auto setCell = [&](int r, size_t c, QTableWidgetItem* cell, bool differsHere) {
+        if (differsHere)
+            cell->setBackground(kDiffersBackground);
+        else if (c + 1 == plugins.size())
+            cell->setBackground(kWinnerBackground);
+        cell->setData(Qt::UserRole, differsHere);
+        Comparison->setItem(r, static_cast<int>(c), cell);
+    };
+    std::string reference;  // the reference whose fields the rows stand under
+    for (const setup::FieldDifference& field : comparison.conflict.fields) {
+        const std::vector<uint32_t>& differs = field.differs;
+        if (field.underReference) {
+            const std::string key = field.path.substr(field.path.find('[') + 1, field.path.find(']') - field.path.find('[') - 1);
+            const auto heading = references.find(key);
+            if (key != reference && heading != references.end()) {
+                // The reference's row: the object it places, and each holder's change.
+                const setup::ComparedRow& compared = *heading->second;
+                const int r = addRow("Reference " + FromRaw(key), "A reference of the cell, by its file and number",
+                                     !compared.difference.differs.empty());
+                bool heldBefore = false;
+                for (size_t c = 0; c < plugins.size(); ++c) {
+                    const std::vector<uint32_t>& changed = compared.difference.differs;
+                    const auto at = std::find(changed.begin(), changed.end(), plugins[c]);
+                    std::optional<setup::ReferenceChange> change;
+                    if (at != changed.end())
+                        change = compared.difference.changes[static_cast<size_t>(at - changed.begin())];
+                    auto* cell = new QTableWidgetItem;
+                    if (compared.cells[c]) {
+                        cell->setText(ReferenceText(*compared.cells[c], change, encoding_));
+                        cell->setToolTip(QString::fromStdString(HexDump(*compared.cells[c], 16, encoding_, 4096)));
+                        heldBefore = true;
+                    } else {
+                        cell->setText(heldBefore ? "(as before)" : "(none)");
+                        cell->setForeground(kMissingText);
+                    }
+                    QFont bold = cell->font();
+                    bold.setBold(true);
+                    cell->setFont(bold);
+                    setCell(r, c, cell, c > 0 && change.has_value());
+                }
+            }
+            reference = key;
+        } else {
+            reference.clear();
+        }
+        const int r = addRow(FromRaw(field.caption), FromRaw(field.path), !differs.empty());
+        bool heldBefore = false;
         for (size_t c = 0; c < plugins.size(); ++c) {
             auto* cell = new QTableWidgetItem;
-            const std::optional<std::string>& data = compared.cells[c];
-            const auto differing = std::find(differs.begin(), differs.end(), plugins[c]);
-            if (data && reference) {
-                const std::optional<setup::ReferenceChange> change =
-                    differing != differs.end()
-                        ? std::optional(compared.difference.changes[static_cast<size_t>(differing - differs.begin())])
-                        : std::nullopt;
-                cell->setText(ReferenceText(*data, change, encoding_));
-                cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
+            const std::optional<std::string>& value = field.values[c];
+            if (value) {
+                cell->setText(QString::fromStdString(*value));
+                cell->setToolTip(cell->text());
                 heldBefore = true;
-            } else if (data) {
-                cell->setText(CellText(compared.difference.tag, *data, encoding_));
-                cell->setToolTip(QString::fromStdString(HexDump(*data, 16, encoding_, 4096)));
             } else {
                 // A plugin without a reference leaves it as the plugins before it made it.
-                cell->setText(reference && heldBefore ? "(as before)" : "(none)");
+                cell->setText(field.underReference && heldBefore ? "(as before)" : "(none)");
                 cell->setForeground(kMissingText);
             }
-            const bool differsHere = c > 0 && differing != differs.end();
-            if (differsHere)
-                cell->setBackground(kDiffersBackground);
-            else if (c + 1 == plugins.size())
-                cell->setBackground(kWinnerBackground);
-            cell->setData(Qt::UserRole, differsHere);
-            Comparison->setItem(static_cast<int>(r), static_cast<int>(c), cell);
+            setCell(r, c, cell, c > 0 && std::find(differs.begin(), differs.end(), plugins[c]) != differs.end());
         }
     }
+    hideUnchangedRows();
+}
+
+void LoadOrderWindow::hideUnchangedRows() {
+    const bool hide = HideUnchanged->isChecked();
+    for (int r = 0; r < Comparison->rowCount(); ++r)
+        Comparison->setRowHidden(r, hide && !Comparison->verticalHeaderItem(r)->data(Qt::UserRole).toBool());
 }
 
 void LoadOrderWindow::pluginDoubleClicked(int plugin) {
@@ -475,6 +498,19 @@ void LoadOrderWindow::pluginDoubleClicked(int plugin) {
         return;
     }
     OnOpenPlugin(FromPath(chosen.path));
+}
+
+void LoadOrderWindow::Verify1Click() {
+    if (!Order())
+        return;
+    delete verifyDialog_;
+    verifyDialog_ = new VerifyDialog(loaded_->order, loaded_->index, encoding_, this);
+    verifyDialog_->setWindowTitle("Verify - " + FromPath(setupPath_));
+    verifyDialog_->OnOpenRecord = [this](const QString& plugin, int64_t offset, const std::string& field) {
+        if (OnOpenRecord)
+            OnOpenRecord(plugin, offset, field);
+    };
+    verifyDialog_->show();
 }
 
 void LoadOrderWindow::MergeLists1Click() {

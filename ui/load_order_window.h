@@ -28,6 +28,7 @@ class QTreeWidget;
 namespace qm::ui {
 
 class ConflictListModel;
+class VerifyDialog;
 struct SortRun;
 
 class LoadOrderWindow : public QMainWindow {
@@ -50,6 +51,9 @@ public:
 
     // Called with a plugin's path when it is double-clicked.
     std::function<void(const QString&)> OnOpenPlugin;
+    // Called with a plugin's path, a record's offset and a field (a path of
+    // the record's fields) when a finding of "Verify .." is double-clicked.
+    std::function<void(const QString&, int64_t, const std::string&)> OnOpenRecord;
 
     // Controls, by what they show.
     QLabel* SourceLabel = nullptr;
@@ -63,11 +67,16 @@ public:
     QCheckBox* OnlySelectedPlugin = nullptr;  // "Only conflicts involving the selected plugin"
     QTableView* ConflictList = nullptr;
     ConflictListModel* Conflicts = nullptr;
-    QTableWidget* Comparison = nullptr;       // one column per holder, one row per subrecord
+    // One column per holder in load order, one row per field (a cell's
+    // references each under a row of their own); cells that differ from the
+    // previous holder's are marked, the winner's column named so.
+    QTableWidget* Comparison = nullptr;
+    QCheckBox* HideUnchanged = nullptr;       // "Hide unchanged fields"
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
     QAction* MergeObjects1 = nullptr;         // "Merge objects .."
+    QAction* Verify1 = nullptr;               // "Verify .."
     QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
 
@@ -79,6 +88,9 @@ public:
     void ShowComparison(int row);
     void MergeLists1Click();
     void MergeObjects1Click();
+    // Checks the setup in a window of its own ("Verify"), replacing one open.
+    void Verify1Click();
+    VerifyDialog* VerifyDialog1() const { return verifyDialog_; }
     void Sort1Click();
     bool IsSorting() const { return sorter_ != nullptr; }
 
@@ -94,6 +106,7 @@ private:
     void showPlugins();
     void showConfigNotes();
     void applyFilter();
+    void hideUnchangedRows();
     void updateStatus();
     void pluginDoubleClicked(int plugin);
     void finishSorting();
@@ -103,6 +116,7 @@ private:
     bool loading_ = false;
     QThread* loader_ = nullptr;
     std::unique_ptr<LoadedSetup> loaded_;   // written by the loader until it finishes
+    VerifyDialog* verifyDialog_ = nullptr;  // reads loaded_: goes before it
     QThread* sorter_ = nullptr;
     std::unique_ptr<SortRun> sortRun_;  // written by the sorter until it finishes
 };

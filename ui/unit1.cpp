@@ -100,7 +100,7 @@ TForm1::TForm1(std::filesystem::path programFolder, std::filesystem::path dataFo
 
     fitFirstWindow();
 
-    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2});
+    WindowLayout1 = new WindowLayout({this, Splitter1, Splitter2, list, list2, FieldsSplitter});
     // A file dropped on the window opens as if chosen in "Open ..".
     new WindowDrops(this, [this](const QString& file) {
         RunReported([&] { RunNamingUserFile(doc_, [&] { OpenFile(file); }); }, this);

@@ -153,6 +153,12 @@ public:
     // Opens `setup` in the load-order window, replacing the one open.
     LoadOrderWindow* OpenLoadOrder(const QString& setup);
     LoadOrderWindow* LoadOrderWindow1() const { return loadOrderWindow_; }
+    // Opens `plugin` unless it is the open one, then selects its record at
+    // `offset` (clearing a filter that hides it), lists its subrecords and
+    // chooses `field` (a path of the record's decoded fields,
+    // "inventory[2].id") in the Fields view, which chooses its subrecord in
+    // Raw Data. False when the record is not found.
+    bool ShowRecord(const QString& plugin, int64_t offset, const std::string& field);
     // The "How to use.." window; null until F1 first showed it.
     HelpWindow* HelpWindow1() const { return helpWindow_; }
     // The open plugin's masters found in the open load order, in its order;

@@ -49,8 +49,11 @@ void TForm1::ShowFields() {
 }
 
 void TForm1::FieldChosen(int subrecord, int offset, int length) {
-    if (subrecord < 0 || subrecord >= subrecords_->rowCount())
+    // The record header's flags lie in no subrecord: the data pane marks nothing then.
+    if (subrecord < 0 || subrecord >= subrecords_->rowCount()) {
+        DataPane1->MarkBytes(0, 0);
         return;
+    }
     // The subrecord's row first: choosing it shows it in the data pane, unmarked.
     if (list2->ItemFocused() != subrecord)
         list2->selectionModel()->setCurrentIndex(subrecords_->index(subrecord, 0), QItemSelectionModel::ClearAndSelect |

@@ -153,6 +153,8 @@ void WindowLayout::Restore(const TSavestuff& cfg) {
         parts_.window->setWindowState(parts_.window->windowState() | Qt::WindowMaximized);
     RestoreSplitter(parts_.splitter, cfg.GetItem(kSplitterKey));
     RestoreSplitter(parts_.dataSplitter, cfg.GetItem(kDataSplitterKey));
+    if (parts_.fieldsSplitter)
+        RestoreSplitter(parts_.fieldsSplitter, cfg.GetItem(kFieldsSplitterKey));
     RestoreColumns(parts_.records, cfg.GetItem(kColumnsKey));
     RestoreColumns(parts_.subrecords, cfg.GetItem(kRawColumnsKey));
     RestoreHiddenColumns(parts_.records, cfg.GetItem(kHiddenColumnsKey));
@@ -160,7 +162,7 @@ void WindowLayout::Restore(const TSavestuff& cfg) {
 
 std::vector<std::pair<std::string, std::string>> WindowLayout::current() const {
     const QRect box = parts_.window->normalGeometry();
-    return {
+    std::vector<std::pair<std::string, std::string>> keys{
         {kWindowKey, JoinNumbers({box.x(), box.y(), box.width(), box.height()})},
         {kMaximizedKey, parts_.window->isMaximized() ? "1" : "0"},
         {kSplitterKey, JoinNumbers(SplitterSizes(parts_.splitter))},
@@ -169,6 +171,9 @@ std::vector<std::pair<std::string, std::string>> WindowLayout::current() const {
         {kRawColumnsKey, JoinNumbers(ColumnWidths(parts_.subrecords, KeptColumns(parts_.subrecords)))},
         {kHiddenColumnsKey, JoinNumbers(HiddenColumns(parts_.records))},
     };
+    if (parts_.fieldsSplitter)
+        keys.emplace_back(kFieldsSplitterKey, JoinNumbers(SplitterSizes(parts_.fieldsSplitter)));
+    return keys;
 }
 
 void WindowLayout::Store(TSavestuff& cfg) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's layout kept from one run to the next: its size and place,
-// whether it was maximized, both splitters and the column widths of both
+// whether it was maximized, its splitters (the Fields view's too) and the column widths of both
 // lists, and which record list columns are hidden. Each is a settings key holding a short text of comma-separated
 // numbers; a missing or nonsensical value leaves that part as the window
 // starts without it.
@@ -26,6 +26,7 @@ inline constexpr const char* kWindowKey = "window";               // "x,y,width,
 inline constexpr const char* kMaximizedKey = "maximized";         // "1" or "0"
 inline constexpr const char* kSplitterKey = "splitter";           // record list area, subrecord area
 inline constexpr const char* kDataSplitterKey = "datasplitter";   // subrecord list, data pane
+inline constexpr const char* kFieldsSplitterKey = "fieldsplitter"; // subrecord list, Fields view
 inline constexpr const char* kColumnsKey = "columns";             // "Type", "ID" (the last column stretches)
 inline constexpr const char* kRawColumnsKey = "rawcolumns";       // "Value", "Data", "Offset"
 inline constexpr const char* kHiddenColumnsKey = "hiddencolumns"; // the record list's hidden columns, by number
@@ -49,6 +50,7 @@ public:
         QSplitter* dataSplitter = nullptr;
         QTableView* records = nullptr;
         QTableView* subrecords = nullptr;
+        QSplitter* fieldsSplitter = nullptr;  // none: not kept
     };
 
     explicit WindowLayout(Parts parts);

@@ -31,7 +31,7 @@ struct Finding {
     int64_t offset = 0;      // the record's place in the plugin
     std::string tag;         // the record's four tag bytes
     std::string id;          // as the record list shows it (records/record_label.h)
-    std::string field;       // the subrecord ("NPCO"), with the field's name ("WPDT chop")
+    std::string field;       // the field's path among the record's decoded fields ("inventory[2].id", "data.chop_min")
     std::string message;
 };
 

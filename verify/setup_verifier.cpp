@@ -2,24 +2,26 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
-#include "document/record_type_names.h"
 #include "document/record_types.h"
 #include "platform/file_errors.h"
+#include "records/decoded_record.h"
+#include "records/field_list.h"
 #include "records/fixed_text.h"
-#include "records/little_endian.h"
-#include "records/record_cursor.h"
 #include "records/record_header.h"
 #include "records/record_key.h"
 #include "records/subrecord_walk.h"
 #include "setup/conflicts.h"
 #include "setup/plugin_reader.h"
-#include "verify/checked_fields.h"
+#include "verify/asset_paths.h"
+#include "verify/id_table.h"
+#include "verify/reference_targets.h"
 #include "verify/value_checks.h"
 
 namespace qm::verify {
@@ -31,69 +33,34 @@ using setup::RecordPlace;
 
 // Records this close in a file are read in one go, up to a span of this size.
 constexpr int64_t kGapBytes = int64_t{64} << 10;
-constexpr int64_t kSpanBytes = int64_t{4} << 20;
+constexpr int64_t kSpanBytes = int64_t{1} << 20;
 
 // The globals the game itself reads (OpenMW-CS's mandatory globals).
 constexpr std::string_view kGameGlobals[] = {"Day", "DaysPassed", "GameHour", "Month", "PCRace"};
 
-// What a dialogue condition (SCVR: index, type, function, comparison, name)
-// names, by its type character.
-std::string_view ConditionTargets(char type) {
-    switch (type) {
-    case '2': return "GLOB";
-    case '4': return "DIAL";
-    case '5': return ItemTypes();
-    case '6':
-    case '7': return "NPC_ CREA";
-    case '8': return "FACT";
-    case '9': return "CLAS";
-    case 'A': return "RACE";
-    default: return {};
-    }
-}
-
-std::string TypeNameOf(std::string_view tag) {
-    const std::string_view name = FullTypeName(tag);
-    return name.empty() ? std::string(tag) : std::string(name);
-}
-
-// "a Race", "an Activator"
-std::string WithArticle(const std::string& name) {
-    const char first = name.empty() ? 'x' : static_cast<char>(name[0] | 0x20);
-    return (std::string_view("aeiou").find(first) != std::string_view::npos ? "an " : "a ") + name;
-}
-
-// "Race", "Weapon or Armor", "NPC, Creature or Leveled Creature"; "item"
-// for a known group of types.
-std::string TypeList(std::string_view tags) {
-    if (const std::string_view group = GroupName(tags); !group.empty())
-        return std::string(group);
-    std::vector<std::string> names;
-    for (size_t at = 0; at + 4 <= tags.size(); at += 5)
-        names.push_back(TypeNameOf(tags.substr(at, 4)));
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return text;
-}
-
-// The index key of a record of `tag` whose ID is `id` (records/record_key.h).
+// The index key of a record of `tag` (not a cell) whose ID is `id` (records/record_key.h).
 std::string KeyFor(std::string_view tag, std::string_view id) {
     std::string key(tag);
-    if (tag == "CELL")
-        key.push_back('I');  // an interior cell, by name
-    key += LowerAscii(id);
+    AppendTextKey(key, id);
     return key;
+}
+
+// Whether a topic is a journal, by its dialogue type.
+bool IsJournal(const records::DecodedRecord& topic) {
+    for (const records::DecodedSubrecord& sub : topic.subrecords)
+        for (const records::FieldValue& value : sub.fields)
+            if (value.spec->name == "dialogue_type" && value.spec->names != nullptr)
+                return records::NameOf(*value.spec->names, value.Integer()) == "Journal";
+    return false;
 }
 
 // A reference that found its record, to be told once every deletion is known.
 struct Resolved {
     uint32_t target;   // the record it names
     uint32_t record;   // the record that names it
-    uint16_t field;    // index into IdFields(), or kConditionField
-    std::string id;
+    uint32_t subrecord;  // where the field lies in the record: its subrecord
+    uint32_t offset;     // and its offset there
 };
-constexpr uint16_t kConditionField = 0xFFFF;
 
 struct JournalEntry {
     std::string topic;  // as the index keys it
@@ -102,7 +69,7 @@ struct JournalEntry {
     int64_t questIndex;
 };
 
-// What one plugin's walk gathers.
+// What the walk of a share of one plugin's records gathers.
 struct PluginResult {
     std::vector<Finding> findings;
     std::vector<Resolved> resolved;
@@ -150,13 +117,16 @@ public:
 
 private:
     void SkipWhatTheSetupLacks(VerifyReport& report);
-    void WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, PluginResult& result);
+    void WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result);
     void CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result);
-    void CheckId(uint32_t id, uint16_t field, std::string_view text, std::string_view refers, const std::string& fieldName,
-                 RecordSink& sink, PluginResult& result);
+    using PathOf = std::function<std::string(const records::FieldValue&)>;
+    void CheckFields(uint32_t id, const records::DecodedRecord& decoded, RecordSink& sink, PluginResult& result);
+    void CheckId(uint32_t id, std::string_view text, std::string_view refers, uint32_t subrecord, const records::FieldValue& value,
+                 const PathOf& pathOf, RecordSink& sink, PluginResult& result);
     void CheckJournals(const std::vector<PluginResult>& results, VerifyReport& report);
     void CheckGameGlobals(const std::vector<bool>& deleted, VerifyReport& report);
-    Finding FindingAbout(uint32_t record, setup::PluginReader& reader) const;
+    // A finding about `record`, read again; its bytes to `bytes` when given.
+    Finding FindingAbout(uint32_t record, setup::PluginReader& reader, std::string* bytes = nullptr) const;
     bool Reports(uint32_t plugin) const { return onlyPlugin_ < 0 || plugin == static_cast<uint32_t>(onlyPlugin_); }
 
     const LoadOrder& order_;
@@ -166,6 +136,7 @@ private:
     bool references_ = true, assetChecks_ = true, values_ = true;
     int onlyPlugin_ = -1;
     std::vector<bool> latest_;
+    std::optional<IdTable> ids_;
     std::atomic<size_t> done_{0};
     size_t total_ = 0;
     std::mutex progressLock_;
@@ -218,23 +189,32 @@ VerifyReport Walk::Run() {
         throw FileError("\"" + options_.plugin + "\" is not a plugin of the setup");
     SkipWhatTheSetupLacks(report);
     latest_ = index_.Latest();
+    if (references_)
+        ids_.emplace(index_, latest_, options_.threads);
 
-    // Each plugin's records to read: the versions the game keeps, and every
-    // version of a cell.
-    std::vector<std::vector<uint32_t>> byPlugin(order_.plugins.size());
-    for (uint32_t r = 0; r < index_.Records(); ++r)
-        if (latest_[r] || index_.KeyOf(r).starts_with("CELL"))
-            byPlugin[index_.Place(r).plugin].push_back(r);
-    for (const auto& records : byPlugin)
-        total_ += records.size();
+    // The records to read: the versions the game keeps, and every version
+    // of a cell; in shares of one plugin each, a large plugin in several,
+    // in load order and file order (record ids ascend so).
+    constexpr size_t kShareRecords = 4096;
+    std::vector<std::vector<uint32_t>> shares;
+    uint32_t sharePlugin = 0;
+    for (uint32_t r = 0; r < index_.Records(); ++r) {
+        if (!latest_[r] && !index_.KeyOf(r).starts_with("CELL"))
+            continue;
+        const uint32_t plugin = index_.Place(r).plugin;
+        if (shares.empty() || plugin != sharePlugin || shares.back().size() == kShareRecords)
+            shares.emplace_back();
+        sharePlugin = plugin;
+        shares.back().push_back(r);
+        ++total_;
+    }
 
-    std::vector<PluginResult> results(order_.plugins.size());
-    setup::ForEachInParallel(order_.plugins.size(), options_.threads, [&](size_t p) {
+    std::vector<PluginResult> results(shares.size());
+    setup::ForEachInParallel(shares.size(), options_.threads, [&](size_t s) {
         try {
-            if (!byPlugin[p].empty())
-                WalkPlugin(static_cast<uint32_t>(p), byPlugin[p], results[p]);
+            WalkPlugin(shares[s], results[s]);
         } catch (...) {
-            results[p].failure = std::current_exception();
+            results[s].failure = std::current_exception();
         }
     });
     for (const PluginResult& result : results)
@@ -252,11 +232,20 @@ VerifyReport Walk::Run() {
         for (const Resolved& ref : result.resolved) {
             if (!deleted[ref.target])
                 continue;
-            Finding finding = FindingAbout(ref.record, reader);
+            std::string bytes;
+            Finding finding = FindingAbout(ref.record, reader, &bytes);
             const std::string_view key = index_.KeyOf(ref.target);
-            const IdField* field = ref.field == kConditionField ? nullptr : &IdFields()[ref.field];
-            finding.field = field != nullptr ? std::string(field->sub) + " " + std::string(field->label) : "SCVR condition";
-            finding.message = "names \"" + ref.id + "\", " + WithArticle(TypeNameOf(key.substr(0, 4))) + " that is deleted";
+            // The field's path, from the record decoded again.
+            const records::DecodedRecord decoded = records::DecodeRecord(finding.tag, 0, std::string_view(bytes).substr(kRecordHeaderSize));
+            std::string named;
+            for (const records::FieldEntry& entry : records::ListFields(decoded))
+                if (entry.subrecord == static_cast<int>(ref.subrecord) && entry.value != nullptr && entry.value->offset == ref.offset &&
+                    entry.spec == entry.value->spec) {
+                    finding.field = entry.path;
+                    named = entry.value->bytes;
+                    break;
+                }
+            finding.message = "names \"" + named + "\", " + WithArticle(TypeNameOf(key.substr(0, 4))) + " that is deleted";
             report.findings.push_back(std::move(finding));
         }
     }
@@ -275,7 +264,7 @@ VerifyReport Walk::Run() {
     return report;
 }
 
-void Walk::WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, PluginResult& result) {
+void Walk::WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result) {
     std::vector<RecordPlace> places;
     places.reserve(records.size());
     for (const uint32_t r : records)
@@ -295,116 +284,132 @@ void Walk::WalkPlugin(uint32_t plugin, const std::vector<uint32_t>& records, Plu
             }
         }
     });
-    (void)plugin;
 }
 
 void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result) {
     const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
-    thread_local std::vector<Subrecord> subs;
-    subs.clear();
+    std::string_view found;
     bool deleted = false;
-    ForEachSubrecord(data, [&](std::string_view subTag, std::string_view subData) {
-        subs.push_back({subTag, subData});
-        deleted |= subTag == "DELE";
-        return true;
+    ForEachSubrecord(data, [&](std::string_view subTag, std::string_view) {
+        deleted = TagNumber(subTag) == TagNumber("DELE");
+        return !deleted;
     });
     if (deleted) {
         if (latest_[id])
             result.deleted.push_back(id);
         return;
     }
-    if (tag == "DIAL" && latest_[id]) {
-        std::string_view type;
-        if (FindSubrecord(data, "DATA", type) && !type.empty() && type[0] == 4)
-            result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
-    }
+    if (tag == "DIAL" && latest_[id] && IsJournal(records::DecodeRecord(tag, 0, data)))
+        result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
     if (!Reports(place.plugin))
         return;
+    const bool values = values_ && (HasValueChecks(tag) || tag == "INFO");
+    const bool fields = (references_ || assetChecks_) && HasCheckedFields(tag);
+    if (!values && !fields)
+        return;  // nothing to check: not decoded (landscapes, most of a master's bytes)
     RecordSink sink(*this, place.plugin, place.offset, record, result.findings);
-    if (values_)
-        CheckValues(tag, subs, sink);
-    if (tag == "INFO" && values_) {
-        const std::string_view key = index_.KeyOf(id).substr(4);
-        std::string_view info;
-        const bool hasData = FindSubrecord(data, "DATA", info) && info.size() >= 8;
-        int64_t questIndex = -1;
-        if (hasData)
-            questIndex = ReadLittleEndianInt32(info.data() + 4);
-        std::string_view named;
-        result.entries.push_back({std::string(TextUpToNul(key)), id, FindSubrecord(data, "QSTN", named), questIndex});
-    }
-    if (!references_ && !assetChecks_)
-        return;
-    const std::span<const IdField> idFields = IdFields();
-    bool inReference = false;
-    for (const Subrecord& sub : subs) {
-        if (tag == "CELL" && (sub.tag == "FRMR" || sub.tag == "MVRF"))
-            inReference = true;
-        const FieldPlace where = inReference ? FieldPlace::CellReference : FieldPlace::Record;
-        if (references_) {
-            for (size_t f = 0; f < idFields.size(); ++f) {
-                const IdField& field = idFields[f];
-                if (field.sub != sub.tag || field.place != where || !ListsTag(field.types, tag))
-                    continue;
-                const std::string_view text = FieldText(sub.data, field.at, field.width);
-                if (text.empty() || (tag == "INFO" && sub.tag == "FNAM" && text == "FFFF"))
-                    continue;  // none; a response for those in no faction
-                CheckId(id, static_cast<uint16_t>(f), text, field.refers, std::string(field.sub) + " " + std::string(field.label), sink, result);
-            }
-            if (tag == "INFO" && sub.tag == "SCVR" && sub.data.size() > 5) {
-                const std::string_view refers = ConditionTargets(sub.data[1]);
-                const std::string_view text = FieldText(sub.data, 5, 0);
-                if (!refers.empty() && !text.empty())
-                    CheckId(id, kConditionField, text, refers, "SCVR condition", sink, result);
-            }
+    const records::DecodedRecord decoded = records::DecodeRecord(tag, 0, data);
+    if (values) {
+        CheckValues(decoded, sink);
+        if (tag == "INFO") {
+            // A journal entry: whether it names the quest, and its index.
+            const std::string_view key = index_.KeyOf(id).substr(4);
+            int64_t questIndex = -1;
+            for (const records::DecodedSubrecord& sub : decoded.subrecords)
+                for (const records::FieldValue& value : sub.fields)
+                    if (value.spec->name == "disposition")
+                        questIndex = value.Integer();
+            result.entries.push_back({std::string(TextUpToNul(key)), id, FindSubrecordExact(data, "QSTN", found), questIndex});
         }
-        if (assetChecks_) {
-            for (const AssetField& field : AssetFields()) {
-                if (field.sub != sub.tag || inReference || !ListsTag(field.types, tag))
-                    continue;
-                const std::string_view text = FieldText(sub.data, 0, 0);
-                if (text.empty())
-                    continue;
-                const std::string_view folder = AssetFolder(field.kind);
-                std::string path = setup::AssetKey(text);
-                if (!path.starts_with(folder))
-                    path.insert(0, folder);
-                const bool texture = field.kind == AssetKind::Texture || field.kind == AssetKind::Icon;
-                if (!(texture ? assets_.HasTexture(path) : assets_.Has(path)))
-                    sink.Add(Severity::Error, CheckKind::Asset, std::string(field.sub) + " " + std::string(field.label),
+    }
+    if (fields)
+        CheckFields(id, decoded, sink, result);
+}
+
+// The IDs and asset paths of a record, by its schema's fields. IDs of a
+// response's neighbours (kept by topic, not by ID), of AI packages (their
+// targets may be references placed in cells) and cells named anywhere but
+// as a destination (a response's cell is matched by the start of its name)
+// are not looked up. A finding's field is named by its path, found only
+// then.
+void Walk::CheckFields(uint32_t id, const records::DecodedRecord& decoded, RecordSink& sink, PluginResult& result) {
+    std::optional<std::vector<records::FieldEntry>> listed;
+    const auto pathOf = [&](const records::FieldValue& value) {
+        if (!listed)
+            listed = records::ListFields(decoded);
+        for (const records::FieldEntry& entry : *listed)
+            if (entry.value == &value)
+                return entry.path;
+        return std::string(value.spec->name);
+    };
+    for (uint32_t subrecordIndex = 0; subrecordIndex < decoded.subrecords.size(); ++subrecordIndex) {
+        const records::DecodedSubrecord& sub = decoded.subrecords[subrecordIndex];
+        if (sub.tag.starts_with("AI_"))
+            continue;
+        std::string_view filterType;
+        const auto visit = [&](const auto& self, const records::FieldValue& value) -> void {
+            const records::FieldSpec& spec = *value.spec;
+            if (spec.kind == records::FieldKind::Group) {
+                for (const records::FieldValue& member : value.members)
+                    self(self, member);
+                return;
+            }
+            if (spec.kind == records::FieldKind::Enumeration && spec.name == "filter_type")
+                filterType = records::NameOf(*spec.names, value.Integer());
+            const std::string_view text = value.bytes;
+            if (text.empty())
+                return;
+            if (spec.kind == records::FieldKind::Id && references_) {
+                if (spec.refers == "INFO" || (spec.refers == "CELL" && sub.tag != "DNAM") ||
+                    (spec.name == "speaker_faction" && text == "FFFF"))
+                    return;  // "FFFF": a response for those in no faction
+                CheckId(id, text, spec.refers, subrecordIndex, value, pathOf, sink, result);
+            } else if (spec.kind == records::FieldKind::Text && spec.name == "id" && sub.tag == "SCVR" && references_) {
+                if (const std::string_view refers = ConditionTargets(filterType); !refers.empty())
+                    CheckId(id, text, refers, subrecordIndex, value, pathOf, sink, result);
+            } else if (spec.kind == records::FieldKind::Asset && assetChecks_) {
+                const std::string path = AssetPath(spec.asset, text);
+                if (!(IsTextureKind(spec.asset) ? assets_.HasTexture(path) : assets_.Has(path)))
+                    sink.Add(Severity::Error, CheckKind::Asset, pathOf(value),
                              "\"" + path + "\" is in no data folder and no archive of the setup");
             }
-        }
+        };
+        for (const records::FieldValue& value : sub.fields)
+            visit(visit, value);
     }
 }
 
-void Walk::CheckId(uint32_t id, uint16_t field, std::string_view text, std::string_view refers, const std::string& fieldName,
-                   RecordSink& sink, PluginResult& result) {
-    for (size_t at = 0; at + 4 <= refers.size(); at += 5) {
-        const uint32_t target = index_.LatestOf(KeyFor(refers.substr(at, 4), text));
-        if (target != RecordIndex::kNone) {
-            result.resolved.push_back({target, id, field, std::string(text)});
-            return;
-        }
+void Walk::CheckId(uint32_t id, std::string_view text, std::string_view refers, uint32_t subrecord, const records::FieldValue& value,
+                   const PathOf& pathOf, RecordSink& sink, PluginResult& result) {
+    thread_local std::string lowered;
+    lowered.clear();
+    AppendTextKey(lowered, text);
+    const IdTable::Named* match = nullptr;
+    const IdTable::Named* otherType = nullptr;
+    ids_->ForEach(lowered, [&](const IdTable::Named& named) {
+        if (ListsTag(refers, named.tag))
+            match = match == nullptr ? &named : match;
+        else
+            otherType = otherType == nullptr ? &named : otherType;
+    });
+    if (match != nullptr) {
+        result.resolved.push_back({match->record, id, subrecord, value.offset});
+        return;
     }
     // Named nowhere among its types: a record of another type, or none.
-    std::string other;
-    for (const std::string_view tag : FormatTags()) {
-        if (tag.size() == 4 && !ListsTag(refers, tag) && index_.LatestOf(KeyFor(tag, text)) != RecordIndex::kNone) {
-            other = TypeNameOf(tag);
-            break;
-        }
-    }
+    const std::string other = otherType != nullptr ? TypeNameOf(otherType->tag) : std::string();
     const std::string wanted = TypeList(refers);
-    sink.Add(Severity::Error, CheckKind::Reference, fieldName,
+    sink.Add(Severity::Error, CheckKind::Reference, pathOf(value),
              other.empty() ? "names \"" + std::string(text) + "\", which is no " + wanted + " of the setup"
                            : "names \"" + std::string(text) + "\", " + WithArticle(other) + ", not " + WithArticle(wanted));
 }
 
-Finding Walk::FindingAbout(uint32_t record, setup::PluginReader& reader) const {
+Finding Walk::FindingAbout(uint32_t record, setup::PluginReader& reader, std::string* read) const {
     const RecordPlace place = index_.Place(record);
     std::string bytes(static_cast<size_t>(place.length), '\0');
     reader.read(place, bytes.data());
+    if (read != nullptr)
+        *read = bytes;
     Finding finding;
     finding.severity = Severity::Error;
     finding.check = CheckKind::Reference;
@@ -438,11 +443,11 @@ void Walk::CheckJournals(const std::vector<PluginResult>& results, VerifyReport&
                 report.findings.push_back(std::move(finding));
             };
             if (entry->named && named != nullptr)
-                add("QSTN", "the journal \"" + topic + "\" has a second entry that names the quest");
+                add("quest_state", "the journal \"" + topic + "\" has a second entry that names the quest");
             else if (entry->named)
                 named = entry;
             if (const auto [at, fresh] = indices.emplace(entry->questIndex, entry); !fresh)
-                add("DATA index", "quest index " + std::to_string(entry->questIndex) + " of the journal \"" + topic + "\" is used twice");
+                add("data.disposition", "quest index " + std::to_string(entry->questIndex) + " of the journal \"" + topic + "\" is used twice");
         }
     }
 }

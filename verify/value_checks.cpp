@@ -1,343 +1,411 @@
 #include "verify/value_checks.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <map>
-#include <set>
-#include <utility>
-#include <vector>
 
-#include "records/little_endian.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 namespace qm::verify {
 namespace {
 
-// Little-endian reads at a byte offset; callers check the size first.
-int64_t Int(std::string_view d, size_t at, size_t width, bool isSigned) {
-    uint64_t v = ReadLittleEndian(d.data() + at, width);
-    if (isSigned && width < 8 && (v >> (8 * width - 1)) != 0)
-        v |= ~uint64_t{0} << (8 * width);
-    return static_cast<int64_t>(v);
-}
-int64_t I32(std::string_view d, size_t at) { return Int(d, at, 4, true); }
-int64_t I16(std::string_view d, size_t at) { return Int(d, at, 2, true); }
-int64_t U16(std::string_view d, size_t at) { return Int(d, at, 2, false); }
-int64_t U8(std::string_view d, size_t at) { return Int(d, at, 1, false); }
-float F32(std::string_view d, size_t at) { return ReadLittleEndianFloat(d.data() + at); }
+using records::FieldKind;
+using records::FieldValue;
 
-std::string Number(double value) {
+// A number as the game reads it: floats as floats; four-byte integers as
+// the signed 32-bit numbers of the game's own structures (a "value" of
+// 0xFFFFFFFF is -1 there); narrower ones as the schema says.
+double NumberOf(const FieldValue& value) {
+    if (value.spec->kind == FieldKind::Float)
+        return value.Float();
+    if (value.spec->width == 4)
+        return static_cast<int32_t>(static_cast<uint32_t>(value.word));
+    return static_cast<double>(value.Integer());
+}
+
+std::string Text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
-const Subrecord* First(std::span<const Subrecord> subs, std::string_view tag) {
-    for (const Subrecord& s : subs)
-        if (s.tag == tag)
-            return &s;
-    return nullptr;
-}
-
-// The subrecord `tag` when it holds at least `size` bytes.
-std::string_view DataOf(std::span<const Subrecord> subs, std::string_view tag, size_t size) {
-    const Subrecord* s = First(subs, tag);
-    return s != nullptr && s->data.size() >= size ? s->data : std::string_view{};
-}
-
+// The record's values by field name, in record order: a path such as
+// "items[3].level" or "data.attack1[1]" asks for the value named by its last
+// part ("level", "attack1") at the place its last index gives (the fourth
+// "level" of the record, the second "attack1"); without an index, the first.
 class Checker {
 public:
-    Checker(FindingSink& sink) : sink_(sink) {}
+    Checker(const records::DecodedRecord& record, FindingSink& sink) : record_(record), sink_(sink) {}
 
-    void Error(std::string field, std::string message) { sink_.Add(Severity::Error, CheckKind::Value, std::move(field), std::move(message)); }
-    void Warning(std::string field, std::string message) { sink_.Add(Severity::Warning, CheckKind::Value, std::move(field), std::move(message)); }
+    std::optional<double> Get(const std::string& path) const {
+        const FieldValue* value = Find(path);
+        if (value == nullptr || value->spec->kind == FieldKind::Text || value->spec->kind == FieldKind::Id ||
+            value->spec->kind == FieldKind::Asset || value->spec->kind == FieldKind::Bytes)
+            return std::nullopt;
+        return NumberOf(*value);
+    }
+    bool Has(const std::string& path) const { return Find(path) != nullptr; }
+    // Every value named `name`, in record order.
+    std::vector<const FieldValue*> All(std::string_view name) const {
+        Gather();
+        std::vector<const FieldValue*> all;
+        if (sorted_) {
+            for (size_t at = First(name); at < values_.size() && values_[at].first == name; ++at)
+                all.push_back(values_[at].second);
+        } else {
+            for (const auto& [valueName, value] : values_)
+                if (valueName == name)
+                    all.push_back(value);
+        }
+        return all;
+    }
 
-    void NotNegative(std::string field, double value, std::string_view what) {
-        if (value < 0)
-            Error(std::move(field), std::string(what) + " is negative (" + Number(value) + ")");
+    void Add(Severity severity, const std::string& field, std::string message) {
+        sink_.Add(severity, CheckKind::Value, field, std::move(message));
     }
-    void Positive(std::string field, double value, std::string_view what) {
-        if (!(value > 0))
-            Error(std::move(field), std::string(what) + " is " + Number(value) + ", not above 0");
+
+    // A text the game shows or needs, absent or empty.
+    void Present(const std::string& path, std::string_view what, Severity severity = Severity::Error) {
+        if (const FieldValue* value = Find(path); value == nullptr || value->bytes.empty())
+            Add(severity, path, std::string(what) + " is missing");
     }
-    void AtMost100(std::string field, int64_t value, std::string_view what, Severity severity = Severity::Error) {
-        if (value > 100)
-            sink_.Add(severity, CheckKind::Value, std::move(field), std::string(what) + " is " + std::to_string(value) + ", over 100");
+    void NotNegative(const std::string& path, std::string_view what) {
+        if (const auto v = Get(path); v && *v < 0)
+            Add(Severity::Error, path, std::string(what) + " is negative (" + Text(*v) + ")");
     }
-    void MinNotOverMax(std::string field, int64_t min, int64_t max, std::string_view what) {
-        if (min > max)
-            Error(std::move(field), std::string(what) + " minimum " + std::to_string(min) + " is over its maximum " + std::to_string(max));
+    void Positive(const std::string& path, std::string_view what) {
+        if (const auto v = Get(path); v && !(*v > 0))
+            Add(Severity::Error, path, std::string(what) + " is " + Text(*v) + ", not above 0");
+    }
+    void AtMost100(const std::string& path, std::string_view what, Severity severity = Severity::Error) {
+        if (const auto v = Get(path); v && *v > 100)
+            Add(severity, path, std::string(what) + " is " + Text(*v) + ", over 100");
+    }
+    void MinNotOverMax(const std::string& minPath, const std::string& maxPath, std::string_view what) {
+        const auto min = Get(minPath), max = Get(maxPath);
+        if (min && max && *min > *max)
+            Add(Severity::Error, minPath, std::string(what) + " minimum " + Text(*min) + " is over its maximum " + Text(*max));
+    }
+    // The same value twice among `paths` (-1: none set).
+    void Unrepeated(const std::vector<std::string>& paths, std::string_view what) {
+        std::set<double> seen;
+        for (const std::string& path : paths)
+            if (const auto v = Get(path); v && *v >= 0 && !seen.insert(*v).second) {
+                Add(Severity::Error, path, std::string(what) + " " + Text(*v) + " is listed more than once");
+                return;
+            }
     }
 
 private:
+    void Flatten(const FieldValue& value) const {
+        if (value.spec->kind == FieldKind::Group)
+            for (const FieldValue& member : value.members)
+                Flatten(member);
+        else
+            values_.emplace_back(value.spec->name, &value);
+    }
+    const FieldValue* Find(std::string_view path) const {
+        size_t occurrence = 0;
+        if (const size_t open = path.rfind('['); open != std::string_view::npos)
+            occurrence = static_cast<size_t>(std::strtoull(path.data() + open + 1, nullptr, 10));
+        std::string_view name = path.substr(path.rfind('.') == std::string_view::npos ? 0 : path.rfind('.') + 1);
+        name = name.substr(0, name.find('['));
+        Gather();
+        if (sorted_) {
+            const size_t at = First(name) + occurrence;
+            return at < values_.size() && values_[at].first == name ? values_[at].second : nullptr;
+        }
+        for (const auto& [valueName, value] : values_)
+            if (valueName == name && occurrence-- == 0)
+                return value;
+        return nullptr;
+    }
+    // Gathered once, on the first question; sorted by name when many (a
+    // path grid's points), else searched as they stand.
+    void Gather() const {
+        if (gathered_)
+            return;
+        for (const records::DecodedSubrecord& sub : record_.subrecords)
+            for (const FieldValue& value : sub.fields)
+                Flatten(value);
+        sorted_ = values_.size() > kSearchedAsTheyStand;
+        if (sorted_)
+            std::stable_sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        gathered_ = true;
+    }
+    // Where the values named `name` begin: sorted, the first of them; else the first at all.
+    size_t First(std::string_view name) const {
+        if (!sorted_) {
+            for (size_t at = 0; at < values_.size(); ++at)
+                if (values_[at].first == name)
+                    return at;
+            return values_.size();
+        }
+        return static_cast<size_t>(std::lower_bound(values_.begin(), values_.end(), name,
+                                                    [](const auto& a, std::string_view b) { return a.first < b; }) -
+                                   values_.begin());
+    }
+
+    const records::DecodedRecord& record_;
     FindingSink& sink_;
+    static constexpr size_t kSearchedAsTheyStand = 128;
+    mutable std::vector<std::pair<std::string_view, const FieldValue*>> values_;
+    mutable bool gathered_ = false, sorted_ = false;
 };
 
-// The effects of a spell, an enchantment or a potion: ENAM of 24 bytes
-// (effect, skill, attribute, range, area, duration, min, max).
-void CheckEffects(std::span<const Subrecord> subs, Checker& c) {
-    int number = 0;
-    for (const Subrecord& s : subs) {
-        if (s.tag != "ENAM" || s.data.size() < 24)
-            continue;
-        const std::string field = "ENAM #" + std::to_string(++number);
-        const int64_t range = I32(s.data, 4), area = I32(s.data, 8), duration = I32(s.data, 12), min = I32(s.data, 16),
-                      max = I32(s.data, 20);
-        if (range < 0 || range > 2)
-            c.Error(field, "range " + std::to_string(range) + " is none of self (0), touch (1) and target (2)");
-        c.NotNegative(field, static_cast<double>(area), "area");
-        c.NotNegative(field, static_cast<double>(duration), "duration");
-        c.NotNegative(field, static_cast<double>(min), "magnitude minimum");
-        c.NotNegative(field, static_cast<double>(max), "magnitude maximum");
-        c.MinNotOverMax(field, min, max, "magnitude");
+std::string At(std::string_view list, size_t i, std::string_view field) {
+    return std::string(list) + "[" + std::to_string(i) + "]" + (field.empty() ? "" : ".") + std::string(field);
+}
+
+// A spell's, an enchantment's or a potion's effects.
+void CheckEffects(Checker& c) {
+    if (!c.Has(At("effects", 0, "range")))
+        c.Add(Severity::Warning, "effects", "it has no effects");
+    for (size_t i = 0; c.Has(At("effects", i, "range")); ++i) {
+        if (const auto range = c.Get(At("effects", i, "range")); *range < 0 || *range > 2)
+            c.Add(Severity::Error, At("effects", i, "range"), "range " + Text(*range) + " is none of self (0), touch (1) and target (2)");
+        c.NotNegative(At("effects", i, "area"), "area");
+        c.NotNegative(At("effects", i, "duration"), "duration");
+        c.NotNegative(At("effects", i, "min_magnitude"), "magnitude minimum");
+        c.NotNegative(At("effects", i, "max_magnitude"), "magnitude maximum");
+        c.MinNotOverMax(At("effects", i, "min_magnitude"), At("effects", i, "max_magnitude"), "magnitude");
     }
 }
 
-// Weight (float) and value (int32) at the start of an item's data.
-void WeightAndValue(std::string_view data, std::string_view tag, size_t weightAt, size_t valueAt, size_t valueWidth, Checker& c) {
-    c.NotNegative(std::string(tag) + " weight", F32(data, weightAt), "weight");
-    c.NotNegative(std::string(tag) + " value", static_cast<double>(Int(data, valueAt, valueWidth, true)), "value");
+void CheckAiRatings(Checker& c) {
+    for (const char* rating : {"hello", "fight", "flee", "alarm"})
+        c.AtMost100(std::string("ai_data.") + rating, rating);
 }
 
-// Attributes (8 of them, 0..7) or skills (0..26) listed twice; -1 is none.
-void Unrepeated(std::string_view data, size_t at, size_t count, std::string field, std::string_view what, Checker& c) {
-    std::set<int64_t> seen;
-    for (size_t i = 0; i < count; ++i) {
-        const int64_t v = I32(data, at + 4 * i);
-        if (v >= 0 && !seen.insert(v).second) {
-            c.Error(field, std::string(what) + " " + std::to_string(v) + " is listed more than once");
-            return;
-        }
-    }
-}
-
-void CheckPathGrid(std::span<const Subrecord> subs, Checker& c) {
-    const std::string_view data = DataOf(subs, "DATA", 12);
-    const Subrecord* pointsSub = First(subs, "PGRP");
-    const Subrecord* edgesSub = First(subs, "PGRC");
-    const size_t points = pointsSub != nullptr ? pointsSub->data.size() / 16 : 0;
-    if (!data.empty() && U16(data, 10) != static_cast<int64_t>(points))
-        c.Error("DATA points", "the grid counts " + std::to_string(U16(data, 10)) + " points but holds " + std::to_string(points));
-    // Each point's edges follow in PGRC, as many as its connection count.
+void CheckPathGrid(Checker& c) {
+    size_t points = 0;
+    while (c.Has(At("points", points, "connection_count")))
+        ++points;
+    if (const auto counted = c.Get("data.point_count"); counted && *counted != static_cast<double>(points))
+        c.Add(Severity::Error, "data.point_count", "the grid counts " + Text(*counted) + " points but holds " + std::to_string(points));
     std::vector<std::set<uint32_t>> edges(points);
+    std::set<std::tuple<double, double, double>> positions;
+    const std::vector<const FieldValue*> locations = c.All("location");
     size_t next = 0;
-    const std::string_view edgeData = edgesSub != nullptr ? edgesSub->data : std::string_view{};
-    const size_t edgeCount = edgeData.size() / 4;
-    std::set<std::tuple<int64_t, int64_t, int64_t>> positions;
     for (size_t p = 0; p < points; ++p) {
-        const std::string_view point = pointsSub->data.substr(16 * p, 16);
-        if (!positions.insert({I32(point, 0), I32(point, 4), I32(point, 8)}).second)
-            c.Warning("PGRP #" + std::to_string(p), "point " + std::to_string(p) + " lies where another point lies");
-        const size_t connections = static_cast<size_t>(U8(point, 13));
-        for (size_t e = 0; e < connections && next < edgeCount; ++e, ++next) {
-            const uint32_t to = static_cast<uint32_t>(Int(edgeData, 4 * next, 4, false));
+        const auto location = [&](size_t axis) {
+            return 3 * p + axis < locations.size() ? NumberOf(*locations[3 * p + axis]) : 0.0;
+        };
+        if (!positions.insert({location(0), location(1), location(2)}).second)
+            c.Add(Severity::Warning, At("points", p, "location"), "point " + std::to_string(p) + " lies where another point lies");
+        const size_t count = static_cast<size_t>(c.Get(At("points", p, "connection_count")).value_or(0));
+        for (size_t e = 0; e < count && c.Has(At("connections", next, "")); ++e, ++next) {
+            const std::string path = At("connections", next, "");
+            const uint32_t to = static_cast<uint32_t>(static_cast<int64_t>(*c.Get(path)));
             if (to >= points)
-                c.Error("PGRC", "point " + std::to_string(p) + " has an edge to point " + std::to_string(to) + ", which the grid lacks");
+                c.Add(Severity::Error, path, "point " + std::to_string(p) + " has an edge to point " + std::to_string(to) + ", which the grid lacks");
             else if (!edges[p].insert(to).second)
-                c.Error("PGRC", "point " + std::to_string(p) + " has its edge to point " + std::to_string(to) + " twice");
+                c.Add(Severity::Error, path, "point " + std::to_string(p) + " has its edge to point " + std::to_string(to) + " twice");
         }
     }
-    for (size_t p = 0; p < points; ++p)
-        for (const uint32_t to : edges[p])
-            if (to < points && !edges[to].contains(static_cast<uint32_t>(p)))
-                c.Error("PGRC", "point " + std::to_string(p) + " has an edge to point " + std::to_string(to) + " without the edge back");
     std::vector<bool> connected(points, false);
     for (size_t p = 0; p < points; ++p)
         for (const uint32_t to : edges[p])
-            if (to < points)
+            if (to < points) {
                 connected[p] = connected[to] = true;
+                if (!edges[to].contains(static_cast<uint32_t>(p)))
+                    c.Add(Severity::Error, "connections",
+                          "point " + std::to_string(p) + " has an edge to point " + std::to_string(to) + " without the edge back");
+            }
     if (points > 1)
         for (size_t p = 0; p < points; ++p)
             if (!connected[p])
-                c.Warning("PGRP #" + std::to_string(p), "point " + std::to_string(p) + " is connected to no other point");
+                c.Add(Severity::Warning, At("points", p, ""), "point " + std::to_string(p) + " is connected to no other point");
 }
 
-// The cell's references, by their subrecords: duplicate numbers among the
-// cell's own, a count below 1, a negative scale or charge, a rank without a faction.
-void CheckCellReferences(std::span<const Subrecord> subs, Checker& c) {
-    std::set<uint32_t> numbers;
-    bool inReference = false, hasFaction = false, hasRank = false;
-    uint32_t number = 0;
-    const auto endReference = [&] {
-        if (inReference && hasRank && !hasFaction)
-            c.Error("INDX", "reference " + std::to_string(number & 0xFFFFFF) + " has a faction rank but no faction");
-        inReference = false;
-    };
-    for (const Subrecord& s : subs) {
-        if (s.tag == "FRMR" || s.tag == "NAM0" || s.tag == "MVRF") {
-            endReference();
-            if (s.tag == "FRMR" && s.data.size() >= 4) {
-                inReference = true;
-                hasFaction = hasRank = false;
-                number = static_cast<uint32_t>(Int(s.data, 0, 4, false));
-                if (!numbers.insert(number).second)
-                    c.Error("FRMR", "reference number " + std::to_string(number & 0xFFFFFF) + " is used twice in the cell");
-            }
+// A cell's references, each a part of the record: a number used twice, a
+// count below 1, a scale not above 0, a negative charge, a faction rank
+// without a faction. Deleted references are not checked.
+void CheckCellReferences(const records::DecodedRecord& record, Checker& c) {
+    if (record.schema == nullptr || record.schema->references == nullptr)
+        return;
+    std::set<uint64_t> numbers;
+    for (const records::DecodedPart& part : record.parts) {
+        if (part.spec != record.schema->references)
             continue;
-        }
-        if (!inReference)
+        // The reference's values by name: a reference holds a few subrecords of one value each.
+        const auto get = [&](std::string_view name) -> const FieldValue* {
+            for (uint32_t s = part.first; s < part.first + part.count; ++s)
+                for (const FieldValue& value : record.subrecords[s].fields)
+                    if (value.spec->name == name)
+                        return &value;
+            return nullptr;
+        };
+        if (get("deleted") != nullptr)
             continue;
-        const std::string ref = " of reference " + std::to_string(number & 0xFFFFFF);
-        if (s.tag == "CNAM")
-            hasFaction = true;
-        else if (s.tag == "INDX")
-            hasRank = true;
-        else if (s.tag == "XSCL" && s.data.size() >= 4 && !(F32(s.data, 0) > 0))
-            c.Error("XSCL", "the scale" + ref + " is " + Number(F32(s.data, 0)) + ", not above 0");
-        else if (s.tag == "NAM9" && s.data.size() >= 4 && I32(s.data, 0) < 1)
-            c.Error("NAM9", "the count" + ref + " is " + std::to_string(I32(s.data, 0)) + ", below 1");
-        else if (s.tag == "XCHG" && s.data.size() >= 4 && F32(s.data, 0) < 0)
-            c.Error("XCHG", "the enchantment charge" + ref + " is negative (" + Number(F32(s.data, 0)) + ")");
+        const FieldValue* frmr = get("frmr");
+        if (frmr == nullptr)
+            continue;
+        const std::string number = std::to_string(frmr->word & 0xFFFFFF);
+        const std::string base = "references[" + std::to_string(frmr->word >> 24) + ":" + number + "].";
+        if (!numbers.insert(frmr->word).second)
+            c.Add(Severity::Error, base + "frmr", "reference number " + number + " is used twice in the cell");
+        const std::string of = " of reference " + number;
+        if (const FieldValue* scale = get("scale"); scale && !(NumberOf(*scale) > 0))
+            c.Add(Severity::Error, base + "scale", "the scale" + of + " is " + Text(NumberOf(*scale)) + ", not above 0");
+        if (const FieldValue* count = get("object_count"); count && NumberOf(*count) < 1)
+            c.Add(Severity::Error, base + "object_count", "the count" + of + " is " + Text(NumberOf(*count)) + ", below 1");
+        if (const FieldValue* charge = get("charge_left"); charge && NumberOf(*charge) < 0)
+            c.Add(Severity::Error, base + "charge_left", "the enchantment charge" + of + " is negative (" + Text(NumberOf(*charge)) + ")");
+        if (get("owner_faction_rank") != nullptr && get("owner_faction") == nullptr)
+            c.Add(Severity::Error, base + "owner_faction_rank", "reference " + number + " has a faction rank but no faction");
     }
-    endReference();
 }
 
-// AIDT: hello (uint16), then fight, flee and alarm (a byte each), 0 to 100.
-void CheckAiRatings(std::string_view d, Checker& c) {
-    c.AtMost100("AIDT hello", U16(d, 0), "hello");
-    c.AtMost100("AIDT fight", U8(d, 2), "fight");
-    c.AtMost100("AIDT flee", U8(d, 3), "flee");
-    c.AtMost100("AIDT alarm", U8(d, 4), "alarm");
+void CheckItem(const std::string& tag, Checker& c) {
+    c.NotNegative("data.weight", "weight");
+    c.NotNegative("data.value", "value");
+    if (tag == "APPA" || tag == "LOCK" || tag == "PROB" || tag == "REPA")
+        c.Positive("data.quality", "quality");
+    if (tag == "LOCK" || tag == "PROB" || tag == "REPA")
+        c.Positive("data.uses", "uses");
+    if (tag == "ARMO") {
+        c.Positive("data.health", "durability");
+        c.NotNegative("data.armor_rating", "armor rating");
+    }
+    if (tag == "ARMO" || tag == "BOOK")
+        c.NotNegative("data.enchantment", "enchantment points");
+    if (tag == "LIGH")
+        c.NotNegative("data.radius", "radius");
+    if (tag == "WEAP") {
+        // Arrows, bolts and thrown weapons are used up, not worn down.
+        const double type = c.Get("data.weapon_type").value_or(0);
+        if (type < 11 || type > 13)
+            c.Positive("data.health", "durability");
+        c.NotNegative("data.reach", "reach");
+        for (const char* attack : {"chop", "slash", "thrust"})
+            c.MinNotOverMax(std::string("data.") + attack + "_min", std::string("data.") + attack + "_max", attack);
+    }
+    if (tag == "ALCH")
+        CheckEffects(c);
 }
 
 }  // namespace
 
-void CheckValues(std::string_view tag, std::span<const Subrecord> subs, FindingSink& sink) {
-    Checker c(sink);
-    std::string_view d;
-    if (tag == "ALCH" && !(d = DataOf(subs, "ALDT", 8)).empty()) {
-        WeightAndValue(d, "ALDT", 0, 4, 4, c);
-        CheckEffects(subs, c);
-    } else if (tag == "APPA" && !(d = DataOf(subs, "AADT", 16)).empty()) {
-        c.Positive("AADT quality", F32(d, 4), "quality");
-        WeightAndValue(d, "AADT", 8, 12, 4, c);
-    } else if (tag == "ARMO" && !(d = DataOf(subs, "AODT", 24)).empty()) {
-        WeightAndValue(d, "AODT", 4, 8, 4, c);
-        c.Positive("AODT health", static_cast<double>(I32(d, 12)), "durability");
-        c.NotNegative("AODT enchantment", static_cast<double>(I32(d, 16)), "enchantment points");
-        c.NotNegative("AODT rating", static_cast<double>(I32(d, 20)), "armor rating");
-    } else if (tag == "BOOK" && !(d = DataOf(subs, "BKDT", 20)).empty()) {
-        WeightAndValue(d, "BKDT", 0, 4, 4, c);
-        c.NotNegative("BKDT enchantment", static_cast<double>(I32(d, 16)), "enchantment points");
-    } else if (tag == "CLOT" && !(d = DataOf(subs, "CTDT", 12)).empty()) {
-        WeightAndValue(d, "CTDT", 4, 8, 2, c);
-        c.NotNegative("CTDT enchantment", static_cast<double>(I16(d, 10)), "enchantment points");
-    } else if (tag == "INGR" && !(d = DataOf(subs, "IRDT", 8)).empty()) {
-        WeightAndValue(d, "IRDT", 0, 4, 4, c);
-    } else if (tag == "LIGH" && !(d = DataOf(subs, "LHDT", 24)).empty()) {
-        WeightAndValue(d, "LHDT", 0, 4, 4, c);
-        c.NotNegative("LHDT radius", static_cast<double>(I32(d, 12)), "radius");
-    } else if ((tag == "LOCK" || tag == "PROB" || tag == "REPA") &&
-               !(d = DataOf(subs, tag == "LOCK" ? "LKDT" : tag == "PROB" ? "PBDT" : "RIDT", 16)).empty()) {
-        const std::string sub = tag == "LOCK" ? "LKDT" : tag == "PROB" ? "PBDT" : "RIDT";
-        WeightAndValue(d, sub, 0, 4, 4, c);
-        // Repair items store uses before quality; the others quality first.
-        const bool repair = tag == "REPA";
-        c.Positive(sub + " quality", repair ? F32(d, 12) : F32(d, 8), "quality");
-        c.Positive(sub + " uses", static_cast<double>(I32(d, repair ? 8 : 12)), "uses");
-    } else if (tag == "MISC" && !(d = DataOf(subs, "MCDT", 8)).empty()) {
-        WeightAndValue(d, "MCDT", 0, 4, 4, c);
-    } else if (tag == "WEAP" && !(d = DataOf(subs, "WPDT", 32)).empty()) {
-        WeightAndValue(d, "WPDT", 0, 4, 4, c);
-        const int64_t type = I16(d, 8);
-        const bool ammunition = type >= 11 && type <= 13;  // arrows and bolts wear no durability; thrown weapons neither
-        if (!ammunition)
-            c.Positive("WPDT health", static_cast<double>(U16(d, 10)), "durability");
-        c.NotNegative("WPDT reach", F32(d, 16), "reach");
-        c.NotNegative("WPDT enchantment", static_cast<double>(U16(d, 20)), "enchantment points");
-        c.MinNotOverMax("WPDT chop", U8(d, 22), U8(d, 23), "chop");
-        c.MinNotOverMax("WPDT slash", U8(d, 24), U8(d, 25), "slash");
-        c.MinNotOverMax("WPDT thrust", U8(d, 26), U8(d, 27), "thrust");
-    } else if (tag == "CONT" && !(d = DataOf(subs, "CNDT", 4)).empty()) {
-        c.NotNegative("CNDT", F32(d, 0), "capacity");
+bool HasValueChecks(std::string_view tag) {
+    static const std::set<std::string_view> kChecked{"ALCH", "APPA", "ARMO", "BOOK", "CLOT", "INGR", "LIGH", "LOCK", "MISC",
+                                                     "PROB", "REPA", "WEAP", "CONT", "CREA", "NPC_", "LEVI", "LEVC", "SPEL",
+                                                     "ENCH", "SOUN", "REGN", "RACE", "CLAS", "FACT", "SKIL", "MGEF", "PGRD", "CELL",
+                                                     "BSGN", "BODY"};
+    return kChecked.contains(tag);
+}
+
+void CheckValues(const records::DecodedRecord& record, FindingSink& sink) {
+    Checker c(record, sink);
+    const std::string& tag = record.tag;
+    static const std::set<std::string_view> kItems{"ALCH", "APPA", "ARMO", "BOOK", "CLOT", "INGR",
+                                                   "LIGH", "LOCK", "MISC", "PROB", "REPA", "WEAP"};
+    if (kItems.contains(tag)) {
+        CheckItem(tag, c);
+    } else if (tag == "CONT") {
+        c.NotNegative("encumbrance", "capacity");
     } else if (tag == "CREA") {
-        if (!(d = DataOf(subs, "NPDT", 96)).empty()) {
-            c.Positive("NPDT level", static_cast<double>(I32(d, 4)), "level");
-            static constexpr std::pair<size_t, std::string_view> kStats[] = {
-                {40, "health"}, {44, "magicka"}, {48, "fatigue"}, {52, "soul"}, {56, "combat"}, {60, "magic"}, {64, "stealth"}};
-            for (size_t a = 0; a < 8; ++a)
-                c.NotNegative("NPDT attributes", static_cast<double>(I32(d, 8 + 4 * a)), "attribute " + std::to_string(a));
-            for (const auto& [at, what] : kStats)
-                c.NotNegative("NPDT " + std::string(what), static_cast<double>(I32(d, at)), what);
-            for (size_t a = 0; a < 3; ++a) {
-                const std::string field = "NPDT attack " + std::to_string(a + 1);
-                c.NotNegative(field, static_cast<double>(I32(d, 68 + 8 * a)), "attack minimum");
-                c.MinNotOverMax(field, I32(d, 68 + 8 * a), I32(d, 72 + 8 * a), "attack");
-            }
-            c.NotNegative("NPDT gold", static_cast<double>(I32(d, 92)), "gold");
+        c.Positive("data.level", "level");
+        for (const char* stat : {"strength", "intelligence", "willpower", "agility", "speed", "endurance", "personality", "luck",
+                                 "health", "magicka", "fatigue", "soul", "combat", "magic", "stealth", "gold"})
+            c.NotNegative(std::string("data.") + stat, stat);
+        for (const char* attack : {"attack1", "attack2", "attack3"}) {
+            const std::string min = std::string("data.") + attack + "[0]", max = std::string("data.") + attack + "[1]";
+            c.NotNegative(min, "attack minimum");
+            c.MinNotOverMax(min, max, "attack");
         }
-        if (!(d = DataOf(subs, "XSCL", 4)).empty() && F32(d, 0) == 0)
-            c.Error("XSCL", "the scale is 0");
-        if (!(d = DataOf(subs, "AIDT", 8)).empty())
-            CheckAiRatings(d, c);
+        if (const auto scale = c.Get("scale"); scale && *scale == 0)
+            c.Add(Severity::Error, "scale", "the scale is 0");
+        CheckAiRatings(c);
     } else if (tag == "NPC_") {
-        if (!(d = DataOf(subs, "NPDT", 12)).empty()) {
-            c.Positive("NPDT level", static_cast<double>(I16(d, 0)), "level");
-            c.NotNegative("NPDT gold", static_cast<double>(I32(d, d.size() >= 52 ? 48 : 8)), "gold");
-        }
-        if (!(d = DataOf(subs, "AIDT", 8)).empty())
-            CheckAiRatings(d, c);
+        c.Positive("data.level", "level");
+        c.NotNegative("data.gold", "gold");
+        CheckAiRatings(c);
     } else if (tag == "LEVI" || tag == "LEVC") {
-        if (!(d = DataOf(subs, "NNAM", 1)).empty())
-            c.AtMost100("NNAM", U8(d, 0), "chance none");
-        int entry = 0;
-        for (const Subrecord& s : subs)
-            if (s.tag == "INTV" && s.data.size() >= 2 && ++entry > 0 && U16(s.data, 0) == 0)
-                c.Error("INTV #" + std::to_string(entry), "entry " + std::to_string(entry) + " has level 0");
+        c.AtMost100("chance_none", "chance none");
+        const std::string_view list = tag == "LEVI" ? "items" : "creatures";
+        for (size_t i = 0; c.Has(At(list, i, "level")); ++i)
+            if (*c.Get(At(list, i, "level")) == 0)
+                c.Add(Severity::Error, At(list, i, "level"), "entry " + std::to_string(i + 1) + " has level 0");
     } else if (tag == "SPEL") {
-        if (!(d = DataOf(subs, "SPDT", 12)).empty())
-            c.NotNegative("SPDT cost", static_cast<double>(I32(d, 4)), "cost");
-        CheckEffects(subs, c);
+        c.Present("name", "the name");
+        c.NotNegative("data.cost", "cost");
+        CheckEffects(c);
     } else if (tag == "ENCH") {
-        if (!(d = DataOf(subs, "ENDT", 16)).empty()) {
-            const int64_t type = I32(d, 0), cost = I32(d, 4), charge = I32(d, 8);
-            if (type < 0 || type > 3)
-                c.Error("ENDT type", "type " + std::to_string(type) + " is none of 0 to 3");
-            c.NotNegative("ENDT cost", static_cast<double>(cost), "cost");
-            c.NotNegative("ENDT charge", static_cast<double>(charge), "charge");
-            if (cost > charge)
-                c.Error("ENDT cost", "cost " + std::to_string(cost) + " is over the charge " + std::to_string(charge));
-        }
-        CheckEffects(subs, c);
-    } else if (tag == "SOUN" && !(d = DataOf(subs, "DATA", 3)).empty()) {
-        if (U8(d, 1) > U8(d, 2))
-            c.Warning("DATA range", "minimum range " + std::to_string(U8(d, 1)) + " is over its maximum " + std::to_string(U8(d, 2)));
+        if (const auto type = c.Get("data.enchant_type"); type && (*type < 0 || *type > 3))
+            c.Add(Severity::Error, "data.enchant_type", "type " + Text(*type) + " is none of 0 to 3");
+        c.NotNegative("data.cost", "cost");
+        c.NotNegative("data.max_charge", "charge");
+        const auto cost = c.Get("data.cost"), charge = c.Get("data.max_charge");
+        if (cost && charge && *cost > *charge)
+            c.Add(Severity::Error, "data.cost", "cost " + Text(*cost) + " is over the charge " + Text(*charge));
+        CheckEffects(c);
+    } else if (tag == "SOUN") {
+        const auto min = c.Get("data.range[0]"), max = c.Get("data.range[1]");
+        if (min && max && *min > *max)
+            c.Add(Severity::Warning, "data.range[0]", "minimum range " + Text(*min) + " is over its maximum " + Text(*max));
     } else if (tag == "REGN") {
-        if (const Subrecord* weather = First(subs, "WEAT"); weather != nullptr && weather->data.size() >= 8) {
-            int64_t sum = 0;
-            for (size_t i = 0; i < weather->data.size(); ++i)
-                sum += U8(weather->data, i);
-            if (sum != 100)
-                c.Error("WEAT", "the weather chances add up to " + std::to_string(sum) + ", not 100");
-        }
-        for (const Subrecord& s : subs)
-            if (s.tag == "SNAM" && s.data.size() >= 33)
-                c.AtMost100("SNAM", U8(s.data, 32), "a sound's chance", Severity::Warning);
-    } else if (tag == "RACE" && !(d = DataOf(subs, "RADT", 140)).empty()) {
-        c.Positive("RADT height", F32(d, 120), "male height");
-        c.Positive("RADT height", F32(d, 124), "female height");
-        c.NotNegative("RADT weight", F32(d, 128), "male weight");
-        c.NotNegative("RADT weight", F32(d, 132), "female weight");
-    } else if (tag == "CLAS" && !(d = DataOf(subs, "CLDT", 60)).empty()) {
-        for (size_t a = 0; a < 2; ++a)
-            if (I32(d, 4 * a) < 0)
-                c.Error("CLDT attributes", "favored attribute " + std::to_string(a + 1) + " is not set");
-        Unrepeated(d, 0, 2, "CLDT attributes", "attribute", c);
-        Unrepeated(d, 12, 10, "CLDT skills", "skill", c);
-    } else if (tag == "FACT" && !(d = DataOf(subs, "FADT", 240)).empty()) {
-        Unrepeated(d, 0, 2, "FADT attributes", "attribute", c);
-        Unrepeated(d, 208, 7, "FADT skills", "skill", c);
-    } else if (tag == "SKIL" && !(d = DataOf(subs, "SKDT", 24)).empty()) {
+        c.Present("name", "the name");
+        double sum = 0;
+        bool any = false;
+        for (const char* weather : {"clear", "cloudy", "foggy", "overcast", "rain", "thunder", "ash", "blight", "snow", "blizzard"})
+            if (const auto chance = c.Get(weather)) {
+                sum += *chance;
+                any = true;
+            }
+        if (any && sum != 100)
+            c.Add(Severity::Error, "weather_chances", "the weather chances add up to " + Text(sum) + ", not 100");
+        for (size_t i = 0; c.Has(At("sounds", i, "chance")); ++i)
+            c.AtMost100(At("sounds", i, "chance"), "a sound's chance", Severity::Warning);
+    } else if (tag == "BSGN") {
+        c.Present("name", "the name");
+        c.Present("description", "the description", Severity::Warning);
+    } else if (tag == "BODY") {
+        c.Present("mesh", "the model");
+    } else if (tag == "RACE") {
+        // Bit 0 of the flags: playable, whose name the player sees.
+        const bool playable = (static_cast<int64_t>(c.Get("data.flags").value_or(0)) & 1) != 0;
+        c.Present("name", "the name", playable ? Severity::Error : Severity::Warning);
+        c.Present("description", "the description", Severity::Warning);
+        c.Positive("data.height[0]", "male height");
+        c.Positive("data.height[1]", "female height");
+        c.NotNegative("data.weight[0]", "male weight");
+        c.NotNegative("data.weight[1]", "female weight");
+    } else if (tag == "CLAS") {
+        c.Present("name", "the name");
+        for (const char* attribute : {"data.attribute1", "data.attribute2"})
+            if (const auto v = c.Get(attribute); v && *v < 0)
+                c.Add(Severity::Error, attribute, "a favored attribute is not set");
+        c.Unrepeated({"data.attribute1", "data.attribute2"}, "attribute");
+        std::vector<std::string> skills;
+        for (int i = 1; i <= 5; ++i)
+            for (const char* kind : {"data.minor", "data.major"})
+                skills.push_back(kind + std::to_string(i));
+        c.Unrepeated(skills, "skill");
+    } else if (tag == "FACT") {
+        c.Present("name", "the name");
+        c.Unrepeated({"data.favored_attributes[0]", "data.favored_attributes[1]"}, "attribute");
+        std::vector<std::string> skills;
+        for (size_t i = 0; c.Has(At("data.favored_skills", i, "")); ++i)
+            skills.push_back(At("data.favored_skills", i, ""));
+        c.Unrepeated(skills, "skill");
+    } else if (tag == "SKIL") {
+        c.Present("description", "the description", Severity::Warning);
         for (size_t i = 0; i < 4; ++i)
-            c.NotNegative("SKDT use " + std::to_string(i + 1), F32(d, 8 + 4 * i), "use value " + std::to_string(i + 1));
-    } else if (tag == "MGEF" && !(d = DataOf(subs, "MEDT", 36)).empty()) {
-        c.NotNegative("MEDT cost", F32(d, 4), "base cost");
-        c.Positive("MEDT speed", F32(d, 24), "speed");
+            c.NotNegative(At("data.actions", i, ""), "use value " + std::to_string(i + 1));
+    } else if (tag == "MGEF") {
+        c.Present("description", "the description", Severity::Warning);
+        c.NotNegative("data.base_cost", "base cost");
+        c.Positive("data.speed", "speed");
     } else if (tag == "PGRD") {
-        CheckPathGrid(subs, c);
+        CheckPathGrid(c);
     } else if (tag == "CELL") {
-        CheckCellReferences(subs, c);
+        CheckCellReferences(record, c);
     }
 }
 

@@ -95,6 +95,40 @@ TEST(SetupConflictsIds, ResponsesAndCellReferencesAreNamedInFull) {
     EXPECT_NE(table.out.find("Greeting 1: Hi."), std::string::npos) << table.out;
 }
 
+// --fields: each shared record's fields with every plugin's value, by name.
+TEST(SetupConflictsFields, EachFieldComesWithEveryPluginsValueAndWhoChangesIt) {
+    TempFolder root;
+    const auto weapon = [](char chopMin, const Subrecords& extra) {
+        std::string wpdt = Le32(0x40400000) + Le32(25) + std::string("\x07\x00\x2c\x01", 4) + Le32(0x3fc00000) +
+                           Le32(0x3f800000) + std::string(2, '\0') + std::string{chopMin, 8, 1, 2, 3, 5} + Le32(0);
+        Subrecords subs{{"NAME", Z("axe")}};
+        subs.insert(subs.end(), extra.begin(), extra.end());
+        subs.push_back({"WPDT", wpdt});
+        return Record("WEAP", subs);
+    };
+    WriteDatedPlugin(root / "Base.esm", {weapon(4, {})}, {}, 0);
+    WriteDatedPlugin(root / "One.esp", {weapon(9, {{"FNAM", Z("Caf\xe9 axe")}})}, {"Base.esm"}, 1);
+    const CliRun json = RunCli({"conflicts", root.path().string(), "--json", "--fields"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 1u) << json.out;
+    for (const std::string& field :
+         {R"({"path":"id","values":{"Base.esm":"axe","One.esp":"axe"},"differs":[]})",
+          R"({"path":"name","values":{"One.esp":"Café axe"},"differs":["One.esp"]})",
+          R"x({"path":"data.weapon_type","values":{"Base.esm":"Axe one hand (7)","One.esp":"Axe one hand (7)"},"differs":[]})x",
+          R"({"path":"data.speed","values":{"Base.esm":1.5,"One.esp":1.5},"differs":[]})",
+          R"({"path":"data.chop_min","values":{"Base.esm":4,"One.esp":9},"differs":["One.esp"]})"})
+        EXPECT_NE(lines[0].find(field), std::string::npos) << field << "\n" << lines[0];
+    // Without --fields the objects stay as they were.
+    const CliRun plain = RunCli({"conflicts", root.path().string(), "--json"});
+    EXPECT_EQ(plain.out.find("\"fields\""), std::string::npos);
+
+    const CliRun table = RunCli({"conflicts", root.path().string(), "--fields"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("\n    Name: Base.esm -, One.esp Café axe\n    Data / Chop min: Base.esm 4, One.esp 9\n"),
+              std::string::npos) << table.out;
+}
+
 TEST_F(SetupCommandsTest, ConflictsListsEachSharedRecordWithItsKindAndDifferingSubrecords) {
     const CliRun run = RunCli({"conflicts", Cfg(), "--json"});
     EXPECT_EQ(run.status, 0) << run.err;

@@ -138,6 +138,24 @@ TEST_F(ShowDiffTest, DiffListsRemovedAddedAndChangedRecordsByFieldAndReferencesB
     EXPECT_NE(text.out.find("changed WEAP \"iron axe\"\n  data.chop_max: 8 -> 12\n"), std::string::npos) << text.out;
 }
 
+TEST_F(ShowDiffTest, DiffNamesAResponsesTopic) {
+    const auto plugin = [](const std::string& text) {
+        return HeaderRecord("", "") + Record("DIAL", {{"NAME", Z("Background")}, {"DATA", "\0"s}}) +
+               Record("INFO", {{"INAM", Z("1234")}, {"NAME", text}});
+    };
+    WriteFile(a_, plugin("Old words."));
+    WriteFile(b_, plugin("New words."));
+    const CliRun run = RunCli({"diff", a_, b_, "--json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, R"({"tag":"INFO","id":"1234","topic":"Background","change":"changed","fields":[{"path":"text","a":"Old words.","b":"New words."}]})"
+                       "\n");
+    EXPECT_EQ(RunCli({"diff", a_, b_}).out, "changed INFO \"1234\" in topic \"Background\"\n  text: Old words. -> New words.\n");
+    // A line break inside a value keeps the table one line a field.
+    WriteFile(b_, plugin("New\r\nwords."));
+    EXPECT_EQ(RunCli({"diff", a_, b_}).out, "changed INFO \"1234\" in topic \"Background\"\n  text: Old words. -> New??words.\n");
+    EXPECT_NE(RunCli({"show", b_, "2"}).out.find("Text: New??words.\n"), std::string::npos);
+}
+
 TEST_F(ShowDiffTest, DiffOfEqualPluginsSaysNothingAndTroubleIsStatusTwo) {
     const CliRun same = RunCli({"diff", a_, a_});
     EXPECT_EQ(same.status, 0) << same.err;

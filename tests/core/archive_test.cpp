@@ -50,6 +50,9 @@ TEST(BsaArchive, HashesNamesAsTheGamesArchivesDo) {
 }
 
 TEST(BsaArchive, ListsAsOpenmwsToolDoes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "OpenMW's bsatool is a program of the build machine, not of this system";
+#endif
     if (!fs::exists("/usr/games/bsatool"))
         GTEST_SKIP() << "OpenMW's bsatool is not installed";
     TempFolder folder;

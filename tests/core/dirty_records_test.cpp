@@ -3,6 +3,7 @@
 // responses, and one reason per record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "cleaning/dirty_records.h"
@@ -328,6 +329,38 @@ TEST(DirtyRecordsTest, LandscapeTexturesStayWhileAKeptLandscapeUsesTheirIndex) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Dirt({master}, c.plugin), c.dirt) << c.what;
+}
+
+}  // namespace
+}  // namespace qm::cleaning
+
+namespace qm::cleaning {
+namespace {
+
+using namespace qm::test;
+
+// Among many records (enough to be grouped by hash in buckets), a record
+// held twice stays when one copy changes it, and goes when both repeat the
+// master; every other record repeating the master goes.
+TEST(DirtyRecordsCopies, ACopyGoesOnlyWithEveryOtherCopyOfItAmongManyRecords) {
+    constexpr int kMany = 70000;
+    std::vector<std::string> master, plugin;
+    for (int i = 0; i < kMany; ++i)
+        master.push_back(Record("MISC", {{"NAME", Z("item" + std::to_string(i))}, {"FNAM", Z("Item")}}));
+    plugin = master;
+    plugin.push_back(Record("MISC", {{"NAME", Z("item7")}, {"FNAM", Z("Changed")}}));  // 7 changed, then as the master's
+    plugin.push_back(master[7]);
+    plugin.push_back(master[9]);  // 9 as the master's twice
+    const std::vector<Expected> dirt = Dirt({master}, plugin);
+    std::vector<int64_t> sequences;
+    for (const Expected& e : dirt)
+        sequences.push_back(e.sequence);
+    EXPECT_EQ(dirt.size(), size_t{kMany});  // all but item7 at 8, and item9 again at the end
+    EXPECT_FALSE(std::binary_search(sequences.begin(), sequences.end(), int64_t{8}));
+    EXPECT_FALSE(std::binary_search(sequences.begin(), sequences.end(), int64_t{kMany + 1}));
+    EXPECT_FALSE(std::binary_search(sequences.begin(), sequences.end(), int64_t{kMany + 2}));
+    EXPECT_TRUE(std::binary_search(sequences.begin(), sequences.end(), int64_t{10}));
+    EXPECT_TRUE(std::binary_search(sequences.begin(), sequences.end(), int64_t{kMany + 3}));
 }
 
 }  // namespace

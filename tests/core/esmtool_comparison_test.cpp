@@ -43,7 +43,7 @@ std::optional<std::string> RunEsmtool(const std::filesystem::path& plugin) {
 }
 #endif
 
-std::vector<Dumped> ParseDump(const std::string& text) {
+[[maybe_unused]] std::vector<Dumped> ParseDump(const std::string& text) {
     std::vector<Dumped> records;
     size_t p = 0;
     while (p < text.size()) {
@@ -189,6 +189,45 @@ const Compared kCompared[] = {
     {"INGR", "Weight", Form::Number, "data.weight"},
     {"INGR", "Value", Form::Number, "data.value"},
     {"INGR", "Effect", Form::InParentheses, "data.effects"},
+    {"SPEL", "Name", Form::Text, "name"},
+    {"SPEL", "Type", Form::InParentheses, "data.spell_type"},
+    {"SPEL", "Flags", Form::InParentheses, "data.flags"},
+    {"SPEL", "Cost", Form::Number, "data.cost"},
+    {"SPEL", "Effect[0]", Form::InParentheses, "effects[0].magic_effect"},
+    {"ENCH", "Type", Form::InParentheses, "data.enchant_type"},
+    {"ENCH", "Cost", Form::Number, "data.cost"},
+    {"ENCH", "Charge", Form::Number, "data.max_charge"},
+    {"ENCH", "Flags", Form::InParentheses, "data.flags"},
+    {"ENCH", "Effect[0]", Form::InParentheses, "effects[0].magic_effect"},
+    {"SCPT", "Name", Form::Text, "id"},
+    {"SCPT", "Num Shorts", Form::Number, "header.num_shorts"},
+    {"SCPT", "Num Longs", Form::Number, "header.num_longs"},
+    {"SCPT", "Num Floats", Form::Number, "header.num_floats"},
+    {"SCPT", "Script Data Size", Form::Number, "header.bytecode_length"},
+    {"SCPT", "Table Size", Form::Number, "header.variables_length"},
+    {"REGN", "Name", Form::Text, "name"},
+    {"REGN", "Sleep List", Form::Text, "sleep_creature"},
+    {"BSGN", "Name", Form::Text, "name"},
+    {"BSGN", "Texture", Form::Text, "texture"},
+    {"BSGN", "Description", Form::Text, "description"},
+    {"DIAL", "Type", Form::InParentheses, "dialogue_type"},
+    {"INFO", "Id", Form::Text, "id"},
+    {"INFO", "Next ID", Form::Text, "next_id"},
+    {"INFO", "Text", Form::Text, "text"},
+    {"CELL", "Name", Form::Text, "name"},
+    {"CELL", "Region", Form::Text, "region"},
+    {"CELL", "Flags", Form::InParentheses, "data.flags"},
+    {"PGRD", "Cell", Form::Text, "cell"},
+    {"PGRD", "Unknown S1", Form::Number, "data.granularity"},
+    {"PGRD", "Point Count", Form::Number, "data.point_count"},
+    {"SNDG", "Creature", Form::Text, "creature"},
+    {"SNDG", "Sound", Form::Text, "sound"},
+    {"SNDG", "Type", Form::InParentheses, "sound_gen_type"},
+    {"SSCR", "Start Script", Form::Text, "script"},
+    {"STAT", "Model", Form::Text, "mesh"},
+    {"ACTI", "Name", Form::Text, "name"},
+    {"ACTI", "Model", Form::Text, "mesh"},
+    {"LAND", "Flags", Form::InParentheses, "landscape_flags"},
     {"DOOR", "OpenSound", Form::Text, "open_sound"},
     {"DOOR", "CloseSound", Form::Text, "close_sound"},
 };
@@ -220,7 +259,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // Compares one record; returns how many values were compared.
-int CompareRecord(const records::DecodedRecord& record, const Dumped& dumped, const std::string& where) {
+[[maybe_unused]] int CompareRecord(const records::DecodedRecord& record, const Dumped& dumped, const std::string& where) {
     std::map<std::string, const records::FieldEntry*> byPath;
     const std::vector<records::FieldEntry> entries = records::ListFields(record);
     for (const records::FieldEntry& entry : entries)
@@ -243,9 +282,13 @@ int CompareRecord(const records::DecodedRecord& record, const Dumped& dumped, co
         const records::FieldEntry& entry = *found->second;
         ++compared;
         switch (c.form) {
-            case Form::Text:
-                EXPECT_EQ(DecodeToUtf8(entry.value->bytes, TextEncoding::Windows1252), text) << c.path;
+            case Form::Text: {
+                // esmtool's line holds a text up to its first line break.
+                std::string ours = DecodeToUtf8(entry.value->bytes, TextEncoding::Windows1252);
+                ours = Trimmed(ours.substr(0, ours.find_first_of("\r\n")));
+                EXPECT_EQ(ours, Trimmed(text.substr(0, text.find_first_of("\r\n")))) << c.path;
                 break;
+            }
             case Form::Number:
                 EXPECT_TRUE(SameNumber(NumberOf(entry), text)) << c.path << " is " << NumberOf(entry);
                 break;

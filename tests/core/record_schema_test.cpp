@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 
 #include "bench/plugin_generator.h"
+#include "cleaning/cell_references.h"
 #include <cstring>
 #include "document/field_text.h"
 #include "records/decoded_record.h"
@@ -264,6 +266,10 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     // The NAM0 after the table's DATA is the cell's; the one before the
     // rug's DELE is the rug's.
     EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
+    size_t cleaningReferences = 0;
+    for (const cleaning::CellPart& part : cleaning::SplitCell(data))
+        cleaningReferences += part.kind == cleaning::CellPartKind::Reference;
+    EXPECT_EQ(cleaningReferences, references.size());  // the cleaning code splits it alike
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
@@ -272,6 +278,45 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
     EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: yes");
     EXPECT_EQ(shown.at("references[0:7].temporary_count"), "Temporary count: 3");
+}
+
+// Any bytes under any type's tag: the subrecords the type knows with sizes
+// that fit and that do not, unknown ones, a cut end. Every record decodes,
+// encodes back and lists its fields inside its bytes.
+TEST(RecordSchema, AnyBytesDecodeAndEncodeBack) {
+    std::mt19937 random(20270104);
+    for (const records::RecordSchema* schema : records::AllSchemas()) {
+        std::vector<const records::SubrecordSpec*> known;
+        for (const records::PartSpec& part : schema->parts)
+            for (const auto& subs : {part.leads, part.followers})
+                for (const records::SubrecordSpec& sub : subs)
+                    known.push_back(&sub);
+        for (int round = 0; round < 200; ++round) {
+            std::string data;
+            const int count = static_cast<int>(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                const records::SubrecordSpec& sub = *known[random() % known.size()];
+                const std::string tag = random() % 8 == 0 ? "QQQQ" : std::string(sub.tag);
+                size_t size = sub.size != 0 && random() % 2 ? sub.size : random() % 64;
+                if (random() % 3 == 0)
+                    size = sub.size + random() % 5;
+                std::string bytes;
+                for (size_t b = 0; b < size; ++b)
+                    bytes.push_back(static_cast<char>(random() % 4 == 0 ? 0 : random()));
+                data += Subrecord(tag, bytes);
+            }
+            if (random() % 4 == 0 && !data.empty())
+                data.resize(data.size() - 1 - random() % std::min<size_t>(data.size(), 6));
+            const DecodedRecord record = records::DecodeRecord(schema->tag, random(), data);
+            ASSERT_EQ(records::EncodeRecordData(record), data) << schema->tag << " round " << round;
+            for (const FieldEntry& entry : records::ListFields(record)) {
+                if (entry.subrecord >= 0) {
+                    ASSERT_LE(entry.offset + entry.size, data.size()) << schema->tag << " " << entry.path;
+                }
+                FieldValueText(entry, TextEncoding::Windows1251);
+            }
+        }
+    }
 }
 
 struct Record {
@@ -314,6 +359,36 @@ std::map<std::string, int> RoundTrip(const std::vector<Record>& records, const s
             EXPECT_LE(entry.offset + entry.size, r.data.size() + 16) << file << " " << entry.path;
     }
     return raw;
+}
+
+// The cleaning code splits a cell into its references by the same rule:
+// both must find the same references, byte for byte.
+TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
+    const std::filesystem::path dir = test::CorpusFolder();
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no corpus at " << dir;
+    size_t cells = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        if (!item.is_regular_file() || item.path().extension() == ".md")
+            continue;
+        for (const Record& r : ReadRecords(item.path())) {
+            if (r.tag != "CELL")
+                continue;
+            ++cells;
+            const DecodedRecord record = records::DecodeRecord(r.tag, r.flags, r.data);
+            std::vector<std::pair<size_t, size_t>> ours, cleaning;
+            for (const records::DecodedPart& part : record.parts)
+                if (part.spec == record.schema->references) {
+                    const records::DecodedSubrecord& last = record.subrecords[part.first + part.count - 1];
+                    ours.push_back({record.subrecords[part.first].offset, last.DataOffset() + last.size});
+                }
+            for (const cleaning::CellPart& part : cleaning::SplitCell(r.data))
+                if (part.kind == cleaning::CellPartKind::Reference)
+                    cleaning.push_back({part.begin, part.end});
+            EXPECT_EQ(ours, cleaning) << item.path().filename();
+        }
+    }
+    EXPECT_GT(cells, 0u);
 }
 
 TEST(RecordSchema, CorpusDecodesAndEncodesBackByteForByte) {

@@ -51,7 +51,7 @@ std::vector<std::string> MasterRecords() {
     std::vector<std::string> records;
     for (const char* name : {"Day", "DaysPassed", "GameHour", "Month", "PCRace"})
         records.push_back(Global(name));
-    records.push_back(Record("RACE", {{"NAME", Z("Nord")}, {"FNAM", Z("Nord")}}));
+    records.push_back(Record("RACE", {{"NAME", Z("Nord")}, {"FNAM", Z("Nord")}, {"DESC", Z("Northern folk")}}));
     records.push_back(Record("MISC", {{"NAME", Z("ring")}, {"MODL", Z("m\\ring.nif")}, {"ITEX", Z("m\\ring.tga")},
                                       {"MCDT", F32(0.1f) + Le32(5) + Le32(0)}}));
     records.push_back(Weapon("iron sword", "w\\sword.nif"));
@@ -69,6 +69,7 @@ std::ostream& operator<<(std::ostream& out, const Expected& e) {
 
 struct Checked {
     std::vector<Expected> findings;
+    std::vector<std::string> warnings;  // the IDs of the findings that are warnings, in order
     std::vector<std::string> skipped;
 };
 
@@ -77,8 +78,11 @@ Checked Verify(const fs::path& setupPath, VerifyOptions options = {}) {
     const setup::RecordIndex index = setup::RecordIndex::Build(order);
     const VerifyReport report = VerifySetup(order, index, BuildAssetTable(order), options);
     Checked checked;
-    for (const Finding& f : report.findings)
+    for (const Finding& f : report.findings) {
         checked.findings.push_back({order.plugins[f.plugin].name, std::string(CheckKindName(f.check)), f.tag, f.id, f.field, f.message});
+        if (f.severity == Severity::Warning)
+            checked.warnings.push_back(f.id);
+    }
     checked.skipped = report.skipped;
     return checked;
 }
@@ -113,12 +117,12 @@ TEST_F(VerifySetupTest, NamesIdsToNothingToTheWrongTypeAndToDeletedRecords) {
          Record("CELL", {{"NAME", Z("Vault")}, {"DATA", CellData(1, 0, 0)}, {"FRMR", Le32(1)}, {"NAME", Z("iron sword")},
                          {"FRMR", Le32(2)}, {"NAME", Z("ghost")}, {"KNAM", Z("iron sword")}})});
     const std::vector<Expected> expected{
-        {"Mod.esp", "reference", "NPC_", "guard", "CNAM Class", "names \"NoClass\", which is no Class of the setup"},
-        {"Mod.esp", "reference", "NPC_", "guard", "ANAM Faction", "names \"iron sword\", a Weapon, not a Faction"},
-        {"Mod.esp", "reference", "NPC_", "guard", "NPCO Inventory item", "names \"ring\", a Misc Item that is deleted"},
-        {"Mod.esp", "reference", "LEVI", "loot", "INAM Entry", "names \"nord\", a Race, not an item"},
-        {"Mod.esp", "reference", "CELL", "Vault", "NAME Object", "names \"ghost\", which is no object of the setup"},
-        {"Mod.esp", "reference", "CELL", "Vault", "KNAM Key", "names \"iron sword\", a Weapon, not a Misc Item"},
+        {"Mod.esp", "reference", "NPC_", "guard", "class", "names \"NoClass\", which is no Class of the setup"},
+        {"Mod.esp", "reference", "NPC_", "guard", "faction", "names \"iron sword\", a Weapon, not a Faction"},
+        {"Mod.esp", "reference", "NPC_", "guard", "inventory[0].id", "names \"ring\", a Misc Item that is deleted"},
+        {"Mod.esp", "reference", "LEVI", "loot", "items[0].id", "names \"nord\", a Race, not an item"},
+        {"Mod.esp", "reference", "CELL", "Vault", "references[0:2].id", "names \"ghost\", which is no object of the setup"},
+        {"Mod.esp", "reference", "CELL", "Vault", "references[0:2].key", "names \"iron sword\", a Weapon, not a Misc Item"},
     };
     EXPECT_EQ(Verify(game.path()).findings, expected);
 }
@@ -132,9 +136,9 @@ TEST_F(VerifySetupTest, FindsAssetsInFoldersAndArchivesAsTheGameDoes) {
          Record("MISC", {{"NAME", Z("no icon")}, {"ITEX", Z("m\\ring.png")}, {"MCDT", F32(0) + Le32(0) + Le32(0)}}),
          Record("SOUN", {{"NAME", Z("bang")}, {"FNAM", Z("fx\\bang.wav")}, {"DATA", Bytes({100, 1, 2})}})});
     const std::vector<Expected> expected{
-        {"Mod.esp", "asset", "WEAP", "nowhere", "MODL Model", "\"meshes\\mod\\gone.nif\" is in no data folder and no archive of the setup"},
-        {"Mod.esp", "asset", "MISC", "no icon", "ITEX Icon", "\"icons\\m\\ring.png\" is in no data folder and no archive of the setup"},
-        {"Mod.esp", "asset", "SOUN", "bang", "FNAM Sound file", "\"sound\\fx\\bang.wav\" is in no data folder and no archive of the setup"},
+        {"Mod.esp", "asset", "WEAP", "nowhere", "mesh", "\"meshes\\mod\\gone.nif\" is in no data folder and no archive of the setup"},
+        {"Mod.esp", "asset", "MISC", "no icon", "icon", "\"icons\\m\\ring.png\" is in no data folder and no archive of the setup"},
+        {"Mod.esp", "asset", "SOUN", "bang", "sound_path", "\"sound\\fx\\bang.wav\" is in no data folder and no archive of the setup"},
     };
     EXPECT_EQ(Verify(game.path()).findings, expected);
 }
@@ -154,20 +158,51 @@ TEST_F(VerifySetupTest, NamesValuesTheGameCannotUse) {
          Record("INFO", {{"INAM", Z("1")}, {"DATA", Le32(0) + Le32(10) + Le32(0)}, {"QSTN", Bytes({1})}}),
          Record("INFO", {{"INAM", Z("2")}, {"DATA", Le32(0) + Le32(10) + Le32(0)}, {"QSTN", Bytes({1})}}),
          // Deleted records are not checked.
-         Record("WEAP", {{"NAME", Z("gone")}, {"DELE", Le32(0)}, {"WPDT", WeaponData(9, 1, -5)}})});
+         Record("WEAP", {{"NAME", Z("gone")}, {"DELE", Le32(0)}, {"WPDT", WeaponData(9, 1, -5)}}),
+         Record("CLAS", {{"NAME", Z("nameless")}}),
+         Record("SPEL", {{"NAME", Z("blank")}, {"FNAM", Z("Blank")}, {"SPDT", Le32(0) + Le32(5) + Le32(0)}})});
     const std::vector<Expected> expected{
-        {"Mod.esp", "value", "WEAP", "blunt", "WPDT chop", "chop minimum 10 is over its maximum 5"},
-        {"Mod.esp", "value", "LEVI", "loot", "NNAM", "chance none is 150, over 100"},
-        {"Mod.esp", "value", "LEVI", "loot", "INTV #1", "entry 1 has level 0"},
-        {"Mod.esp", "value", "MISC", "heavy", "MCDT weight", "weight is negative (-2)"},
-        {"Mod.esp", "value", "MISC", "heavy", "MCDT value", "value is negative (-3)"},
-        {"Mod.esp", "value", "CELL", "Vault", "FRMR", "reference number 7 is used twice in the cell"},
-        {"Mod.esp", "value", "CELL", "Vault", "NAM9", "the count of reference 7 is 0, below 1"},
-        {"Mod.esp", "value", "PGRD", "Vault", "PGRC", "point 1 has an edge to point 5, which the grid lacks"},
-        {"Mod.esp", "value", "PGRD", "Vault", "PGRC", "point 0 has an edge to point 1 without the edge back"},
-        {"Mod.esp", "value", "INFO", "2", "QSTN", "the journal \"MyQuest\" has a second entry that names the quest"},
-        {"Mod.esp", "value", "INFO", "2", "DATA index", "quest index 10 of the journal \"MyQuest\" is used twice"},
+        {"Mod.esp", "value", "WEAP", "blunt", "data.chop_min", "chop minimum 10 is over its maximum 5"},
+        {"Mod.esp", "value", "LEVI", "loot", "chance_none", "chance none is 150, over 100"},
+        {"Mod.esp", "value", "LEVI", "loot", "items[0].level", "entry 1 has level 0"},
+        {"Mod.esp", "value", "MISC", "heavy", "data.weight", "weight is negative (-2)"},
+        {"Mod.esp", "value", "MISC", "heavy", "data.value", "value is negative (-3)"},
+        {"Mod.esp", "value", "CELL", "Vault", "references[0:7].frmr", "reference number 7 is used twice in the cell"},
+        {"Mod.esp", "value", "CELL", "Vault", "references[0:7].object_count", "the count of reference 7 is 0, below 1"},
+        {"Mod.esp", "value", "PGRD", "Vault", "connections[1]", "point 1 has an edge to point 5, which the grid lacks"},
+        {"Mod.esp", "value", "PGRD", "Vault", "connections", "point 0 has an edge to point 1 without the edge back"},
+        {"Mod.esp", "value", "INFO", "2", "quest_state", "the journal \"MyQuest\" has a second entry that names the quest"},
+        {"Mod.esp", "value", "INFO", "2", "data.disposition", "quest index 10 of the journal \"MyQuest\" is used twice"},
+        {"Mod.esp", "value", "CLAS", "nameless", "name", "the name is missing"},
+        {"Mod.esp", "value", "SPEL", "blank", "effects", "it has no effects"},
     };
+    const Checked checked = Verify(game.path());
+    EXPECT_EQ(checked.findings, expected);
+    EXPECT_EQ(checked.warnings, std::vector<std::string>{"blank"});
+}
+
+// A grid of many points (its values looked up by name in sorted order): a
+// chain of 40 points, each linked both ways to its neighbours, the last
+// also to a point 99 it lacks.
+TEST_F(VerifySetupTest, ChecksPathGridsOfManyPoints) {
+    constexpr int kPoints = 40;
+    std::string points, edges;
+    for (int p = 0; p < kPoints; ++p) {
+        std::vector<uint32_t> to;
+        if (p > 0)
+            to.push_back(static_cast<uint32_t>(p - 1));
+        if (p + 1 < kPoints)
+            to.push_back(static_cast<uint32_t>(p + 1));
+        if (p + 1 == kPoints)
+            to.push_back(99);
+        points += Le32(static_cast<uint32_t>(p * 100)) + Le32(0) + Le32(0) + Bytes({0, static_cast<int>(to.size()), 0, 0});
+        for (const uint32_t t : to)
+            edges += Le32(t);
+    }
+    Mod({Record("PGRD", {{"DATA", Int32Pair(0, 0) + Le16(0) + Le16(kPoints)}, {"NAME", Z("Long Hall")}, {"PGRP", points},
+                         {"PGRC", edges}})});
+    const std::vector<Expected> expected{
+        {"Mod.esp", "value", "PGRD", "Long Hall", "connections[78]", "point 39 has an edge to point 99, which the grid lacks"}};
     EXPECT_EQ(Verify(game.path()).findings, expected);
 }
 
@@ -222,14 +257,17 @@ TEST_F(VerifySetupTest, NamesTheGlobalsTheGameNeeds) {
 // Plugins written by others, checked in place as one setup with the game
 // master built here: every finding names its record, field and fault.
 TEST(VerifyCorpus, ChecksRealPluginsAndNamesEachFinding) {
-    const fs::path corpus = CorpusFolder();
-    if (corpus.empty() || !fs::is_directory(corpus))
+    if (CorpusFolder().empty() || !fs::is_directory(CorpusFolder()))
         GTEST_SKIP() << "no corpus";
+    const fs::path corpus = fs::absolute(CorpusFolder());  // the configuration takes it from elsewhere
     TempFolder game;
     WriteDatedPlugin(game / "Morrowind.esm", MasterRecords(), {}, 0);
     WriteFile(game / "Morrowind.bsa", setup::BsaArchiveBytes({{"meshes\\m\\ring.nif", "n"}, {"icons\\m\\ring.dds", "d"},
                                                               {"meshes\\w\\sword.nif", "n"}}));
-    std::string cfg = "data=\"" + game.path().string() + "\"\ndata=\"" + corpus.string() + "\"\ncontent=Morrowind.esm\n";
+    // Whole paths, drive included where the system has drives: a data folder
+    // the setup names relative to nothing is looked for beside the cfg.
+    std::string cfg = "data=\"" + fs::absolute(game.path()).string() + "\"\ndata=\"" + fs::absolute(corpus).string() +
+                      "\"\ncontent=Morrowind.esm\n";
     cfg += "fallback-archive=Morrowind.bsa\n";
     for (const auto& entry : fs::directory_iterator(corpus))
         if (entry.is_regular_file() && setup::IsPluginName(entry.path().filename().string()))

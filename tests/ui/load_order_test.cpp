@@ -273,17 +273,24 @@ void LoadOrderTest::comparesTheSelectedRecordPluginByPlugin() {
     QCOMPARE(window->Comparison->horizontalHeaderItem(0)->text(), QString("Base.esm"));
     QCOMPARE(window->Comparison->horizontalHeaderItem(2)->text(), QString("Two.esp  (wins)"));
     QVERIFY(window->Comparison->horizontalHeaderItem(2)->font().bold());
-    // Cells that differ from the previous plugin's are marked (*).
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"guard", "guard", "guard"}));
-    QCOMPARE(ComparisonRow(*window, "FNAM"), QStringList({"Guard", "Captain*", "Sergeant*"}));
-    QCOMPARE(ComparisonRow(*window, "(flags)"), QStringList({"0x00000000", "0x00000000", "0x00000000"}));
-    const int fnam = 2;
-    QCOMPARE(window->Comparison->verticalHeaderItem(fnam)->text(), QString("FNAM"));
-    QVERIFY(window->Comparison->item(fnam, 1)->background().color() != window->Comparison->item(1, 1)->background().color());
+    // One row per field, by name; cells that differ from the previous plugin's are marked (*).
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"guard", "guard", "guard"}));
+    QCOMPARE(ComparisonRow(*window, "Name"), QStringList({"Guard", "Captain*", "Sergeant*"}));
+    QCOMPARE(ComparisonRow(*window, "Record flags"), QStringList({"none (0x0)", "none (0x0)", "none (0x0)"}));
+    const int name = 2;
+    QCOMPARE(window->Comparison->verticalHeaderItem(name)->text(), QString("Name"));
+    QCOMPARE(window->Comparison->verticalHeaderItem(name)->toolTip(), QString("name"));  // the field's path
+    QVERIFY(window->Comparison->item(name, 1)->background().color() != window->Comparison->item(1, 1)->background().color());
+    // Unchanged fields fold away, and come back.
+    window->HideUnchanged->setChecked(true);
+    QVERIFY(window->Comparison->isRowHidden(1));
+    QVERIFY(!window->Comparison->isRowHidden(name));
+    window->HideUnchanged->setChecked(false);
+    QVERIFY(!window->Comparison->isRowHidden(1));
 
-    // Four bytes read as the data pane reads them.
+    // A float with the shortest digits that read back the same.
     SelectConflict(*window, ConflictRowOf(*window, "fWeight"));
-    QCOMPARE(ComparisonRow(*window, "FLTV"), QStringList({"1065353216 (float 1)", "1073741824 (float 2)*"}));
+    QCOMPARE(ComparisonRow(*window, "Value"), QStringList({"Float: 1", "Float: 2*"}));
 
     // No row chosen: nothing compared.
     window->ConflictFilter->setText("no such record");
@@ -317,9 +324,14 @@ void LoadOrderTest::namesResponsesByTopicAndComparesCellsReferenceByReference() 
     window->ConflictFilter->clear();
 
     SelectConflict(*window, ConflictRowOf(*window, "Vault"));
-    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #1"), QStringList({"chair", "(as before)"}));
-    QCOMPARE(ComparisonRow(*window, "Ref Base.esm #2"), QStringList({"table", "table (changed)*"}));
-    QCOMPARE(ComparisonRow(*window, "Ref One.esp #1"), QStringList({"(none)", "lamp (added)*"}));
+    QCOMPARE(ComparisonRow(*window, "Reference Base.esm:1"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "Reference Base.esm:2"), QStringList({"table", "table (changed)*"}));
+    QCOMPARE(ComparisonRow(*window, "Reference One.esp:1"), QStringList({"(none)", "lamp (added)*"}));
+    // The reference's fields under it; the master's, unchanged in One.esp for all its own FRMR byte.
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:1] / ID"), QStringList({"chair", "(as before)"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / ID"), QStringList({"table", "table"}));
+    QCOMPARE(ComparisonRow(*window, "References [Base.esm:2] / Translation").value(1).endsWith("*"), true);
+    QCOMPARE(ComparisonRow(*window, "Data / Grid"), QStringList({"(0, 0)", "(0, 0)"}));  // a grid as one value
 }
 
 void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
@@ -336,13 +348,13 @@ void LoadOrderTest::followsTheMainWindowsEncodingUnlessTheSetupSetsOne() {
     QVERIFY(window && window->Order());
     QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Äè"}));
     SelectConflict(*window, 0);
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Äè", "Äè"}));
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"Äè", "Äè"}));
 
     w.form->SetEncoding(TextEncoding::Windows1251);
     QCOMPARE(window->Encoding(), TextEncoding::Windows1251);
     QCOMPARE(ConflictColumn(*window, ui::ConflictListModel::IdColumn), QStringList({"Ди"}));
     QCOMPARE(window->ConflictList->currentIndex().row(), 0);  // still chosen, compared again
-    QCOMPARE(ComparisonRow(*window, "NAME"), QStringList({"Ди", "Ди"}));
+    QCOMPARE(ComparisonRow(*window, "ID"), QStringList({"Ди", "Ди"}));
     // The filter matches the text as now shown.
     window->ConflictFilter->setText("ди");
     QCOMPARE(window->Conflicts->rowCount(), 1);

@@ -181,6 +181,7 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QTest::qWait(0);
     w.form->Splitter1->setSizes({250, 150});
     w.form->Splitter2->setSizes({400, 220});
+    w.form->FieldsSplitter->setSizes({300, 98});
     w.form->list->setColumnWidth(0, 90);
     w.form->list->setColumnWidth(1, 200);
     w.form->list2->setColumnWidth(0, 70);
@@ -202,6 +203,8 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QCOMPARE(cfg.GetItem("rawcolumns"), std::string("70,120,60"));
     QCOMPARE(cfg.GetItem("maximized"), std::string("0"));
     QCOMPARE(cfg.GetItem("dir"), std::string());  // no file was chosen
+    const QList<int> fieldsBefore = w.form->FieldsSplitter->sizes();
+    QCOMPARE(cfg.GetItem("fieldsplitter"), ui::JoinNumbers({fieldsBefore[0], fieldsBefore[1]}));
 
     // The next start, with the same settings file.
     w.Create();
@@ -209,6 +212,7 @@ void WindowTest::rearrangedWindowComesBackAtTheNextStart() {
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTest::qWait(0);
     QCOMPARE(LayoutOf(*w.form), before);
+    QCOMPARE(w.form->FieldsSplitter->sizes(), fieldsBefore);
 }
 
 void WindowTest::settingsWithoutLayoutKeysGiveTheFirstStartLayout() {
