@@ -73,6 +73,28 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
             if (const int at = order.Find(name); at >= 0)
                 masters[p].push_back(static_cast<uint32_t>(at));
 
+    // A record only the last holder's chain of masters changes (by the
+    // index's hashes of the versions) needs only the last holder's read.
+    const auto parentsOf = [&](const std::vector<RecordPlace>& places) {
+        std::vector<int> parent(places.size(), 0);
+        for (size_t i = 1; i < places.size(); ++i) {
+            const std::vector<uint32_t>& own = masters[places[i].plugin];
+            for (size_t j = i; j-- > 0;)
+                if (std::find(own.begin(), own.end(), places[j].plugin) != own.end()) {
+                    parent[i] = static_cast<int>(j);
+                    break;
+                }
+        }
+        return parent;
+    };
+    std::vector<bool> unchanged(shared.size());
+    for (size_t r = 0; r < shared.size(); ++r) {
+        const std::vector<RecordPlace>& places = shared[r];
+        unchanged[r] = OnlyTheLastsChainChanges(parentsOf(places), [&](size_t a, size_t b) {
+            return places[a].versionHash == places[b].versionHash && places[a].length == places[b].length;
+        });
+    }
+
     std::vector<MergedObject> merged(shared.size());
     constexpr int64_t kGapBytes = int64_t{64} << 10, kSpanBytes = int64_t{4} << 20;
     for (size_t begin = 0; begin < shared.size();) {
@@ -87,7 +109,9 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
         std::vector<size_t> firstPlace, at;
         while (end < shared.size() && (end == begin || bytes < kBatchBytes)) {
             firstPlace.push_back(places.size());
-            for (const RecordPlace& place : shared[end]) {
+            const size_t from = unchanged[end] ? shared[end].size() - 1 : 0;
+            for (size_t v = from; v < shared[end].size(); ++v) {
+                const RecordPlace& place = shared[end][v];
                 places.push_back(place);
                 at.push_back(static_cast<size_t>(bytes));
                 bytes += place.length;
@@ -117,6 +141,15 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
             reader.RequireUnchanged();  // the versions merged are the records the index placed
         });
         InParallel(end - begin, options.threads, [&](size_t r) {
+            if (unchanged[begin + r]) {
+                std::vector<uint32_t> sources;
+                for (const RecordPlace& place : shared[begin + r])
+                    sources.push_back(place.plugin);
+                const RecordPlace& winner = places[firstPlace[r]];
+                merged[begin + r] = UnchangedObject(
+                    std::move(sources), std::string_view(arena).substr(at[firstPlace[r]], static_cast<size_t>(winner.length)));
+                return;
+            }
             std::vector<ObjectVersion> versions;
             for (size_t v = firstPlace[r]; v < firstPlace[r + 1]; ++v) {
                 const RecordPlace& place = places[v];

@@ -751,6 +751,23 @@ size_t MergedObject::Conflicts() const {
     return static_cast<size_t>(std::count_if(fields.begin(), fields.end(), [](const ObjectField& f) { return !f.conflict.empty(); }));
 }
 
+bool OnlyTheLastsChainChanges(const std::vector<int>& parent, const std::function<bool(size_t, size_t)>& same) {
+    const int last = static_cast<int>(parent.size()) - 1;
+    for (int i = 1; i < last; ++i)
+        if (!same(static_cast<size_t>(i), static_cast<size_t>(parent[static_cast<size_t>(i)])) && !IsAncestor(parent, i, last))
+            return false;
+    return true;
+}
+
+MergedObject UnchangedObject(std::vector<uint32_t> sources, std::string_view winner) {
+    MergedObject merged;
+    merged.tag = std::string(winner.substr(0, 4));
+    merged.id = IdOf(winner);
+    merged.sources = std::move(sources);
+    merged.deleted = IsDeleted(winner);
+    return merged;
+}
+
 MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncoding encoding) {
     MergedObject merged;
     merged.tag = std::string(versions.back().record.substr(0, 4));
@@ -790,7 +807,7 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
         winnerHasAll = versions[i].record == versions[static_cast<size_t>(parent[i])].record ||
                        IsAncestor(parent, static_cast<int>(i), last);
     if (winnerHasAll)
-        return merged;
+        return merged;  // OnlyTheLastsChainChanges from the start
 
     // Each distinct version decoded once.
     std::vector<std::unique_ptr<Version>> decoded;

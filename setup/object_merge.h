@@ -28,6 +28,7 @@
 //     deleted; holders after a deletion start afresh from the first of them.
 // A merged record equal to the last holder's version needs no record.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,16 @@ struct MergedObject {
 
     size_t Conflicts() const;
 };
+
+// Whether only the last version and its masters along its chain changed the
+// record (`parent` of each version, 0 none; `same(i, j)`: versions i and j
+// are alike): then the last version holds every change and the merge is it.
+bool OnlyTheLastsChainChanges(const std::vector<int>& parent, const std::function<bool(size_t, size_t)>& same);
+
+// The merge of a record that OnlyTheLastsChainChanges (no deletion on the
+// way counts: the last holder's version stands): nothing to write.
+// `winner`: the last holder's whole record; `sources`: every holder.
+MergedObject UnchangedObject(std::vector<uint32_t> sources, std::string_view winner);
 
 // Merges the versions of one record (at least one, all of one identity).
 // A parent index must name an earlier version. Texts are read in `encoding`.
