@@ -103,6 +103,7 @@ void MasterRecord(std::string& out, int64_t n, uint32_t variant, bool verifiable
         Sub(data, "RNAM", Z("Dark Elf"));
         Sub(data, "CNAM", Z("Warrior"));
         Sub(data, "NPDT", std::string(52, '\x10'));
+        Sub(data, "FLAG", std::string(4, '\0'));  // the game refuses an NPC without it
         for (int i = 0; i < 4; ++i)
             Sub(data, "NPCO", std::string(36, 'i'));
         AppendRecord(out, "NPC_", data);
@@ -229,6 +230,7 @@ void AppendObject(std::string& out, const GeneratedObject& o) {
         std::string npdt(52, '\x10');
         npdt[0] = static_cast<char>(o.value & 0xFF);
         Sub(data, "NPDT", npdt);
+        Sub(data, "FLAG", std::string(4, '\0'));
         for (const auto& [count, item] : o.inventory) {
             std::string npco;
             PutLe32(npco, static_cast<uint32_t>(count));
