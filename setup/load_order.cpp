@@ -15,6 +15,7 @@
 #include "platform/path_text.h"
 #include "platform/usable_cpus.h"
 #include "setup/leveled_merge.h"
+#include "setup/merged_objects.h"
 #include "setup/bsa_archive.h"
 
 namespace qm::setup {
@@ -132,6 +133,7 @@ void ReadPlugin(SetupPlugin& plugin, bool checkRecords) {
             std::string description(static_cast<size_t>(kDescriptionWidth), '\0');
             file.readExact(kDescriptionOffset, description.data(), description.size());
             plugin.mergedLists = IsMergedListsDescription(description);
+            plugin.mergedObjects = IsMergedObjectsDescription(description);
         }
         if (!checkRecords)
             return;

@@ -22,6 +22,7 @@ struct SetupPlugin {
     int64_t modified = 0;          // seconds since 1970-01-01 UTC
     FileState state;               // as first opened: later reads fail when it stands otherwise
     bool mergedLists = false;      // its header says it is a merged-lists plugin (an earlier result)
+    bool mergedObjects = false;    // its header says it is a merged-objects plugin (an earlier result)
     bool isMaster = false;         // by extension: .esm, .omwgame
     std::vector<std::string> masters;  // as its header lists them
     bool missing = false;          // listed but not found, or not readable
