@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "cli/blob_text.h"
 #include "cli/json_text.h"
 #include "document/field_text.h"
 #include "records/decoded_record.h"
@@ -82,6 +83,26 @@ void AppendFloatJson(std::string& out, float value) {
     out += text;
 }
 
+// A byte block as 0.4.1 writes it: base64 of a zstd frame of its binary
+// form, which for a block of any length begins with its element count.
+std::string ByteBlockText(std::string_view bytes, size_t elementSize, bool counted) {
+    std::string binary;
+    if (counted) {
+        const uint32_t count = static_cast<uint32_t>(bytes.size() / elementSize);
+        for (int b = 0; b < 4; ++b)
+            binary.push_back(static_cast<char>((count >> (8 * b)) & 0xFF));
+    }
+    binary += bytes;
+    return Base64(Zstd(binary));
+}
+
+// Padding the form leaves out when it is zeros (the reader writes zeros for
+// it); other padding stays, a field of ours.
+bool IsZeroPadding(const FieldValue& value) {
+    return value.spec->kind == FieldKind::Bytes && value.spec->name == "padding" &&
+           value.bytes.find_first_not_of('\0') == std::string::npos;
+}
+
 // The values of `values` from `v` that form one field: one element, or a
 // whole array.
 void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size_t& v, TextEncoding encoding);
@@ -101,6 +122,8 @@ void AppendGroupJson(std::string& out, const FieldValue& value, TextEncoding enc
 void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size_t& v, TextEncoding encoding) {
     const FieldValue& first = values[v];
     const FieldSpec& spec = *first.spec;
+    if (IsZeroPadding(first))
+        return;
     if (!spec.members.empty() && spec.kind != FieldKind::Group) {
         for (const FieldSpec& part : spec.members)
             AppendValueJson(list.Key(part.name), first, encoding, &part);
@@ -123,7 +146,7 @@ void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size
         for (size_t i = v; i < end; ++i)
             for (size_t b = 0; b < spec.width; ++b)
                 bytes.push_back(static_cast<char>((values[i].word >> (8 * b)) & 0xFF));
-        AppendJsonUtf8(out, Base64(bytes));
+        AppendJsonUtf8(out, ByteBlockText(bytes, spec.width, spec.count == 0));
     } else {
         out.push_back('[');
         JsonList items(out);
@@ -141,7 +164,10 @@ void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size
 
 // The fields of an element's subrecords as members of `list`: each
 // subrecord's own, then those wrapped under a key, by key.
-void AppendElementMembers(JsonList& list, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding) {
+// `temporary`, when given, follows the members of the element's NAME (a
+// reference's place in the form).
+void AppendElementMembers(JsonList& list, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding,
+                          const bool* temporary = nullptr) {
     std::vector<std::string_view> wraps;
     for (uint32_t i = part.first; i < part.first + part.count; ++i) {
         const DecodedSubrecord& sub = record.subrecords[i];
@@ -151,7 +177,13 @@ void AppendElementMembers(JsonList& list, const DecodedRecord& record, const Dec
             AppendMembersJson(list, sub.fields, encoding);
         else if (std::find(wraps.begin(), wraps.end(), sub.spec->wrap) == wraps.end())
             wraps.push_back(sub.spec->wrap);
+        if (temporary && sub.tag == "NAME") {
+            list.Key("temporary") += *temporary ? "true" : "false";
+            temporary = nullptr;
+        }
     }
+    if (temporary)
+        list.Key("temporary") += *temporary ? "true" : "false";
     for (const std::string_view wrap : wraps) {
         std::string& out = list.Key(wrap);
         out.push_back('{');
@@ -181,7 +213,8 @@ size_t FieldCount(const DecodedRecord& record, const DecodedPart& part) {
 }
 
 // One element of a part (or a single part) as a JSON value.
-void AppendElementJson(std::string& out, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding) {
+void AppendElementJson(std::string& out, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding,
+                       const bool* temporary = nullptr) {
     const PartSpec& spec = *part.spec;
     switch (spec.shape) {
         case PartShape::Inline:
@@ -194,7 +227,7 @@ void AppendElementJson(std::string& out, const DecodedRecord& record, const Deco
         case PartShape::Object: {
             out.push_back('{');
             JsonList members(out);
-            AppendElementMembers(members, record, part, encoding);
+            AppendElementMembers(members, record, part, encoding, temporary);
             out.push_back('}');
             return;
         }
@@ -220,6 +253,37 @@ void AppendElementJson(std::string& out, const DecodedRecord& record, const Deco
             AppendJsonUtf8(out, VariantOf(record, part));
             return;
     }
+}
+
+// A global's FNAM and FLTV as one value, {"type": "Short", "data": 3}: a
+// Long or Short as the stored float cut toward zero (the lossless writer
+// keeps the bytes when that does not give them back), an unknown type as
+// Float.
+void AppendGlobalValueJson(JsonList& members, const DecodedRecord& record) {
+    std::string_view type = "Float";
+    const FieldValue* value = nullptr;
+    for (const DecodedSubrecord& sub : record.subrecords) {
+        if (!sub.spec || sub.fields.empty())
+            continue;
+        if (sub.tag == "FNAM" && sub.fields[0].spec->names) {
+            const std::string_view name = records::NameOf(*sub.fields[0].spec->names, sub.fields[0].Integer());
+            type = name.empty() ? "Float" : name;
+        } else if (sub.tag == "FLTV") {
+            value = &sub.fields[0];
+        }
+    }
+    if (!value)
+        return;
+    std::string& out = members.Key("value");
+    out += "{\"type\":";
+    AppendJsonUtf8(out, type);
+    out += ",\"data\":";
+    const float number = value->Float();
+    if (type == "Float")
+        AppendFloatJson(out, number);
+    else
+        out += std::isfinite(number) ? std::to_string(static_cast<int64_t>(std::trunc(number))) : "0";
+    out.push_back('}');
 }
 
 }  // namespace
@@ -260,10 +324,14 @@ void AppendValueJson(std::string& out, const FieldValue& value, TextEncoding enc
         case FieldKind::Enumeration: {
             const int64_t number = part ? static_cast<int64_t>(word) : value.Integer();
             const std::string_view name = spec.names ? records::NameOf(*spec.names, number) : std::string_view{};
-            if (name.empty())
-                out += std::to_string(number);
-            else
+            // A value no name covers reads as the default (first) name in
+            // the form; the lossless writer keeps the real bytes beside it.
+            if (!name.empty())
                 AppendJsonUtf8(out, name);
+            else if (spec.names && !spec.names->values.empty())
+                AppendJsonUtf8(out, spec.names->values.front().name);
+            else
+                out += std::to_string(number);
             return;
         }
         case FieldKind::Flags:
@@ -278,10 +346,20 @@ void AppendValueJson(std::string& out, const FieldValue& value, TextEncoding enc
         case FieldKind::Text:
         case FieldKind::Id:
         case FieldKind::Asset:
+            // A condition's slot is a number in the form: the character
+            // minus '0'.
+            if (spec.name == "index" && spec.width == 1 && value.bytes.size() == 1 &&
+                static_cast<unsigned char>(value.bytes[0]) >= '0') {
+                out += std::to_string(static_cast<unsigned char>(value.bytes[0]) - '0');
+                return;
+            }
             AppendJsonText(out, value.bytes, encoding);
             return;
         case FieldKind::Bytes:
-            AppendJsonUtf8(out, Base64(value.bytes));
+            if (spec.name == "padding")
+                AppendJsonUtf8(out, Base64(value.bytes));
+            else
+                AppendJsonUtf8(out, ByteBlockText(value.bytes, 1, spec.width == 0));
             return;
         case FieldKind::Group:
             AppendGroupJson(out, value, encoding);
@@ -297,8 +375,15 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
     else
         AppendJsonString(members.Key("type"), record.tag);
     AppendValueJson(members.Key("flags"), record.flagsValue, encoding);
+    const bool global = record.schema && record.schema->tag == "GLOB";
     if (record.schema) {
         for (const PartSpec& spec : record.schema->parts) {
+            if (global && !spec.repeated && spec.name.empty() && !spec.leads.empty() &&
+                (spec.leads[0].tag == "FNAM" || spec.leads[0].tag == "FLTV")) {
+                if (spec.leads[0].tag == "FLTV")
+                    AppendGlobalValueJson(members, record);
+                continue;
+            }
             if (!spec.repeated) {
                 // The game keeps the last of a single part held twice.
                 const DecodedPart* last = nullptr;
@@ -330,11 +415,7 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
                 if (any)
                     list->push_back(',');
                 any = true;
-                AppendElementJson(*list, record, part, encoding);
-                if (references) {
-                    list->pop_back();  // the element's closing brace
-                    *list += afterCounter ? ",\"temporary\":true}" : ",\"temporary\":false}";
-                }
+                AppendElementJson(*list, record, part, encoding, references ? &afterCounter : nullptr);
             }
             if (any)
                 list->push_back(']');

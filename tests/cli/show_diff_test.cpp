@@ -71,15 +71,16 @@ TEST_F(ShowDiffTest, ShowJsonIsTheTes3convFormOneObjectPerRecord) {
               R"("health":300,"speed":1.0,"reach":1.0,"enchantment":0,"chop_min":4,"chop_max":8,"slash_min":9,)"
               R"("slash_max":12,"thrust_min":1,"thrust_max":2,"flags":"SILVER"}})");
     EXPECT_EQ(objects[1].texts.at("type"), "Npc");
-    EXPECT_EQ(objects[1].values.at("data"), R"({"level":3,"disposition":50,"reputation":5,"rank":1,"padding":"AAAA","gold":9})");
+    EXPECT_EQ(objects[1].values.at("data"), R"({"level":3,"disposition":50,"reputation":5,"rank":1,"gold":9})");
     // A type the game does not know: its tag, and its subrecords raw.
     EXPECT_EQ(objects[2].texts.at("type"), "XXXX");
     EXPECT_EQ(objects[2].values.at("unknown_subrecords"), R"([{"tag":"NAME","data":"eQ=="}])");
 }
 
-// What the form has no name for is written as it stands; what JSON cannot
-// hold (a NaN) is null.
-TEST(RecordJson, WritesUnnamedValuesAsTheyStandAndReferencesWithTheirState) {
+// An enumeration value the form has no name for reads as the default name
+// (the lossless writer keeps the bytes beside it); flag bits without a name
+// are a hexadecimal number; what JSON cannot hold (a NaN) is null.
+TEST(RecordJson, WritesUnnamedValuesInTheFormsShapesAndReferencesWithTheirState) {
     const auto json = [](const std::string& tag, const std::string& data) {
         std::string out;
         cli::AppendRecordJson(out, records::DecodeRecord(tag, 0x400, data), TextEncoding::Windows1252);
@@ -90,7 +91,8 @@ TEST(RecordJson, WritesUnnamedValuesAsTheyStandAndReferencesWithTheirState) {
     weapon.replace(28, 4, Le32(0x42));          // SILVER and a bit no name covers
     weapon.replace(12, 4, "\x00\x00\xC0\x7F"s);  // speed: a NaN
     EXPECT_EQ(json("WEAP", Subrecord("WPDT", weapon) + Subrecord("DELE", Le32(0))),
-              R"({"type":"Weapon","flags":"PERSISTENT","data":{"weight":1.5,"value":40,"weapon_type":99,"health":300,)"
+              R"({"type":"Weapon","flags":"PERSISTENT","data":{"weight":1.5,"value":40,"weapon_type":"ShortBladeOneHand",)"
+              R"("health":300,)"
               R"("speed":null,"reach":1.0,"enchantment":0,"chop_min":4,"chop_max":8,"slash_min":9,"slash_max":12,)"
               R"("thrust_min":1,"thrust_max":2,"flags":"SILVER | 0x40"},"deleted":true})");
     // A cell's references after its NAM0 are temporary; a deleted one says so.
@@ -98,9 +100,9 @@ TEST(RecordJson, WritesUnnamedValuesAsTheyStandAndReferencesWithTheirState) {
                              Reference(0x10, "a", 1.0f) + Subrecord("NAM0", Le32(1)) + Subrecord("FRMR", Le32(0x11)) +
                              Subrecord("NAME", Z("b")) + Subrecord("DELE", Le32(0));
     const std::string out = json("CELL", cell);
-    EXPECT_NE(out.find(R"({"mast_index":0,"refr_index":16,"id":"a","translation":[1.0,0.0,0.0],"rotation":[0.0,0.0,0.0],"temporary":false})"),
+    EXPECT_NE(out.find(R"({"mast_index":0,"refr_index":16,"id":"a","temporary":false,"translation":[1.0,0.0,0.0],"rotation":[0.0,0.0,0.0]})"),
               std::string::npos) << out;
-    EXPECT_NE(out.find(R"({"mast_index":0,"refr_index":17,"id":"b","deleted":true,"temporary":true})"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"({"mast_index":0,"refr_index":17,"id":"b","temporary":true,"deleted":true})"), std::string::npos) << out;
 }
 
 TEST_F(ShowDiffTest, ShowRefusesANumberPastTheLastRecordBeforeShowingAny) {
