@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/blob_text.h"
+#include "cli/tes3conv_form.h"
 #include "records/record_header.h"
 #include "records/schema.h"
 #include "records/subrecord_order.h"
@@ -383,6 +384,18 @@ private:
         return !(value->is_boolean() && !value->get<bool>());
     }
 
+    // An empty text the form writes only when it is not empty.
+    bool FormLeavesOut(const SubrecordSpec& spec, const json& holder) const {
+        if (spec.fields.size() != 1 || !spec.wrap.empty())
+            return false;
+        const FieldSpec& field = spec.fields.front();
+        if (field.kind != FieldKind::Text && field.kind != FieldKind::Id && field.kind != FieldKind::Asset)
+            return false;
+        const auto value = holder.find(std::string(field.name));
+        return value != holder.end() && value->is_string() && value->get_ref<const std::string&>().empty() &&
+               FormWritesOnlyWhenNotEmpty(schema_.type, field.name);
+    }
+
     static size_t KeysPresent(const SubrecordSpec& spec, const json& holder) {
         size_t n = 0;
         for (const FieldSpec& field : spec.fields) {
@@ -435,6 +448,8 @@ private:
                         break;
                     }
                 if (!lead)
+                    return;
+                if (FormLeavesOut(*lead, object))
                     return;
                 Subrecord(*lead, object, "", unit.bytes);
                 if (schema_.tag == "CELL" && lead->tag == "NAM0") {

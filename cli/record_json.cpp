@@ -6,6 +6,7 @@
 
 #include "cli/blob_text.h"
 #include "cli/json_text.h"
+#include "cli/tes3conv_form.h"
 #include "document/field_text.h"
 #include "records/decoded_record.h"
 
@@ -286,6 +287,49 @@ void AppendGlobalValueJson(JsonList& members, const DecodedRecord& record) {
     out.push_back('}');
 }
 
+// The single text field of a part of one subrecord, or nothing.
+const FieldSpec* SoleTextField(const PartSpec& spec) {
+    if (spec.shape != PartShape::Inline || spec.leads.size() != 1 || spec.leads[0].fields.size() != 1 ||
+        !spec.leads[0].wrap.empty())
+        return nullptr;
+    const FieldSpec& field = spec.leads[0].fields[0];
+    const bool text = field.kind == FieldKind::Text || field.kind == FieldKind::Id || field.kind == FieldKind::Asset;
+    return text && field.count == 1 ? &field : nullptr;
+}
+
+size_t ElementsOf(const DecodedRecord& record, std::string_view name) {
+    size_t n = 0;
+    for (const DecodedPart& part : record.parts)
+        if (part.spec && part.spec->repeated && part.spec->name == name)
+            ++n;
+    return n;
+}
+
+// A count the form does not hold because its reader makes it: a leveled
+// list's INDX (its entries), a cell's NAM0 (the references after it).
+bool FormDerives(const DecodedRecord& record, const DecodedPart& part) {
+    const DecodedSubrecord& lead = record.subrecords[part.first];
+    if (lead.fields.size() != 1 || lead.fields[0].spec->kind != FieldKind::Integer)
+        return false;
+    const int64_t count = lead.fields[0].Integer();
+    if (count <= 0)
+        return false;
+    if (lead.tag == "INDX" && (record.tag == "LEVI" || record.tag == "LEVC"))
+        return static_cast<size_t>(count) == ElementsOf(record, record.tag == "LEVI" ? "items" : "creatures");
+    if (lead.tag == "NAM0" && record.tag == "CELL") {
+        size_t after = 0;
+        bool counting = false;
+        for (const DecodedPart& other : record.parts) {
+            if (&other == &part)
+                counting = true;
+            else if (counting && other.spec == record.schema->references)
+                ++after;
+        }
+        return static_cast<size_t>(count) == after;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string Base64(std::string_view bytes) {
@@ -390,7 +434,13 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
                 for (const DecodedPart& part : record.parts)
                     if (part.spec == &spec)
                         last = &part;
-                if (!last)
+                if (!last) {
+                    const FieldSpec* text = SoleTextField(spec);
+                    if (text && FormWritesOnlyWhenNotEmpty(record.schema->type, text->name))
+                        members.Key(text->name) += "\"\"";
+                    continue;
+                }
+                if (FormDerives(record, *last))
                     continue;
                 if (spec.shape == PartShape::Inline)
                     AppendElementMembers(members, record, *last, encoding);
@@ -419,6 +469,8 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
             }
             if (any)
                 list->push_back(']');
+            else if (!spec.name.empty())
+                members.Key(spec.name) += "[]";
         }
     }
     bool anyUnknown = false;

@@ -30,6 +30,14 @@ bool StripCount(json& value, size_t elementSize) {
 
 }  // namespace
 
+bool FormWritesOnlyWhenNotEmpty(std::string_view type, std::string_view key) {
+    if (key == "id" || key == "prev_id" || key == "next_id")
+        return false;
+    if (type == "Cell")
+        return false;
+    return !(type == "PathGrid" && key == "cell");
+}
+
 std::optional<json> FromTes3convShapes(const json& object) {
     if (!object.is_object() || !object.contains("type") || !object["type"].is_string())
         return std::nullopt;

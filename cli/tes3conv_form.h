@@ -8,6 +8,7 @@
 // element count that its byte blocks of scripts and path grids begin with. Padding it leaves out is
 // zeros (record_from_json).
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,5 +16,12 @@ namespace qm::cli {
 
 // The record in our shape, or nothing when it already is.
 std::optional<nlohmann::json> FromTes3convShapes(const nlohmann::json& object);
+
+// Whether the form holds the text field `key` of a record of `type` (a JSON
+// type name) when its subrecord is absent, as "" (its reader requires the
+// key), and leaves the subrecord out when the text is "". Identities (ids,
+// a cell's or path grid's name) are written even when empty; a cell's region
+// is left out when absent.
+bool FormWritesOnlyWhenNotEmpty(std::string_view type, std::string_view key);
 
 }  // namespace qm::cli

@@ -67,7 +67,8 @@ TEST_F(ShowDiffTest, ShowJsonIsTheTes3convFormOneObjectPerRecord) {
     const auto objects = ReadJsonLines(run.out);
     ASSERT_EQ(objects.size(), 3u);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
-              R"({"type":"Weapon","flags":"","id":"iron axe","data":{"weight":1.5,"value":40,"weapon_type":"AxeOneHand",)"
+              R"({"type":"Weapon","flags":"","id":"iron axe","name":"","script":"","mesh":"","icon":"","enchanting":"",)"
+              R"("data":{"weight":1.5,"value":40,"weapon_type":"AxeOneHand",)"
               R"("health":300,"speed":1.0,"reach":1.0,"enchantment":0,"chop_min":4,"chop_max":8,"slash_min":9,)"
               R"("slash_max":12,"thrust_min":1,"thrust_max":2,"flags":"SILVER"}})");
     EXPECT_EQ(objects[1].texts.at("type"), "Npc");
@@ -91,7 +92,8 @@ TEST(RecordJson, WritesUnnamedValuesInTheFormsShapesAndReferencesWithTheirState)
     weapon.replace(28, 4, Le32(0x42));          // SILVER and a bit no name covers
     weapon.replace(12, 4, "\x00\x00\xC0\x7F"s);  // speed: a NaN
     EXPECT_EQ(json("WEAP", Subrecord("WPDT", weapon) + Subrecord("DELE", Le32(0))),
-              R"({"type":"Weapon","flags":"PERSISTENT","data":{"weight":1.5,"value":40,"weapon_type":"ShortBladeOneHand",)"
+              R"({"type":"Weapon","flags":"PERSISTENT","name":"","script":"","mesh":"","icon":"","enchanting":"",)"
+              R"("data":{"weight":1.5,"value":40,"weapon_type":"ShortBladeOneHand",)"
               R"("health":300,)"
               R"("speed":null,"reach":1.0,"enchantment":0,"chop_min":4,"chop_max":8,"slash_min":9,"slash_max":12,)"
               R"("thrust_min":1,"thrust_max":2,"flags":"SILVER | 0x40"},"deleted":true})");
