@@ -396,6 +396,18 @@ private:
                FormWritesOnlyWhenNotEmpty(schema_.type, field.name);
     }
 
+    // A travel destination's or an escort's cell, "" in the form when there
+    // is none, is a follower there only when it names one.
+    static bool FollowerPresent(const SubrecordSpec& spec, const json& holder) {
+        if (!Present(spec, holder))
+            return false;
+        if (spec.fields.size() != 1 || spec.fields.front().name != "cell" || spec.fields.front().kind == FieldKind::Integer)
+            return true;
+        const json& from = spec.wrap.empty() ? holder : holder[std::string(spec.wrap)];
+        const json& value = from[std::string(spec.fields.front().name)];
+        return !(value.is_string() && value.get_ref<const std::string&>().empty());
+    }
+
     static size_t KeysPresent(const SubrecordSpec& spec, const json& holder) {
         size_t n = 0;
         for (const FieldSpec& field : spec.fields) {
@@ -515,13 +527,13 @@ private:
             if (frmr)
                 Subrecord(*frmr, holder, path, out);
             for (const SubrecordSpec& f : part.followers)
-                if (f.tag != "CNDT" && Present(f, holder))
+                if (f.tag != "CNDT" && FollowerPresent(f, holder))
                     Subrecord(f, holder, path, out);
             return;
         }
         Subrecord(lead, holder, path, out);
         for (const SubrecordSpec& f : part.followers)
-            if (Present(f, holder))
+            if (FollowerPresent(f, holder))
                 Subrecord(f, holder, path, out);
     }
 

@@ -165,40 +165,86 @@ void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size
 
 // The fields of an element's subrecords as members of `list`: each
 // subrecord's own, then those wrapped under a key, by key.
-// `temporary`, when given, follows the members of the element's NAME (a
-// reference's place in the form).
+// A travel destination's or an escort's cell is "" in the form when the
+// element has none (its reader requires the key).
+void AppendAbsentCell(JsonList& list, const DecodedRecord& record, const DecodedPart& part, std::string_view wrap) {
+    // Of the AI packages only an escort or a follow has a cell.
+    const records::SubrecordSpec* lead = record.subrecords[part.first].spec;
+    if (lead && !lead->variant.empty() && lead->variant != "Escort" && lead->variant != "Follow")
+        return;
+    for (const records::SubrecordSpec& follower : part.spec->followers) {
+        if (follower.wrap != wrap || follower.fields.size() != 1 || follower.fields[0].name != "cell" ||
+            follower.fields[0].kind == FieldKind::Integer)
+            continue;
+        bool present = false;
+        for (uint32_t i = part.first; i < part.first + part.count; ++i)
+            present |= record.subrecords[i].tag == follower.tag;
+        if (!present)
+            list.Key("cell") += "\"\"";
+        return;
+    }
+}
+
+// A reference's members in the form's order: its identity, `temporary`,
+// its placement, then what it has of the rest.
+int ReferenceRank(std::string_view tag) {
+    static constexpr std::string_view kOrder[] = {"FRMR", "MVRF", "NAME", "DATA", "XSCL", "CNDT", "ANAM",
+                                                  "BNAM", "CNAM", "INDX", "XCHG", "INTV", "NAM9", "DODT",
+                                                  "DNAM", "FLTV", "KNAM", "TNAM", "XSOL", "UNAM", "DELE"};
+    for (size_t i = 0; i < std::size(kOrder); ++i)
+        if (kOrder[i] == tag)
+            return static_cast<int>(i);
+    return static_cast<int>(std::size(kOrder));
+}
+
+// The fields of an element's subrecords as members of `list`, those wrapped
+// under a key together where the first of them is. `temporary`, when given,
+// marks a cell's reference: its members go in the form's order, with
+// `temporary` after its NAME.
 void AppendElementMembers(JsonList& list, const DecodedRecord& record, const DecodedPart& part, TextEncoding encoding,
                           const bool* temporary = nullptr) {
-    std::vector<std::string_view> wraps;
-    for (uint32_t i = part.first; i < part.first + part.count; ++i) {
-        const DecodedSubrecord& sub = record.subrecords[i];
-        if (!sub.spec)
-            continue;
-        if (sub.spec->wrap.empty())
-            AppendMembersJson(list, sub.fields, encoding);
-        else if (std::find(wraps.begin(), wraps.end(), sub.spec->wrap) == wraps.end())
-            wraps.push_back(sub.spec->wrap);
-        if (temporary && sub.tag == "NAME") {
-            list.Key("temporary") += *temporary ? "true" : "false";
-            temporary = nullptr;
-        }
-    }
+    std::vector<uint32_t> order;
+    for (uint32_t i = part.first; i < part.first + part.count; ++i)
+        if (record.subrecords[i].spec)
+            order.push_back(i);
     if (temporary)
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return ReferenceRank(record.subrecords[a].tag) < ReferenceRank(record.subrecords[b].tag);
+        });
+    std::vector<std::string_view> wraps;
+    auto appendTemporary = [&] {
         list.Key("temporary") += *temporary ? "true" : "false";
-    for (const std::string_view wrap : wraps) {
+        temporary = nullptr;
+    };
+    for (const uint32_t i : order) {
+        const DecodedSubrecord& sub = record.subrecords[i];
+        if (temporary && ReferenceRank(sub.tag) > ReferenceRank("NAME"))
+            appendTemporary();
+        const std::string_view wrap = sub.spec->wrap;
+        if (wrap.empty()) {
+            AppendMembersJson(list, sub.fields, encoding);
+            continue;
+        }
+        if (std::find(wraps.begin(), wraps.end(), wrap) != wraps.end())
+            continue;
+        wraps.push_back(wrap);
         std::string& out = list.Key(wrap);
         out.push_back('{');
         JsonList members(out);
-        for (uint32_t i = part.first; i < part.first + part.count; ++i) {
-            const DecodedSubrecord& sub = record.subrecords[i];
-            if (!sub.spec || sub.spec->wrap != wrap)
+        for (const uint32_t j : order) {
+            const DecodedSubrecord& inner = record.subrecords[j];
+            if (inner.spec->wrap != wrap)
                 continue;
-            if (!sub.spec->variant.empty())
-                AppendJsonUtf8(members.Key("type"), sub.spec->variant);
-            AppendMembersJson(members, sub.fields, encoding);
+            if (!inner.spec->variant.empty())
+                AppendJsonUtf8(members.Key("type"), inner.spec->variant);
+            AppendMembersJson(members, inner.fields, encoding);
         }
+        AppendAbsentCell(members, record, part, wrap);
         out.push_back('}');
     }
+    if (temporary)
+        appendTemporary();
+    AppendAbsentCell(list, record, part, {});
 }
 
 std::string_view VariantOf(const DecodedRecord& record, const DecodedPart& part) {
