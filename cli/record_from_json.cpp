@@ -195,7 +195,11 @@ void EncodeValue(const FieldSpec& spec, const json& value, const std::string& pa
             AppendWord(out, WholeNumber(value, bits, spec.isSigned, path), spec.width);
             return;
         case FieldKind::Float:
-            AppendWord(out, FloatBits(value, path), 4);
+            // A reference's charge in the form: the u32 of the float's bits.
+            if (spec.name == "charge_left" && value.is_number_integer())
+                AppendWord(out, WholeNumber(value, 32, false, path), 4);
+            else
+                AppendWord(out, FloatBits(value, path), 4);
             return;
         case FieldKind::Enumeration:
             AppendWord(out, EnumerationValue(spec, value, bits, path), spec.width);

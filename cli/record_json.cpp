@@ -409,7 +409,12 @@ void AppendValueJson(std::string& out, const FieldValue& value, TextEncoding enc
             out += part ? std::to_string(word) : std::to_string(value.Integer());
             return;
         case FieldKind::Float:
-            AppendFloatJson(out, value.Float());
+            // The form holds a reference's charge (a float to the game) as
+            // the u32 of its bits.
+            if (spec.name == "charge_left")
+                out += std::to_string(value.word & 0xFFFFFFFFu);
+            else
+                AppendFloatJson(out, value.Float());
             return;
         case FieldKind::Enumeration: {
             const int64_t number = part ? static_cast<int64_t>(word) : value.Integer();

@@ -3,11 +3,13 @@
 // record and field with nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -159,45 +161,185 @@ TEST_F(ConvertTest, OddRecordsComeBackByteForByte) {
     RoundTrip("");
 }
 
-TEST_F(ConvertTest, JsonHasTheFormsKeysEnumerationNamesAndFlagTexts) {
+// The shapes tes3conv 0.4.1 reads, as "key:kind" in the form's order: s a
+// string, i an integer, f a float, b a boolean, a a list, o an object, z the
+// base64 of a zstd frame; "?" after the kind: a key that may be left out.
+// Every key without "?" must be there (that reader requires it), and no
+// other key but our "qm_" ones.
+const std::map<std::string, std::string>& FormShapes() {
+    static const std::map<std::string, std::string> shapes = {
+        {"Header", "version:f file_type:s author:s description:s num_objects:i masters:a"},
+        {"GameSetting", "id:s value:o"},
+        {"GlobalVariable", "id:s value:o"},
+        {"Class", "id:s name:s description:s data:o"},
+        {"Faction", "id:s name:s rank_names:a reactions:a data:o"},
+        {"Race", "id:s name:s spells:a description:s data:o"},
+        {"Sound", "id:s sound_path:s data:o"},
+        {"SoundGen", "id:s sound_gen_type:s creature:s sound:s"},
+        {"Skill", "skill_id:s data:o description:s"},
+        {"MagicEffect", "effect_id:s icon:s texture:s bolt_sound:s cast_sound:s hit_sound:s area_sound:s cast_visual:s "
+                        "bolt_visual:s hit_visual:s area_visual:s description:s data:o"},
+        {"Script", "id:s header:o variables:z bytecode:z text:s"},
+        {"Region", "id:s name:s weather_chances:o sleep_creature:s map_color:a sounds:a"},
+        {"Birthsign", "id:s name:s texture:s description:s spells:a"},
+        {"StartScript", "id:s script:s"},
+        {"LandscapeTexture", "id:s index:i file_name:s"},
+        {"Spell", "id:s name:s effects:a data:o"},
+        {"Static", "id:s mesh:s"},
+        {"Door", "id:s name:s script:s mesh:s open_sound:s close_sound:s"},
+        {"MiscItem", "id:s name:s script:s mesh:s icon:s data:o"},
+        {"Weapon", "id:s name:s script:s mesh:s icon:s enchanting:s data:o"},
+        {"Container", "id:s name:s script:s mesh:s encumbrance:f container_flags:s inventory:a"},
+        {"Creature", "id:s name:s script:s mesh:s inventory:a spells:a ai_data:o ai_packages:a travel_destinations:a "
+                     "sound:s scale:f? creature_flags:s blood_type:i data:o"},
+        {"Bodypart", "id:s race:s mesh:s data:o"},
+        {"Light", "id:s name:s script:s mesh:s icon:s sound:s data:o"},
+        {"Enchanting", "id:s effects:a data:o"},
+        {"Npc", "id:s name:s script:s mesh:s inventory:a spells:a ai_data:o ai_packages:a travel_destinations:a "
+                "race:s class:s faction:s head:s hair:s npc_flags:s blood_type:i data:o"},
+        {"Armor", "id:s name:s script:s mesh:s icon:s enchanting:s biped_objects:a data:o"},
+        {"Clothing", "id:s name:s script:s mesh:s icon:s enchanting:s biped_objects:a data:o"},
+        {"RepairItem", "id:s name:s script:s mesh:s icon:s data:o"},
+        {"Activator", "id:s name:s script:s mesh:s"},
+        {"Apparatus", "id:s name:s script:s mesh:s icon:s data:o"},
+        {"Lockpick", "id:s name:s script:s mesh:s icon:s data:o"},
+        {"Probe", "id:s name:s script:s mesh:s icon:s data:o"},
+        {"Ingredient", "id:s name:s script:s mesh:s icon:s data:o"},
+        {"Book", "id:s name:s script:s mesh:s icon:s enchanting:s text:s data:o"},
+        {"Alchemy", "id:s name:s script:s mesh:s icon:s effects:a data:o"},
+        {"LeveledItem", "id:s leveled_item_flags:s chance_none:i items:a"},
+        {"LeveledCreature", "id:s leveled_creature_flags:s chance_none:i creatures:a"},
+        {"Cell", "name:s data:o region:s? map_color:a? water_height:f? atmosphere_data:o? references:a"},
+        {"Landscape", "grid:a landscape_flags:s vertex_normals:o vertex_heights:o world_map_data:o vertex_colors:o "
+                      "texture_indices:o"},
+        {"PathGrid", "cell:s data:o points:a connections:z"},
+        {"Dialogue", "id:s dialogue_type:s"},
+        {"DialogueInfo", "id:s prev_id:s next_id:s data:o speaker_id:s speaker_race:s speaker_class:s speaker_faction:s "
+                         "speaker_cell:s player_faction:s sound_path:s text:s quest_state:s? filters:a script_text:s"},
+        // Objects inside records, by the path of their key.
+        {"Weapon.data", "weight:f value:i weapon_type:s health:i speed:f reach:f enchantment:i chop_min:i chop_max:i "
+                        "slash_min:i slash_max:i thrust_min:i thrust_max:i flags:s"},
+        {"Npc.data", "level:i stats:o? disposition:i reputation:i rank:i gold:i"},
+        {"Npc.ai_data", "hello:i fight:i flee:i alarm:i services:s"},
+        {"Creature.ai_data", "hello:i fight:i flee:i alarm:i services:s"},
+        {"Npc.travel_destinations", "translation:a rotation:a cell:s"},
+        {"Spell.effects", "magic_effect:s skill:s attribute:s range:s area:i duration:i min_magnitude:i max_magnitude:i"},
+        {"Armor.biped_objects", "biped_object_type:s male_bodypart:s female_bodypart:s"},
+        {"Bodypart.data", "part:s vampire:b flags:s bodypart_type:s"},
+        {"Cell.data", "flags:s grid:a"},
+        {"Cell.references", "mast_index:i refr_index:i id:s temporary:b translation:a rotation:a scale:f? moved_cell:a? "
+                            "owner:s? owner_global:s? owner_faction:s? owner_faction_rank:i? charge_left:i? "
+                            "health_left:i? object_count:i? destination:o? lock_level:i? key:s? trap:s? soul:s? "
+                            "blocked:i? deleted:b?"},
+        {"Landscape.vertex_heights", "offset:f data:z"},
+        {"Landscape.texture_indices", "data:z"},
+        {"PathGrid.points", "location:a auto_generated:i connection_count:i"},
+        {"DialogueInfo.data", "dialogue_type:s disposition:i speaker_rank:i speaker_sex:s player_rank:i"},
+        {"DialogueInfo.filters", "index:i filter_type:s function:s comparison:s id:s value:o"},
+        {"GlobalVariable.value", "type:s data:?"},
+        {"GameSetting.value", "type:s data:?"},
+    };
+    return shapes;
+}
+
+bool HasKind(const nlohmann::ordered_json& value, char kind) {
+    switch (kind) {
+        case 's': return value.is_string();
+        case 'i': return value.is_number_integer();
+        case 'f': return value.is_number_float();
+        case 'b': return value.is_boolean();
+        case 'a': return value.is_array();
+        case 'o': return value.is_object();
+        case 'z': {
+            const auto bytes = value.is_string() ? cli::FromBase64(value.get<std::string>()) : std::nullopt;
+            return bytes && cli::IsZstdFrame(*bytes);
+        }
+        default: return true;  // any value
+    }
+}
+
+// The differences between `object` and `shape`: missing or unknown keys,
+// keys out of order, values of another kind (a record's "type" and "flags"
+// aside).
+std::vector<std::string> ShapeFaults(const nlohmann::ordered_json& object, const std::string& shape, bool record = false) {
+    struct Key {
+        std::string name;
+        char kind;
+        bool optional;
+    };
+    std::vector<Key> keys;
+    std::istringstream words(shape);
+    for (std::string word; words >> word;) {
+        const size_t colon = word.find(':');
+        const std::string kind = word.substr(colon + 1);
+        keys.push_back({word.substr(0, colon), kind.empty() || kind[0] == '?' ? '*' : kind[0], kind.back() == '?'});
+    }
+    std::vector<std::string> faults;
+    size_t at = 0;
+    for (const auto& [name, value] : object.items()) {
+        if (name.rfind("qm_", 0) == 0 || (record && (name == "type" || name == "flags")))
+            continue;
+        size_t k = at;
+        while (k < keys.size() && keys[k].name != name)
+            ++k;
+        if (k == keys.size()) {
+            const bool known = std::any_of(keys.begin(), keys.end(), [&](const Key& key) { return key.name == name; });
+            faults.push_back((known ? "out of order: " : "unknown: ") + name);
+            continue;
+        }
+        for (size_t m = at; m < k; ++m)
+            if (!keys[m].optional)
+                faults.push_back("missing: " + keys[m].name);
+        if (!HasKind(value, keys[k].kind))
+            faults.push_back(name + " is not of kind " + keys[k].kind + ": " + value.dump().substr(0, 60));
+        at = k + 1;
+    }
+    for (size_t m = at; m < keys.size(); ++m)
+        if (!keys[m].optional)
+            faults.push_back("missing: " + keys[m].name);
+    return faults;
+}
+
+TEST_F(ConvertTest, JsonOfEveryRecordHasTheFormsKeysValueKindsEnumerationNamesAndFlagTexts) {
     const std::filesystem::path plugin = CorpusFolder() / "Greatness7-tes3__all_types.esp";
     if (!std::filesystem::exists(plugin))
         GTEST_SKIP() << "no sample plugins";
     const CliRun run = RunCli({"convert", plugin.string(), "-"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::ordered_json records = nlohmann::ordered_json::parse(run.out);
-    // The leading keys of each type, in the form's order.
-    const std::map<std::string, std::vector<std::string>> keys = {
-        {"Header", {"type", "flags", "version", "file_type", "author", "description", "num_objects"}},
-        {"GameSetting", {"type", "flags", "id", "value"}},
-        {"Class", {"type", "flags", "id", "name", "description", "data"}},
-        {"Weapon", {"type", "flags", "id", "name", "script", "mesh", "icon", "enchanting", "data"}},
-        {"Npc", {"type", "flags", "id", "name", "mesh", "npc_flags", "blood_type", "data"}},
-        {"Cell", {"type", "flags", "name", "data"}},
-        {"Landscape", {"type", "flags", "grid", "landscape_flags", "vertex_normals", "vertex_heights"}},
-        {"Dialogue", {"type", "flags", "id", "dialogue_type"}},
-        {"DialogueInfo", {"type", "flags", "id", "prev_id", "next_id", "data"}},
-    };
+    const auto& shapes = FormShapes();
     std::set<std::string> seen;
     bool interior = false;
-    for (const auto& record : records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
         const std::string type = record["type"];
+        SCOPED_TRACE("record " + std::to_string(i) + " " + type);
         seen.insert(type);
+        ASSERT_TRUE(shapes.count(type));
         EXPECT_TRUE(record["flags"].is_string());
-        const auto expected = keys.find(type);
-        if (expected == keys.end())
-            continue;
-        std::vector<std::string> present;
+        EXPECT_EQ(ShapeFaults(record, shapes.at(type), true), std::vector<std::string>{});
+        // A regular plugin's JSON needs none of our keys but the text ends
+        // this sample's maker wrote otherwise than the game's tools.
         for (const auto& [key, value] : record.items())
-            if (std::find(expected->second.begin(), expected->second.end(), key) != expected->second.end())
-                present.push_back(key);
-        EXPECT_EQ(present, expected->second) << type;
-        if (type == "Weapon") {
-            EXPECT_TRUE(record["data"]["weapon_type"].is_string());
-            EXPECT_TRUE(record["data"]["flags"].is_string());
+            if (key.rfind("qm_", 0) == 0)
+                EXPECT_EQ(key, "qm_text_ends");
+        for (const auto& [key, value] : record.items()) {
+            const auto inner = shapes.find(type + "." + key);
+            if (inner == shapes.end())
+                continue;
+            if (value.is_object())
+                EXPECT_EQ(ShapeFaults(value, inner->second), std::vector<std::string>{}) << key;
+            else
+                for (const auto& element : value)
+                    EXPECT_EQ(ShapeFaults(element, inner->second), std::vector<std::string>{}) << key << " " << element;
         }
         if (type == "Header")
             EXPECT_EQ(record["file_type"], "Esp");
+        if (type == "GlobalVariable") {
+            const std::string kind = record["value"]["type"];
+            EXPECT_TRUE(kind == "Float" ? record["value"]["data"].is_number_float()
+                                        : record["value"]["data"].is_number_integer()) << record;
+        }
         if (type == "Cell" && record["data"]["flags"].get<std::string>().find("IS_INTERIOR") != std::string::npos)
             interior = true;
     }
