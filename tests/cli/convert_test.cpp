@@ -138,6 +138,33 @@ TEST_F(ConvertTest, OddRecordsComeBackByteForByte) {
                          {"FRMR", Le32(7)}, {"NAME", Z("chair")}, {"DATA", Placement(2)}}),
          nullptr},
         {"a deleted record", Record("STAT", {{"NAME", Z("rock")}, {"DELE", Le32(0)}}), nullptr},
+        // What the form's shapes round or leave out.
+        {"a whole long global", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "l"s}, {"FLTV", F32(-3.0f)}}), nullptr},
+        {"a long global with a fraction", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "l"s}, {"FLTV", F32(3.7f)}}),
+         "qm_data"},
+        {"a global of an unknown type", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "x"s}, {"FLTV", F32(1.5f)}}),
+         "qm_data"},
+        {"an enumeration value without a name",
+         Record("WEAP", {{"NAME", Z("axe")}, {"WPDT", Weapon(8).replace(8, 2, Le16(99))}}), "qm_data"},
+        {"an empty name that is there", Record("MISC", {{"NAME", Z("gem")}, {"FNAM", Z("")}}), "qm_data"},
+        {"an escort without a cell and one with",
+         Record("NPC_", {{"NAME", Z("guard")}, {"NPDT", Le16(3) + "\x32\x05\x01\0\0\0"s + Le32(9)},
+                         {"AI_E", F32(1) + F32(2) + F32(3) + Le16(5) + Padded("player", 32) + "\x01\0"s},
+                         {"AI_F", F32(1) + F32(2) + F32(3) + Le16(5) + Padded("player", 32) + "\x01\0"s},
+                         {"CNDT", Z("Vivec")}}),
+         nullptr},
+        {"a condition of a global",
+         Record("INFO", {{"INAM", Z("1")}, {"PNAM", Z("")}, {"NNAM", Z("")}, {"DATA", Le32(0) + Le32(0) + "\xff\xff\xff\0"s},
+                         {"SCVR", "02fX0myglobal"s}, {"INTV", Le32(1)}}),
+         nullptr},
+        {"a leveled list with its count",
+         Record("LEVI", {{"NAME", Z("loot")}, {"DATA", Le32(1)}, {"NNAM", "\x0a"s}, {"INDX", Le32(1)},
+                         {"INAM", Z("axe")}, {"INTV", Le16(1)}}),
+         nullptr},
+        {"a leveled list whose count is not its length",
+         Record("LEVI", {{"NAME", Z("loot")}, {"DATA", Le32(1)}, {"NNAM", "\x0a"s}, {"INDX", Le32(3)},
+                         {"INAM", Z("axe")}, {"INTV", Le16(1)}}),
+         nullptr},
         {"a deleted reference",
          Record("CELL", {{"NAME", Z("Inside")}, {"DATA", Le32(1) + Le32(0) + Le32(0)},
                          {"FRMR", Le32(7)}, {"NAME", Z("chair")}, {"DELE", Le32(0)}}),
@@ -320,21 +347,25 @@ TEST_F(ConvertTest, JsonOfEveryRecordHasTheFormsKeysValueKindsEnumerationNamesAn
         EXPECT_EQ(ShapeFaults(record, shapes.at(type), true), std::vector<std::string>{});
         // A regular plugin's JSON needs none of our keys but the text ends
         // this sample's maker wrote otherwise than the game's tools.
-        for (const auto& [key, value] : record.items())
-            if (key.rfind("qm_", 0) == 0)
+        for (const auto& [key, value] : record.items()) {
+            if (key.rfind("qm_", 0) == 0) {
                 EXPECT_EQ(key, "qm_text_ends");
+            }
+        }
         for (const auto& [key, value] : record.items()) {
             const auto inner = shapes.find(type + "." + key);
             if (inner == shapes.end())
                 continue;
-            if (value.is_object())
+            if (value.is_object()) {
                 EXPECT_EQ(ShapeFaults(value, inner->second), std::vector<std::string>{}) << key;
-            else
+            } else {
                 for (const auto& element : value)
                     EXPECT_EQ(ShapeFaults(element, inner->second), std::vector<std::string>{}) << key << " " << element;
+            }
         }
-        if (type == "Header")
+        if (type == "Header") {
             EXPECT_EQ(record["file_type"], "Esp");
+        }
         if (type == "GlobalVariable") {
             const std::string kind = record["value"]["type"];
             EXPECT_TRUE(kind == "Float" ? record["value"]["data"].is_number_float()
