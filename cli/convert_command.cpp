@@ -71,8 +71,9 @@ void AddConvertCommand(CLI::App& app) {
     AddEncodingOption(*command, options->encoding);
     command->footer(R"help(The direction is told by IN's content: JSON starts with '[' (after white
 space or a byte-order mark), a plugin with a record. JSON is written in the
-form tes3conv writes (one array of records, "type" and "flags" first, then
-the type's fields; enumerations and flags by name, byte blocks as base64),
+form tes3conv 0.4.1 writes and reads (one array of records, "type" and
+"flags" first, then the type's fields; enumerations and flags by name, byte
+blocks as base64 of zstd),
 indented by two spaces unless --compact. JSON written by tes3conv (0.1 to
 0.4.1, blobs with or without zstd) is read as well.
 
