@@ -486,6 +486,10 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
                     if (part.spec == &spec)
                         last = &part;
                 if (!last) {
+                    // A setting without a value reads as the float 0 in the
+                    // form, which requires the key.
+                    if (record.schema->tag == "GMST" && spec.name == "value")
+                        members.Key("value") += R"({"type":"Float","data":0.0})";
                     const FieldSpec* text = SoleTextField(spec);
                     if (text && FormWritesOnlyWhenNotEmpty(record.schema->type, text->name))
                         members.Key(text->name) += "\"\"";

@@ -142,6 +142,7 @@ TEST_F(ConvertTest, OddRecordsComeBackByteForByte) {
         {"a whole long global", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "l"s}, {"FLTV", F32(-3.0f)}}), nullptr},
         {"a long global with a fraction", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "l"s}, {"FLTV", F32(3.7f)}}),
          "qm_data"},
+        {"a setting without a value", Record("GMST", {{"NAME", Z("sBlank")}}), "qm_data"},
         {"a global of an unknown type", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "x"s}, {"FLTV", F32(1.5f)}}),
          "qm_data"},
         {"an enumeration value without a name",
