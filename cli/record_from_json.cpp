@@ -388,6 +388,40 @@ private:
         return !(value->is_boolean() && !value->get<bool>());
     }
 
+    // A landscape array of zeros that its flags do not call for: the form
+    // holds all five, and writes VNML and VHGT only with 0x1, VCLR with 0x2,
+    // VTEX with 0x4, WNAM with any of them.
+    bool LandBlockLeftOut(const PartSpec& part, const json& holder, const json& object) const {
+        const uint64_t bit = part.name == "vertex_normals" || part.name == "vertex_heights" ? 0x1
+                             : part.name == "vertex_colors"                                 ? 0x2
+                             : part.name == "texture_indices"                               ? 0x4
+                                                                                            : 0x7;
+        uint64_t flags = 0;
+        for (const PartSpec& other : schema_.parts)
+            for (const SubrecordSpec& lead : other.leads)
+                for (const FieldSpec& field : lead.fields)
+                    if (field.name == "landscape_flags" && Has(object, field.name))
+                        flags = FlagsValue(field, object[std::string(field.name)], 32, std::string(field.name));
+        if (flags & bit)
+            return false;
+        for (const FieldSpec& field : part.leads.front().fields) {
+            if (field.name == "padding")
+                continue;
+            if (!Has(holder, field.name))
+                return false;
+            const json& value = holder[std::string(field.name)];
+            if (field.kind == FieldKind::Float) {
+                if (!value.is_number() || value.get<double>() != 0.0 || std::signbit(value.get<double>()))
+                    return false;
+            } else {
+                const std::string bytes = BlobOf(value, Join(std::string(part.name), field.name));
+                if (bytes.find_first_not_of('\0') != std::string::npos)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // An empty text the form writes only when it is not empty.
     bool FormLeavesOut(const SubrecordSpec& spec, const json& holder) const {
         if (spec.fields.size() != 1 || !spec.wrap.empty())
@@ -478,6 +512,8 @@ private:
                 if (!Has(object, part.name))
                     return;
                 const json& holder = object[std::string(part.name)];
+                if (schema_.tag == "LAND" && LandBlockLeftOut(part, holder, object))
+                    return;
                 const SubrecordSpec* lead = part.leads.size() == 1 ? &part.leads.front() : BestLead(part.leads, holder);
                 Element(part, lead ? *lead : part.leads.front(), holder, std::string(part.name), unit.bytes);
                 break;

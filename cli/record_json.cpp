@@ -376,6 +376,22 @@ bool FormDerives(const DecodedRecord& record, const DecodedPart& part) {
     return false;
 }
 
+// A landscape's array it does not hold, as the form has it: zeros (its
+// reader requires all five; record_from_json leaves zeros out again where
+// the landscape's flags do not call for them).
+void AppendAbsentLandBlock(std::string& out, const PartSpec& spec) {
+    out.push_back('{');
+    JsonList members(out);
+    for (const FieldSpec& field : spec.leads[0].fields) {
+        if (field.kind == FieldKind::Float)
+            members.Key(field.name) += "0.0";
+        else if (field.name != "padding")
+            AppendJsonUtf8(members.Key(field.name),
+                           ByteBlockText(std::string(size_t{field.width} * std::max<size_t>(field.count, 1), '\0'), 1, false));
+    }
+    out.push_back('}');
+}
+
 }  // namespace
 
 std::string Base64(std::string_view bytes) {
@@ -486,6 +502,10 @@ void AppendRecordJson(std::string& out, const DecodedRecord& record, TextEncodin
                     if (part.spec == &spec)
                         last = &part;
                 if (!last) {
+                    if (record.schema->tag == "LAND" && spec.shape == PartShape::Object) {
+                        AppendAbsentLandBlock(members.Key(spec.name), spec);
+                        continue;
+                    }
                     // A setting without a value reads as the float 0 in the
                     // form, which requires the key.
                     if (record.schema->tag == "GMST" && spec.name == "value")

@@ -142,6 +142,12 @@ TEST_F(ConvertTest, OddRecordsComeBackByteForByte) {
         {"a whole long global", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "l"s}, {"FLTV", F32(-3.0f)}}), nullptr},
         {"a long global with a fraction", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "l"s}, {"FLTV", F32(3.7f)}}),
          "qm_data"},
+        {"a landscape without colors or textures",
+         Record("LAND", {{"INTV", Le32(1) + Le32(2)}, {"DATA", Le32(1)}, {"VNML", std::string(12675, '\x7f')},
+                         {"VHGT", F32(-256.0f) + std::string(4225, '\x01') + std::string(3, '\0')}, {"WNAM", std::string(81, '\x02')}}),
+         nullptr},
+        {"a landscape's zero colors its flags do not call for",
+         Record("LAND", {{"INTV", Le32(1) + Le32(2)}, {"DATA", Le32(0)}, {"VCLR", std::string(12675, '\0')}}), "qm_data"},
         {"a setting without a value", Record("GMST", {{"NAME", Z("sBlank")}}), "qm_data"},
         {"a global of an unknown type", Record("GLOB", {{"NAME", Z("g")}, {"FNAM", "x"s}, {"FLTV", F32(1.5f)}}),
          "qm_data"},
@@ -183,6 +189,11 @@ TEST_F(ConvertTest, OddRecordsComeBackByteForByte) {
             EXPECT_NE(text.find("\""s + c.extra + "\""), std::string::npos) << text;
         else
             EXPECT_EQ(text.find("\"qm_"), std::string::npos) << text;
+        // The form's reader requires a landscape's five arrays, held or not.
+        if (c.record.compare(0, 4, "LAND") == 0) {
+            for (const char* key : {"vertex_normals", "vertex_heights", "world_map_data", "vertex_colors", "texture_indices"})
+                EXPECT_NE(text.find("\""s + key + "\""), std::string::npos) << key;
+        }
     }
     // A module: records without a header.
     RoundTrip(Record("STAT", {{"NAME", Z("rock")}, {"MODL", Z("a.nif")}}));
