@@ -457,8 +457,9 @@ TEST(OnThreads, RunsEveryTaskOnceAndPassesOnWhatATaskThrows) {
                 throw std::runtime_error("task 37");
             ++done;
         }), std::runtime_error);
-        if (threads == 1)
+        if (threads == 1) {
             EXPECT_EQ(done.load(), 37u);  // the tasks after the failure are not begun
+        }
         EXPECT_THROW(ForEachInParallel(50, threads, [](size_t i) {
             if (i == 49)
                 throw std::runtime_error("last");
