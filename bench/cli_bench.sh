@@ -11,6 +11,7 @@
 #                                              against the same references
 #   conflicts SETUP (table, --kind, --plugin, --json) of the generated 300-plugin setup
 #                                              against  cat of each of its plugin files once
+#   convert FILE OUT.json, convert JSON OUT     against  list --json > /dev/null
 #
 # Usage: bench/cli_bench.sh [SIZE_MB...]   (default: 10 100 400)
 #
@@ -145,6 +146,11 @@ for size in "${sizes[@]}"; do
   pair "list --json to a pipe" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
     -- sh -c '"$1" list "$2" --json | cat > /dev/null' _ "$cli" "$plugin"
   rm -f "$work/listing"
+  pair "convert to JSON" "list --json" "$runs" -- sh -c '"$1" list "$2" --json > /dev/null' _ "$cli" "$plugin" \
+    -- "$cli" convert "$plugin" "$work/p$size.json" --force
+  pair "convert JSON to plugin" "list --json" "$runs" -- sh -c '"$1" list "$2" --json > /dev/null' _ "$cli" "$plugin" \
+    -- "$cli" convert "$work/p$size.json" "$work/back$size.esp" --force
+  rm -f "$work/p$size.json" "$work/back$size.esp"
   pair "clean --delete (3 runs, 12k records)" "dd conv=fsync" "$runs" \
     -- dd if="$plugin" of="$out" bs=1M conv=fsync status=none \
     -- "$cli" clean "$plugin" --delete "$seqs" -o "$out"

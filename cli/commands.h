@@ -21,5 +21,7 @@ void AddMergeListsCommand(CLI::App& app);
 void AddMergeObjectsCommand(CLI::App& app);
 void AddVerifyCommand(CLI::App& app);
 void AddSortCommand(CLI::App& app);
+void AddConvertCommand(CLI::App& app);
+void AddMerge3Command(CLI::App& app);
 
 }  // namespace qm::cli

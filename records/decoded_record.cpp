@@ -261,13 +261,13 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
 
     PartBuilder parts(record);
     const GroupingRule grouping = record.schema ? record.schema->grouping : nullptr;
-    GroupingState state;
+    const std::vector<Grouping> groups = grouping ? grouping(data) : std::vector<Grouping>();
     for (size_t i = 0; i < walked.size(); ++i) {
         DecodedSubrecord& sub = record.subrecords.emplace_back();
         sub.tag.assign(walked[i].tag);
         sub.offset = walked[i].offset;
         sub.size = static_cast<uint32_t>(walked[i].data.size());
-        const Grouping group = grouping ? grouping(state, walked[i].tag) : Grouping::Own;
+        const Grouping group = i < groups.size() ? groups[i] : Grouping::Own;
         if (group == Grouping::Own)
             parts.Own(i, walked[i].data);
         else

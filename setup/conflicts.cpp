@@ -6,8 +6,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cleaning/cell_references.h"
 #include "document/record_types.h"
+#include "records/cell_parts.h"
 #include "records/fixed_text.h"
 #include "records/little_endian.h"
 #include "records/record_cursor.h"
@@ -185,24 +185,24 @@ Table CellTable(const std::vector<std::string_view>& versions, const std::vector
         const std::string_view data = versions[v].substr(kRecordHeaderSize);
         const std::vector<int>& masters = owners ? owners->OfMasters(plugins[v]) : kNoMasters;
         heads[v].assign(versions[v].substr(kFlagsAt, 4));
-        for (const cleaning::CellPart& part : cleaning::SplitCell(data)) {
+        for (const records::CellPart& part : records::SplitCell(data)) {
             const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
             // A reference without a number cannot be matched: it is a row of its own, as is a subrecord.
-            if (part.kind != cleaning::CellPartKind::Reference || !part.hasNumber) {
+            if (part.kind != records::CellPartKind::Reference || !part.hasNumber) {
                 // One subrecord each, or stray bytes at the end, kept whole.
-                const bool whole = part.kind != cleaning::CellPartKind::Reference && bytes.size() >= 8 &&
+                const bool whole = part.kind != records::CellPartKind::Reference && bytes.size() >= 8 &&
                                    part.tag != std::array<char, 4>{};
                 const uint32_t index = seen[static_cast<uint32_t>(RowKey(part.tagView(), 0) >> 32)]++;
                 const auto [at, added] = headRowOf.emplace(RowKey(part.tagView(), index), table.rows.size());
                 if (added)
                     table.addRow(part.tagView(), static_cast<int>(index), count);
                 table.cells[at->second][v] = whole ? bytes.substr(8) : bytes;
-                if (part.kind != cleaning::CellPartKind::Counter)
+                if (part.kind != records::CellPartKind::Counter)
                     heads[v].append(bytes);
                 continue;
             }
             // Without the master lists, references match by FRMR as stored.
-            const int owner = owners ? cleaning::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
+            const int owner = owners ? records::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
                                      : static_cast<int>(part.frmr >> 24);
             const uint64_t key = uint64_t{static_cast<uint32_t>(owner)} << 24 | part.number();
             const auto [at, added] = referenceRowOf.emplace(key, references.size());
@@ -304,14 +304,14 @@ ConflictKind CellKind(const std::vector<std::string_view>& versions, const std::
         std::string& head = scratch.heads[v];
         head.assign(versions[v].substr(kFlagsAt, 4));
         uint32_t order = 0;
-        for (const cleaning::CellPart& part : cleaning::SplitCell(data)) {
+        for (const records::CellPart& part : records::SplitCell(data)) {
             const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
-            if (part.kind != cleaning::CellPartKind::Reference || !part.hasNumber) {
-                if (part.kind != cleaning::CellPartKind::Counter)
+            if (part.kind != records::CellPartKind::Reference || !part.hasNumber) {
+                if (part.kind != records::CellPartKind::Counter)
                     head.append(bytes);
                 continue;
             }
-            const int owner = owners ? cleaning::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
+            const int owner = owners ? records::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
                                      : static_cast<int>(part.frmr >> 24);
             const size_t masterByte = part.masterByteAt - part.begin;
             scratch.held.push_back({uint64_t{static_cast<uint32_t>(owner)} << 24 | part.number(), static_cast<uint32_t>(v),
@@ -409,9 +409,9 @@ const std::vector<int>& ReferenceOwners::OfMasters(uint32_t plugin) {
     if (known_[plugin])
         return masters_[plugin];
     const std::vector<std::string>& masters = order_.plugins[plugin].masters;
-    std::vector<int> owners = cleaning::MasterPositions(masters, names_);
+    std::vector<int> owners = records::MasterPositions(masters, names_);
     for (size_t m = 0; m < owners.size(); ++m) {
-        if (owners[m] != cleaning::kElsewhere)
+        if (owners[m] != records::kElsewhere)
             continue;
         // A master the load order lacks gets a number of its own, the same for every plugin naming it.
         const auto named = std::find_if(names_.begin() + static_cast<std::ptrdiff_t>(order_.plugins.size()), names_.end(),

@@ -36,8 +36,9 @@ enum class ReferenceChange {
 };
 std::string_view ReferenceChangeName(ReferenceChange change);  // "added", "removed", "moved", "changed"
 
-// A reference's identity across the load order, as cleaning matches
-// references: the file it belongs to and its number (FRMR).
+// A reference's identity across the load order, as the game tells
+// references apart (records/cell_parts.h): the file it belongs to and its
+// number (FRMR).
 struct ReferenceId {
     uint32_t owner = 0;     // a load-order index, or past them a master the load order lacks
     std::string ownerName;  // that file's name ("" when the holders' master lists were not given)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cleaning/setup_masters.h"
 #include "platform/path_text.h"
 #include "setup/block_arena.h"
 #include "setup/conflicts.h"
@@ -230,7 +231,7 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     }
     EXPECT_TRUE(plugin("Later.esm").problems.empty());
     // A plugin's masters come from any data folder, in the setup's order.
-    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(order, {"later.ESM", "Gone.esm", "morrowind.esm"});
+    const std::vector<cleaning::MasterFile> masters = cleaning::MastersInLoadOrder(order, {"later.ESM", "Gone.esm", "morrowind.esm"});
     ASSERT_EQ(masters.size(), 3u);
     EXPECT_EQ(masters[0].path, root / "base" / "Morrowind.esm");
     EXPECT_EQ(masters[1].path, root / "mods" / "Later.esm");
@@ -274,7 +275,7 @@ TEST(LoadOrder, CaseTwinsInAFolderAreTakenByTheirExactNameOnly) {
     }
     EXPECT_NE(Problems(folder.plugins[3]).find("its master \"M.ESM\" is ambiguous"), std::string::npos)
         << Problems(folder.plugins[3]);
-    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(folder, {"m.esm", "M.esm", "M.ESM"});
+    const std::vector<cleaning::MasterFile> masters = cleaning::MastersInLoadOrder(folder, {"m.esm", "M.esm", "M.ESM"});
     ASSERT_EQ(masters.size(), 3u);
     EXPECT_EQ(masters[0].path, root / "Data" / "M.esm");  // in load order: M.esm is the older
     EXPECT_EQ(masters[1].path, root / "Data" / "m.esm");
