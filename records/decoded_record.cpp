@@ -116,15 +116,13 @@ void EncodeValues(const std::vector<FieldValue>& values, std::string& out) {
 }
 
 // Tags compare as numbers: the decoder matches every subrecord against its
-// type's specs.
-bool SameTag(std::string_view a, std::string_view b) {
-    return a.size() == kTagSize && b.size() == kTagSize ? TagNumber(a) == TagNumber(b) : a == b;
-}
+// type's specs. A subrecord's tag is always four bytes (the walk's).
+bool SameTag(std::string_view spec, uint32_t tag) { return spec.size() == kTagSize && TagNumber(spec) == tag; }
 
 // The spec among `specs` for a subrecord of `tag` and `size`: the one of
 // that size, else one of any size, else the largest that fits in it (so
 // the most decodes), else the smallest.
-const SubrecordSpec* Match(std::span<const SubrecordSpec> specs, std::string_view tag, size_t size) {
+const SubrecordSpec* Match(std::span<const SubrecordSpec> specs, uint32_t tag, size_t size) {
     const SubrecordSpec* anySize = nullptr;
     const SubrecordSpec* fits = nullptr;
     const SubrecordSpec* smallest = nullptr;
@@ -174,9 +172,10 @@ public:
     // of the type's own parts.
     void Own(size_t index, std::string_view data) {
         DecodedSubrecord& sub = record_.subrecords[index];
+        const uint32_t tag = TagNumber(sub.tag);
         // An element the type's rule gathers takes only what the rule gives it.
         if (open_ && open_->spec && open_->spec != record_.schema->references) {
-            const SubrecordSpec* follower = Match(open_->spec->followers, sub.tag, data.size());
+            const SubrecordSpec* follower = Match(open_->spec->followers, tag, data.size());
             if (follower && !Used(follower)) {
                 used_.push_back(follower);
                 ++open_->count;
@@ -186,7 +185,7 @@ public:
         }
         const std::span<const PartSpec> parts = record_.schema ? record_.schema->parts : std::span<const PartSpec>{};
         for (const PartSpec& part : parts) {
-            if (const SubrecordSpec* lead = Match(part.leads, sub.tag, data.size())) {
+            if (const SubrecordSpec* lead = Match(part.leads, tag, data.size())) {
                 Start(&part, index);
                 DecodeWith(lead, data, sub);
                 return;
@@ -200,13 +199,14 @@ public:
     // when it begins a new one.
     void Reference(size_t index, std::string_view data, bool starts) {
         DecodedSubrecord& sub = record_.subrecords[index];
+        const uint32_t tag = TagNumber(sub.tag);
         const PartSpec* part = record_.schema->references;
         if (starts || !open_ || open_->spec != part)
             Start(part, index);
         else
             ++open_->count;
-        const SubrecordSpec* spec = Match(part->leads, sub.tag, data.size());
-        DecodeWith(spec ? spec : Match(part->followers, sub.tag, data.size()), data, sub);
+        const SubrecordSpec* spec = Match(part->leads, tag, data.size());
+        DecodeWith(spec ? spec : Match(part->followers, tag, data.size()), data, sub);
     }
 
 private:
