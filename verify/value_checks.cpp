@@ -40,7 +40,9 @@ std::string Text(double value) {
 // "level" of the record, the second "attack1"); without an index, the first.
 class Checker {
 public:
-    Checker(const records::DecodedRecord& record, FindingSink& sink) : record_(record), sink_(sink) {}
+    Checker(const records::DecodedRecord& record, FindingSink& sink) : record_(record), sink_(sink), values_(Values()) {
+        values_.clear();
+    }
 
     std::optional<double> Get(std::string_view path) const {
         const FieldValue* value = Find(path);
@@ -154,7 +156,13 @@ private:
     const records::DecodedRecord& record_;
     FindingSink& sink_;
     static constexpr size_t kSearchedAsTheyStand = 128;
-    mutable std::vector<std::pair<std::string_view, const FieldValue*>> values_;
+    using NamedValues = std::vector<std::pair<std::string_view, const FieldValue*>>;
+    // One list per thread, kept from record to record: one checker at a time.
+    static NamedValues& Values() {
+        thread_local NamedValues values;
+        return values;
+    }
+    NamedValues& values_;
     mutable bool gathered_ = false, sorted_ = false;
 };
 
