@@ -7,6 +7,11 @@
 #                                                       (clean flushes OUT to the device too)
 #   merge FILE FILE2 -o OUT                    against  cat FILE FILE2 > OUT && sync OUT
 #   dirty FILE --master M, clean --dirty       against  list --summary of both files (a scan of both)
+#   list --json, dirty (table and --json) with their output to a file and to a pipe (| cat > /dev/null),
+#                                              against the same references
+#   conflicts SETUP (table, --kind, --plugin, --json) of the generated 300-plugin setup
+#                                              against  cat of each of its plugin files once
+#   convert FILE OUT.json, convert JSON OUT     against  list --json > /dev/null
 #
 # Usage: bench/cli_bench.sh [SIZE_MB...]   (default: 10 100 400)
 #
@@ -27,8 +32,11 @@
 # copy of what it writes (dd conv=fsync of its output): the sync of hundreds
 # of megabytes alone takes several times a scan.
 #
-# The tools are found in build/ or build-cli/, or given by QUILLMARSH_CLI and
-# QUILLMARSH_GENPLUGIN.
+# The conflicts rows run after the sizes (QUILLMARSH_BENCH_NO_SETUP=1 leaves
+# them out); the setup is quillmarsh-gensetup's.
+#
+# The tools are found in build/ or build-cli/, or given by QUILLMARSH_CLI,
+# QUILLMARSH_GENPLUGIN and QUILLMARSH_GENSETUP.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -133,6 +141,16 @@ for size in "${sizes[@]}"; do
     -- "$cli" list "$plugin" --summary
   pair "list --json" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
     -- "$cli" list "$plugin" --json
+  pair "list --json to a file" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
+    -- sh -c '"$1" list "$2" --json > "$3"' _ "$cli" "$plugin" "$work/listing"
+  pair "list --json to a pipe" "cat" "$runs" -- sh -c 'cat "$1" > /dev/null' _ "$plugin" \
+    -- sh -c '"$1" list "$2" --json | cat > /dev/null' _ "$cli" "$plugin"
+  rm -f "$work/listing"
+  pair "convert to JSON" "list --json" "$runs" -- sh -c '"$1" list "$2" --json > /dev/null' _ "$cli" "$plugin" \
+    -- "$cli" convert "$plugin" "$work/p$size.json" --force
+  pair "convert JSON to plugin" "list --json" "$runs" -- sh -c '"$1" list "$2" --json > /dev/null' _ "$cli" "$plugin" \
+    -- "$cli" convert "$work/p$size.json" "$work/back$size.esp" --force
+  rm -f "$work/p$size.json" "$work/back$size.esp"
   pair "clean --delete (3 runs, 12k records)" "dd conv=fsync" "$runs" \
     -- dd if="$plugin" of="$out" bs=1M conv=fsync status=none \
     -- "$cli" clean "$plugin" --delete "$seqs" -o "$out"
@@ -148,6 +166,15 @@ for size in "${sizes[@]}"; do
   pair "dirty (1 in 3 changed)" "scan of both" "$runs" \
     -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
     -- "$cli" dirty "$dirty" --master "$plugin"
+  for form in "" --json; do
+    pair "dirty${form:+ $form} to a file" "scan of both" "$runs" \
+      -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
+      -- sh -c '"$1" dirty "$2" --master "$3" $4 > "$5"' _ "$cli" "$dirty" "$plugin" "$form" "$work/listing"
+    pair "dirty${form:+ $form} to a pipe" "scan of both" "$runs" \
+      -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
+      -- sh -c '"$1" dirty "$2" --master "$3" $4 | cat > /dev/null' _ "$cli" "$dirty" "$plugin" "$form"
+  done
+  rm -f "$work/listing"
   pair "clean --dirty" "scan of both" "$runs" \
     -- sh -c '"$1" list "$2" --summary && "$1" list "$3" --summary' _ "$cli" "$plugin" "$dirty" \
     -- "$cli" clean "$dirty" --dirty --master "$plugin" -o "$out"
@@ -160,4 +187,33 @@ for size in "${sizes[@]}"; do
   rm -f "$cleaned"
   rm -f "$plugin" "$second" "$dirty"
 done
+# conflicts: the generated setup (300 plugins, about 750 MB), against reading each of its plugin
+# files once (a file that two folders hold, by a link, once).
+if [[ -z "${QUILLMARSH_BENCH_NO_SETUP:-}" ]]; then
+  gensetup="${QUILLMARSH_GENSETUP:-$(find_tool "$root/build/bench/quillmarsh-gensetup" "$root/build-cli/bench/quillmarsh-gensetup")}"
+  if [[ -n "$gensetup" ]]; then
+    "$gensetup" "$work/setup" > /dev/null
+    config="$work/setup/openmw.cfg"
+    { "$cli" load-order "$config" --json 2> /dev/null || true; } | python3 -c '
+import json, os, sys
+seen = set()
+for line in sys.stdin:
+    path = json.loads(line).get("path")
+    if path and os.path.realpath(path) not in seen:
+        seen.add(os.path.realpath(path))
+        sys.stdout.write(path + "\0")' > "$work/plugins0"
+    xargs -0 cat < "$work/plugins0" > /dev/null  # into the page cache
+    size=$(( $(xargs -0 du -cb < "$work/plugins0" | tail -n 1 | cut -f1) >> 20 ))
+    runs=${QUILLMARSH_BENCH_RUNS:-5}
+    read_setup=(sh -c 'xargs -0 cat < "$1" > /dev/null' _ "$work/plugins0")
+    # conflicts fails (status 1) on the setup's damaged and missing plugins, as it should: such a
+    # run is timed all the same.
+    for form in "" "--kind conflict" "--plugin Mod_7.esp" "--json"; do
+      label="conflicts${form:+ $form}"
+      pair "${label/Mod_7.esp/\"Mod 7.esp\"} (setup)" "cat of each plugin" "$runs" -- "${read_setup[@]}" \
+        -- bash -c 'case "$3" in --plugin*) set -- "$1" "$2" --plugin "Mod 7.esp" ;; "") set -- "$1" "$2" ;; *) set -- "$1" "$2" $3 ;; esac
+                  "$1" conflicts "$2" "${@:3}" 2> /dev/null; [ $? -le 1 ]' _ "$cli" "$config" "$form"
+    done
+  fi
+fi
 printf '\nload average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -150,6 +150,17 @@ int main(int argc, char** argv) {
         });
     });
 
+    // What the conflicts table and the load-order window's list need: the kinds, from the versions' hashes.
+    size_t kinds[3] = {0, 0, 0};
+    const double kindSeconds = BestSeconds(kRuns, [&] {
+        kinds[0] = kinds[1] = kinds[2] = 0;
+        qm::setup::LoadOrder indexed = qm::setup::ReadLoadOrder(setupPath, {.checkRecords = false});
+        const qm::setup::RecordIndex index = qm::setup::RecordIndex::Build(indexed);
+        qm::setup::ForEachConflict(indexed, index, [&](const qm::setup::RecordConflict& c) {
+            ++kinds[static_cast<int>(c.kind)];
+        }, {.subrecords = false});
+    });
+
     std::printf("setup: %zu plugins, %.1f MB; %zu records with an identity, %zu keys, %zu held by several plugins\n",
                 order.plugins.size(), bytes / 1048576.0, records, keys, shared);
     std::printf("%-44s %8.3f s  %7.0f MB/s\n", "read every file once", readSeconds, bytes / readSeconds / 1e6);
@@ -157,6 +168,7 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.3f s\n", "  of which the load order (headers)", orderSeconds);
     std::printf("%-44s %8.3f s\n", "load order + record index, one scan thread", oneThreadSeconds);
     std::printf("%-44s %8.3f s\n", "load order + index + every conflict", conflictSeconds);
+    std::printf("%-44s %8.3f s\n", "load order + index + every conflict's kind", kindSeconds);
     std::printf("%-44s %8.3f s  (%zu lists shared)\n", "load order + index + merged leveled lists", mergeSeconds,
                 mergedLists);
     std::printf("%-44s %8.3f s  (%zu lists)\n", "  then writing the patch (synced)", writeSeconds, writtenLists);
@@ -168,6 +180,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(held) / 1048576.0, 100.0 * static_cast<double>(held) / bytes,
                 static_cast<double>(peak) / 1048576.0, 100.0 * static_cast<double>(peak) / bytes);
     std::printf("conflicts: %zu identical, %zu override, %zu conflict\n", counts[0], counts[1], counts[2]);
+    std::printf("kinds alone / read: %.2fx (target within 1.5x)%s\n", kindSeconds / readSeconds,
+                std::equal(kinds, kinds + 3, counts) ? "" : "; THE KINDS DIFFER FROM THE COMPARISON'S");
     if (argc <= 1)
         fs::remove_all(work);
     return 0;

@@ -11,13 +11,13 @@ CellJudge::CellJudge(MasterIndex& masters, const std::vector<std::string>& plugi
     std::vector<std::string> names;
     for (const MasterFile& master : masters.Masters())
         names.push_back(master.name);
-    pluginPositions_ = MasterPositions(pluginMasters, names);
+    pluginPositions_ = records::MasterPositions(pluginMasters, names);
     if (pluginMasters.size() == names.size())
         for (size_t i = 0; i < pluginPositions_.size(); ++i)
-            if (pluginPositions_[i] == kElsewhere)
+            if (pluginPositions_[i] == records::kElsewhere)
                 pluginPositions_[i] = static_cast<int>(i);
     for (uint32_t m = 0; m < names.size(); ++m)
-        masterPositions_.push_back(MasterPositions(masters.MastersOf(m), names));
+        masterPositions_.push_back(records::MasterPositions(masters.MastersOf(m), names));
 }
 
 std::vector<MasterCell> CellJudge::MasterCells(std::string_view data) {

@@ -20,5 +20,7 @@ void AddConflictsCommand(CLI::App& app);
 void AddMergeListsCommand(CLI::App& app);
 void AddVerifyCommand(CLI::App& app);
 void AddSortCommand(CLI::App& app);
+void AddConvertCommand(CLI::App& app);
+void AddMerge3Command(CLI::App& app);
 
 }  // namespace qm::cli

@@ -64,6 +64,8 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddListCommand(app);
     qm::cli::AddSubrecordsCommand(app);
     qm::cli::AddShowCommand(app);
+    qm::cli::AddConvertCommand(app);
+    qm::cli::AddMerge3Command(app);
     qm::cli::AddDiffCommand(app);
     qm::cli::AddCleanCommand(app);
     qm::cli::AddExtractCommand(app);

@@ -13,6 +13,7 @@
 #include "fileops/whole_records.h"
 #include "platform/file_state.h"
 #include "platform/path_text.h"
+#include "cleaning/setup_masters.h"
 #include "setup/load_order.h"
 
 namespace qm::cli {
@@ -45,7 +46,7 @@ std::vector<cleaning::MasterFile> ResolveMasters(const File& plugin, const std::
         listed.push_back(entry.name);
     try {
         // The masters are checked whole when they are indexed; here only their headers are read.
-        return setup::MastersInLoadOrder(setup::ReadLoadOrder(PathFromText(loadOrder), {.checkRecords = false}), listed);
+        return cleaning::MastersInLoadOrder(setup::ReadLoadOrder(PathFromText(loadOrder), {.checkRecords = false}), listed);
     } catch (const FileError& e) {
         throw CommandFailure(std::string("the load order cannot be read: ") + e.what());
     }

@@ -377,7 +377,7 @@ void RunConflicts(const SetupOptions& options) {
                                 conflict.plugins,
                                 options.fields ? ChangedFieldLines(conflict, order) : std::vector<std::string>()});
             }
-        }, {.fields = options.fields, .encoding = encoding});
+        }, {.fields = options.fields, .encoding = encoding, .subrecords = options.json});
     } catch (const FileError& e) {
         throw CommandFailure(e.what());
     }

@@ -22,24 +22,13 @@ constexpr std::array<TypeEntry, 26> kTypes{{
     {"ltex", "Texture"},       {"land", "Landscape"},
 }};
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = lowerAscii(c);
+        c = LowerAsciiChar(c);
     return out;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/ascii_case.h"  // EqualIgnoringAsciiCase, for the callers of this header
 #include "records/tag.h"
 
 namespace qm {
@@ -21,6 +22,5 @@ std::string ToItem(std::string_view tag);
 
 // The tag with A to Z turned into a to z; no other byte changes.
 std::string LowerAscii(std::string_view text);
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace qm

@@ -307,13 +307,13 @@ void DecodeInto(DecodedRecord& record, RecordDecoder::Scratch& scratch, std::str
 
     PartBuilder parts(record, scratch.used);
     const GroupingRule grouping = record.schema ? record.schema->grouping : nullptr;
-    GroupingState state;
+    const std::vector<Grouping> groups = grouping ? grouping(data) : std::vector<Grouping>();
     for (size_t i = 0; i < walked.size(); ++i) {
         DecodedSubrecord& sub = subrecords[i];
         sub.tag.assign(walked[i].tag);
         sub.offset = walked[i].offset;
         sub.size = static_cast<uint32_t>(walked[i].data.size());
-        const Grouping group = grouping ? grouping(state, walked[i].tag) : Grouping::Own;
+        const Grouping group = i < groups.size() ? groups[i] : Grouping::Own;
         if (group == Grouping::Own)
             parts.Own(i, walked[i].data);
         else

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::records {
 
@@ -106,18 +107,12 @@ struct PartSpec {
     std::span<const SubrecordSpec> followers;  // joined to the element directly after its lead
 };
 
-// A type's rule for what its table cannot tell by tag alone: called with
-// each subrecord's tag in file order, it says whether the subrecord is one
-// of the type's own (read with its parts), starts an element of the
-// schema's `references` part, or belongs to the element begun last. The
-// rule keeps what it needs between calls in the state.
+// A type's rule for what its table cannot tell by tag alone: given the
+// record's data, it says for each whole subrecord, in file order, whether it
+// is one of the type's own (read with its parts), starts an element of the
+// schema's `references` part, or belongs to the element begun last.
 enum class Grouping : uint8_t { Own, Starts, Continues };
-struct GroupingState {
-    bool inElement = false;
-    bool awaiting = false;
-    bool placed = false;
-};
-using GroupingRule = Grouping (*)(GroupingState& state, std::string_view tag);
+using GroupingRule = std::vector<Grouping> (*)(std::string_view data);
 
 struct RecordSchema {
     std::string_view tag;   // "WEAP"

@@ -1,9 +1,13 @@
 // The tables of the world's places: cells with their references,
 // landscapes and path grids.
 #include <iterator>
+#include <string_view>
+#include <vector>
 
+#include "records/cell_parts.h"
 #include "records/schema_builders.h"
 #include "records/schema_types.h"
+#include "records/subrecord_walk.h"
 
 namespace qm::records::types {
 namespace {
@@ -82,30 +86,25 @@ constexpr SubrecordSpec kReferenceSubs[] = {
 };
 constexpr PartSpec kReferencePart = List("references", PartShape::Object, kReferenceLeads, kReferenceSubs);
 
-// A reference runs from MVRF or FRMR to the next MVRF or FRMR, or to a NAM0
-// after its DATA (or DELE); an MVRF with its CNDT and the FRMR after it are
-// one reference. A NAM0 before the reference's DATA is the reference's: the
-// game skips it and reads the reference on. Everything before the first
-// reference, and every other NAM0, are the cell's own. (The cleaning code
-// splits a cell the same way.)
-Grouping CellGrouping(GroupingState& state, std::string_view tag) {
-    if (tag == "NAM0" && !(state.inElement && !state.placed)) {
-        state.inElement = false;
-        return Grouping::Own;
+// The cell's references as the format splits a cell (records/cell_parts.h):
+// each reference's first subrecord starts an element, the rest of it
+// continues it; the cell's own subrecords and its NAM0 counters are its own.
+std::vector<Grouping> CellGrouping(std::string_view data) {
+    const std::vector<CellPart> parts = SplitCell(data);
+    std::vector<Grouping> groups;
+    groups.reserve(parts.size());
+    SubrecordWalk walk(data);
+    SubrecordView sub;
+    size_t p = 0;
+    while (walk.Next(sub)) {
+        while (parts[p].end <= sub.offset)
+            ++p;
+        const CellPart& part = parts[p];
+        groups.push_back(part.kind != CellPartKind::Reference ? Grouping::Own
+                         : sub.offset == part.begin        ? Grouping::Starts
+                                                           : Grouping::Continues);
     }
-    if (tag == "MVRF" || (tag == "FRMR" && !(state.inElement && state.awaiting))) {
-        state.inElement = true;
-        state.awaiting = tag == "MVRF";  // its FRMR is still to come
-        state.placed = false;
-        return Grouping::Starts;
-    }
-    if (!state.inElement)
-        return Grouping::Own;
-    if (tag == "FRMR")
-        state.awaiting = false;
-    else if (tag == "DATA" || tag == "DELE")
-        state.placed = true;
-    return Grouping::Continues;
+    return groups;
 }
 
 constexpr PartSpec kCellParts[] = {

@@ -26,10 +26,39 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$out/cli11/include")
 CONFIG
 
+# nlohmann-json is header-only too.
+mkdir -p "$out/nlohmann/include"
+ln -sfn /usr/include/nlohmann "$out/nlohmann/include/nlohmann"
+cat >"$out/nlohmann/nlohmann_jsonConfig.cmake" <<CONFIG
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$out/nlohmann/include")
+CONFIG
+
+# zstd's static library for the target, built from Debian's source package
+# (there is no MinGW package of it). apt-get source reads a sources list of
+# this script's own; a plain update afterwards puts the lists back as they were.
+if [[ ! -f $out/zstd/lib/cmake/zstd/zstdConfig.cmake ]]; then
+  mkdir -p "$out/zstd-source"
+  sources=$out/zstd-source/sources.list
+  echo "deb-src http://deb.debian.org/debian bookworm main" >"$sources"
+  apt_source=(-o Dir::Etc::SourceList="$sources" -o Dir::Etc::SourceParts=/dev/null)
+  apt-get "${apt_source[@]}" update -qq
+  (cd "$out/zstd-source" && apt-get "${apt_source[@]}" source -qq --download-only libzstd)
+  apt-get update -qq
+  tar -xf "$(ls "$out"/zstd-source/libzstd_*.orig.tar.* | head -n 1)" -C "$out/zstd-source"
+  zstd_src=$(find "$out/zstd-source" -maxdepth 1 -mindepth 1 -type d -name 'zstd*' | head -n 1)
+  cmake -S "$zstd_src/build/cmake" -B "$out/zstd-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF \
+    -DZSTD_MULTITHREAD_SUPPORT=OFF -DCMAKE_INSTALL_PREFIX="$out/zstd" >/dev/null
+  cmake --build "$out/zstd-build" --parallel "$(nproc)" --target install >/dev/null
+fi
+
 # -O2 as the Linux build: GCC 12 warns falsely about std::string at -O3.
 cmake -S . -B "$out/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUILLMARSH_BUILD_UI=OFF -DQUILLMARSH_BUILD_BENCH=OFF \
   -DGTest_DIR="$out/googletest/lib/cmake/GTest" -DCLI11_DIR="$out/cli11" \
+  -Dnlohmann_json_DIR="$out/nlohmann" -Dzstd_DIR="$out/zstd/lib/cmake/zstd" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$out/project" --parallel "$(nproc)" --target quillmarsh-cli core_tests cli_tests
 

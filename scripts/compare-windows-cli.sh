@@ -82,6 +82,9 @@ for plugin in "${plugins[@]}"; do
   both "$plugin" header "$plugin" --sync -o "@OUT@/sync-$flat"
   both "$plugin" dirty "$plugin"
   both "$plugin" dirty "$plugin" --json
+  both "$plugin" convert "$plugin" - --compact
+  both "$plugin" convert "$plugin" "@OUT@/convert-$flat.json"
+  [[ -f $work/linux/convert-$flat.json ]] && both "$plugin" convert "@OUT@/convert-$flat.json" "@OUT@/back-$flat"
 
   # OUT naming the input: each side changes its own copy in place, step by step.
   cp "$corpus/$plugin" "$work/linux/inplace-$flat"

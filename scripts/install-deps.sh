@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  # convert: JSON (nlohmann, header-only) and the zstd blobs of the tes3conv form
+  nlohmann-json3-dev libzstd-dev
   xvfb xauth
   # OpenMW's esmtool, which the tests read cleaned and merged plugins with
   openmw-cs

@@ -6,8 +6,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cleaning/cell_references.h"
 #include "document/record_types.h"
+#include "records/cell_parts.h"
 #include "records/fixed_text.h"
 #include "records/little_endian.h"
 #include "records/record_cursor.h"
@@ -15,6 +15,8 @@
 #include "records/record_key.h"
 #include "records/record_label.h"
 #include "records/tag.h"
+#include "platform/usable_cpus.h"
+#include "setup/on_threads.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
@@ -183,24 +185,24 @@ Table CellTable(const std::vector<std::string_view>& versions, const std::vector
         const std::string_view data = versions[v].substr(kRecordHeaderSize);
         const std::vector<int>& masters = owners ? owners->OfMasters(plugins[v]) : kNoMasters;
         heads[v].assign(versions[v].substr(kFlagsAt, 4));
-        for (const cleaning::CellPart& part : cleaning::SplitCell(data)) {
+        for (const records::CellPart& part : records::SplitCell(data)) {
             const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
             // A reference without a number cannot be matched: it is a row of its own, as is a subrecord.
-            if (part.kind != cleaning::CellPartKind::Reference || !part.hasNumber) {
+            if (part.kind != records::CellPartKind::Reference || !part.hasNumber) {
                 // One subrecord each, or stray bytes at the end, kept whole.
-                const bool whole = part.kind != cleaning::CellPartKind::Reference && bytes.size() >= 8 &&
+                const bool whole = part.kind != records::CellPartKind::Reference && bytes.size() >= 8 &&
                                    part.tag != std::array<char, 4>{};
                 const uint32_t index = seen[static_cast<uint32_t>(RowKey(part.tagView(), 0) >> 32)]++;
                 const auto [at, added] = headRowOf.emplace(RowKey(part.tagView(), index), table.rows.size());
                 if (added)
                     table.addRow(part.tagView(), static_cast<int>(index), count);
                 table.cells[at->second][v] = whole ? bytes.substr(8) : bytes;
-                if (part.kind != cleaning::CellPartKind::Counter)
+                if (part.kind != records::CellPartKind::Counter)
                     heads[v].append(bytes);
                 continue;
             }
             // Without the master lists, references match by FRMR as stored.
-            const int owner = owners ? cleaning::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
+            const int owner = owners ? records::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
                                      : static_cast<int>(part.frmr >> 24);
             const uint64_t key = uint64_t{static_cast<uint32_t>(owner)} << 24 | part.number();
             const auto [at, added] = referenceRowOf.emplace(key, references.size());
@@ -273,6 +275,78 @@ Table CellTable(const std::vector<std::string_view>& versions, const std::vector
     return table;
 }
 
+// Flat buffers a cell's kind is found in, kept from cell to cell.
+struct CellKindScratch {
+    struct Held {
+        uint64_t key;      // the reference's owner and number
+        uint32_t version;  // which holder
+        uint32_t order;    // its place among the version's parts: the last of a key counts
+        ReferenceCell cell;
+    };
+    std::vector<Held> held;
+    std::vector<std::string> heads;
+    std::vector<const ReferenceCell*> byVersion;
+    std::vector<int> state;
+};
+
+// A cell's kind alone, as CellTable finds it, without its rows: the kind of
+// its own subrecords and flags (NAM0 aside), and of each reference over the
+// holders from the first that has it, the worst of them.
+ConflictKind CellKind(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                      ReferenceOwners* owners, CellKindScratch& scratch) {
+    const size_t count = versions.size();
+    scratch.held.clear();
+    scratch.heads.resize(count);
+    static const std::vector<int> kNoMasters;
+    for (size_t v = 0; v < count; ++v) {
+        const std::string_view data = versions[v].substr(kRecordHeaderSize);
+        const std::vector<int>& masters = owners ? owners->OfMasters(plugins[v]) : kNoMasters;
+        std::string& head = scratch.heads[v];
+        head.assign(versions[v].substr(kFlagsAt, 4));
+        uint32_t order = 0;
+        for (const records::CellPart& part : records::SplitCell(data)) {
+            const std::string_view bytes = data.substr(part.begin, part.end - part.begin);
+            if (part.kind != records::CellPartKind::Reference || !part.hasNumber) {
+                if (part.kind != records::CellPartKind::Counter)
+                    head.append(bytes);
+                continue;
+            }
+            const int owner = owners ? records::OwnerOf(part.frmr, masters, static_cast<int>(plugins[v]))
+                                     : static_cast<int>(part.frmr >> 24);
+            const size_t masterByte = part.masterByteAt - part.begin;
+            scratch.held.push_back({uint64_t{static_cast<uint32_t>(owner)} << 24 | part.number(), static_cast<uint32_t>(v),
+                                    order++, ReferenceCell{bytes, masterByte, masterByte - 3 - 8, part.moved, part.deleted}});
+        }
+    }
+    const std::vector<std::string>& heads = scratch.heads;
+    ConflictKind kind = KindOfStates(count, [&](size_t a, size_t b) { return heads[a] == heads[b]; });
+    std::sort(scratch.held.begin(), scratch.held.end(), [](const CellKindScratch::Held& a, const CellKindScratch::Held& b) {
+        return a.key != b.key ? a.key < b.key : a.version != b.version ? a.version < b.version : a.order < b.order;
+    });
+    std::vector<const ReferenceCell*>& byVersion = scratch.byVersion;
+    std::vector<int>& state = scratch.state;
+    for (size_t g = 0; g < scratch.held.size();) {
+        size_t end = g;
+        byVersion.assign(count, nullptr);
+        for (; end < scratch.held.size() && scratch.held[end].key == scratch.held[g].key; ++end)
+            byVersion[scratch.held[end].version] = &scratch.held[end].cell;  // a version's last of the key counts
+        g = end;
+        state.assign(count, -1);
+        for (size_t v = 0, last = 0; v < count; ++v) {
+            if (byVersion[v])
+                last = v + 1;
+            state[v] = static_cast<int>(last) - 1;
+        }
+        const size_t from = static_cast<size_t>(std::find_if(state.begin(), state.end(), [](int s) { return s >= 0; }) -
+                                                state.begin());
+        const ConflictKind reference = KindOfStates(count - from, [&](size_t a, size_t b) {
+            return SameReference(*byVersion[static_cast<size_t>(state[from + a])], *byVersion[static_cast<size_t>(state[from + b])]);
+        });
+        kind = Worse(kind, from > 0 ? Worse(reference, ConflictKind::Override) : reference);
+    }
+    return kind;
+}
+
 // The comparison of `versions`, with the flags row first when the flags differ.
 Table CompareTable(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                    ReferenceOwners* owners) {
@@ -292,17 +366,23 @@ Table CompareTable(const std::vector<std::string_view>& versions, const std::vec
     return table;
 }
 
-RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
-                          Table& table) {
+// The conflict's identity from its winner's whole record, without rows.
+RecordConflict ConflictOfWinner(std::string_view winner, const std::vector<uint32_t>& plugins, ConflictKind kind) {
     RecordConflict conflict;
-    conflict.tag = std::string(versions.back().substr(0, 4));
-    conflict.id = RecordIdOf(versions.back());
-    conflict.shownId = ShownIdOf(versions.back(), conflict.id);
+    conflict.tag = std::string(winner.substr(0, 4));
+    conflict.id = RecordIdOf(winner);
+    conflict.shownId = ShownIdOf(winner, conflict.id);
     std::string_view inam;
-    if (conflict.tag == "INFO" && FindSubrecord(versions.back().substr(kRecordHeaderSize), "INAM", inam))
+    if (conflict.tag == "INFO" && FindSubrecord(winner.substr(kRecordHeaderSize), "INAM", inam))
         conflict.infoId = std::string(inam);
     conflict.plugins = plugins;
-    conflict.kind = table.kind;
+    conflict.kind = kind;
+    return conflict;
+}
+
+RecordConflict ConflictOf(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                          Table& table) {
+    RecordConflict conflict = ConflictOfWinner(versions.back(), plugins, table.kind);
     conflict.subrecords = std::move(table.rows);
     return conflict;
 }
@@ -329,9 +409,9 @@ const std::vector<int>& ReferenceOwners::OfMasters(uint32_t plugin) {
     if (known_[plugin])
         return masters_[plugin];
     const std::vector<std::string>& masters = order_.plugins[plugin].masters;
-    std::vector<int> owners = cleaning::MasterPositions(masters, names_);
+    std::vector<int> owners = records::MasterPositions(masters, names_);
     for (size_t m = 0; m < owners.size(); ++m) {
-        if (owners[m] != cleaning::kElsewhere)
+        if (owners[m] != records::kElsewhere)
             continue;
         // A master the load order lacks gets a number of its own, the same for every plugin naming it.
         const auto named = std::find_if(names_.begin() + static_cast<std::ptrdiff_t>(order_.plugins.size()), names_.end(),
@@ -354,6 +434,14 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
                                ReferenceOwners* owners) {
     Table table = CompareTable(versions, plugins, owners);
     return ConflictOf(versions, plugins, table);
+}
+
+ConflictKind CompareKind(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                         ReferenceOwners* owners) {
+    if (versions.back().substr(0, 4) != "CELL")
+        return KindOf(versions);
+    CellKindScratch scratch;
+    return CellKind(versions, plugins, owners, scratch);
 }
 
 namespace {
@@ -438,24 +526,54 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
     const std::vector<uint32_t>& shared = index.SharedKeys();
     struct Key {
         uint32_t first;
-        size_t places, count;  // its versions: places[places, places + count)
+        size_t places, count;  // its versions read: places[places, places + count)
+        // Without subrecords, a key but a cell's: only the winner is read, its
+        // kind from the versions' hashes, its holders holders[from, from + holders).
+        std::optional<ConflictKind> kind;
+        size_t from = 0, holders = 0;
+        bool cellKind = false;  // a cell's versions read whole for its kind alone
     };
+    std::vector<uint32_t> holders;
     std::vector<Key> keys;
     std::vector<RecordPlace> places;
     std::vector<size_t> slots;  // where each place's bytes start in `bytes`
     std::string bytes;
-    std::vector<std::string_view> versions;
-    std::vector<uint32_t> plugins;
+    // Every plugin's owners known before the threads share them.
+    for (uint32_t p = 0; p < order.plugins.size(); ++p)
+        owners.OfMasters(p);
+    const unsigned threads = UsableCpuCount();
+    constexpr size_t kKeysPerTask = 64;
+    struct Scratch {
+        std::vector<std::string_view> versions;
+        std::vector<uint32_t> plugins;
+        CellKindScratch cells;
+    };
+    std::vector<Scratch> scratch(threads);
+    std::vector<RecordConflict> conflicts;
     for (size_t k = 0; k < shared.size();) {
         keys.clear();
         places.clear();
         slots.clear();
+        holders.clear();
         size_t batchBytes = 0;
         for (; k < shared.size() && (keys.empty() || batchBytes < kBatchBytes); ++k) {
             const std::vector<RecordPlace> last = LastPerPlugin(index.Holders(shared[k]));
             if (last.size() < 2)
                 continue;
-            keys.push_back({shared[k], places.size(), last.size()});
+            const bool kindOnly = !options.subrecords && !options.fields;
+            if (kindOnly && !index.KeyOf(shared[k]).starts_with("CELL")) {
+                const ConflictKind kind = KindOfStates(last.size(), [&](size_t a, size_t b) {
+                    return last[a].versionHash == last[b].versionHash;
+                });
+                keys.push_back({shared[k], places.size(), 1, kind, holders.size(), last.size()});
+                for (const RecordPlace& place : last)
+                    holders.push_back(place.plugin);
+                places.push_back(last.back());
+                slots.push_back(batchBytes);
+                batchBytes += static_cast<size_t>(last.back().length);
+                continue;
+            }
+            keys.push_back({shared[k], places.size(), last.size(), std::nullopt, 0, 0, kindOnly});
             for (const RecordPlace& place : last) {
                 places.push_back(place);
                 slots.push_back(batchBytes);
@@ -467,18 +585,39 @@ void ForEachConflictKey(const LoadOrder& order, const RecordIndex& index,
             std::memcpy(bytes.data() + slots[p], record.data(), record.size());
         });
         reader.RequireUnchanged();  // the bytes compared are the records the index placed
-        for (const Key& key : keys) {
-            versions.clear();
-            plugins.clear();
-            for (size_t p = key.places; p < key.places + key.count; ++p) {
-                versions.emplace_back(bytes.data() + slots[p], static_cast<size_t>(places[p].length));
-                plugins.push_back(places[p].plugin);
+        // The keys of the batch compared on every usable CPU, then handed on in order.
+        conflicts.resize(keys.size());
+        OnThreads(threads, (keys.size() + kKeysPerTask - 1) / kKeysPerTask, [&](unsigned worker, size_t task) {
+            Scratch& mine = scratch[worker];
+            for (size_t i = task * kKeysPerTask; i < std::min(keys.size(), (task + 1) * kKeysPerTask); ++i) {
+                const Key& key = keys[i];
+                if (key.kind) {
+                    mine.plugins.assign(holders.begin() + static_cast<std::ptrdiff_t>(key.from),
+                                        holders.begin() + static_cast<std::ptrdiff_t>(key.from + key.holders));
+                    const std::string_view winner(bytes.data() + slots[key.places],
+                                                  static_cast<size_t>(places[key.places].length));
+                    conflicts[i] = ConflictOfWinner(winner, mine.plugins, *key.kind);
+                    continue;
+                }
+                mine.versions.clear();
+                mine.plugins.clear();
+                for (size_t p = key.places; p < key.places + key.count; ++p) {
+                    mine.versions.emplace_back(bytes.data() + slots[p], static_cast<size_t>(places[p].length));
+                    mine.plugins.push_back(places[p].plugin);
+                }
+                if (key.cellKind) {
+                    conflicts[i] = ConflictOfWinner(mine.versions.back(), mine.plugins,
+                                                    CellKind(mine.versions, mine.plugins, &owners, mine.cells));
+                    continue;
+                }
+                conflicts[i] = CompareVersions(mine.versions, mine.plugins, &owners);
+                if (options.fields)
+                    conflicts[i].fields = CompareFields(mine.versions, mine.plugins, options.encoding, &owners);
             }
-            RecordConflict conflict = CompareVersions(versions, plugins, &owners);
-            topics.Fill(key.first, conflict);
-            if (options.fields)
-                conflict.fields = CompareFields(versions, plugins, options.encoding, &owners);
-            use(key.first, conflict);
+        });
+        for (size_t i = 0; i < keys.size(); ++i) {
+            topics.Fill(keys[i].first, conflicts[i]);
+            use(keys[i].first, conflicts[i]);
         }
     }
 }

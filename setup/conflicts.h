@@ -36,8 +36,9 @@ enum class ReferenceChange {
 };
 std::string_view ReferenceChangeName(ReferenceChange change);  // "added", "removed", "moved", "changed"
 
-// A reference's identity across the load order, as cleaning matches
-// references: the file it belongs to and its number (FRMR).
+// A reference's identity across the load order, as the game tells
+// references apart (records/cell_parts.h): the file it belongs to and its
+// number (FRMR).
 struct ReferenceId {
     uint32_t owner = 0;     // a load-order index, or past them a master the load order lacks
     std::string ownerName;  // that file's name ("" when the holders' master lists were not given)
@@ -115,6 +116,9 @@ private:
 // that each add or change references of their own are no conflict.
 RecordConflict CompareVersions(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
                                ReferenceOwners* owners = nullptr);
+// The kind alone, as CompareVersions finds it, without its rows.
+ConflictKind CompareKind(const std::vector<std::string_view>& versions, const std::vector<uint32_t>& plugins,
+                         ReferenceOwners* owners = nullptr);
 
 
 // Hands each shared record of the setup to `use`, in the order of the index's
@@ -123,6 +127,11 @@ RecordConflict CompareVersions(const std::vector<std::string_view>& versions, co
 struct ConflictOptions {
     bool fields = false;  // compare field by field too (RecordConflict::fields)
     TextEncoding encoding = kDefaultEncoding;  // of the fields' text
+    // Compare subrecord by subrecord (RecordConflict::subrecords). Without,
+    // a record's kind comes from its versions' hashes taken by the index, and
+    // only the winner is read again, for its ID; a cell, whose kind is its
+    // references', is still compared whole.
+    bool subrecords = true;
 };
 void ForEachConflict(const LoadOrder& order, const RecordIndex& index,
                      const std::function<void(const RecordConflict&)>& use, const ConflictOptions& options = {});

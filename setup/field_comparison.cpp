@@ -5,7 +5,7 @@
 #include <span>
 #include <unordered_map>
 
-#include "cleaning/cell_references.h"
+#include "records/cell_parts.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
 #include "document/field_text.h"
@@ -33,7 +33,7 @@ bool OwnedReferencePath(const std::string& path, const std::vector<int>& masters
         std::from_chars(path.data() + colon + 1, path.data() + close, number).ptr != path.data() + close)
         return false;
     if (owners) {
-        const int owner = cleaning::OwnerOf(master << 24 | number, masters, static_cast<int>(self));
+        const int owner = records::OwnerOf(master << 24 | number, masters, static_cast<int>(self));
         ownerName = std::string(owners->Name(static_cast<uint32_t>(owner)));
     } else {
         ownerName = std::to_string(master);

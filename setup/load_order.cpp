@@ -347,36 +347,4 @@ void RequirePluginUnchanged(const SetupPlugin& plugin, const File& file) {
                                     "run the command again");
 }
 
-std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, const std::vector<std::string>& listed) {
-    std::vector<std::pair<int, cleaning::MasterFile>> found;
-    std::vector<cleaning::MasterFile> missing;
-    for (const std::string& name : listed) {
-        const int at = cleaning::IsPlainFileName(name) ? order.Find(name) : -1;
-        if (at >= 0 && order.plugins[static_cast<size_t>(at)].found()) {
-            cleaning::MasterFile master;
-            master.name = name;
-            master.path = order.plugins[static_cast<size_t>(at)].path;
-            found.push_back({at, std::move(master)});
-        } else {
-            cleaning::MasterFile master;
-            master.name = name;
-            master.problem = cleaning::IsPlainFileName(name) ? cleaning::MasterProblem::NotFound
-                                                             : cleaning::MasterProblem::NotAFileName;
-            if (const std::vector<std::string> twins = order.CaseTwinsOf(name);
-                master.problem == cleaning::MasterProblem::NotFound && twins.size() > 1) {
-                master.problem = cleaning::MasterProblem::CaseTie;
-                for (size_t i = 0; i < twins.size(); ++i)
-                    master.detail += (i == 0 ? "" : ", ") + twins[i];
-            }
-            missing.push_back(std::move(master));
-        }
-    }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<cleaning::MasterFile> masters;
-    for (auto& [at, master] : found)
-        masters.push_back(std::move(master));
-    masters.insert(masters.end(), missing.begin(), missing.end());
-    return masters;
-}
-
 }  // namespace qm::setup

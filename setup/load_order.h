@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cleaning/master_files.h"
 #include "platform/file_state.h"
 #include "setup/setup_source.h"
 
@@ -98,10 +97,5 @@ LoadOrder ReadLoadOrder(const std::filesystem::path& setup, const LoadOrderOptio
 
 // Runs work(i) for i in [0, count) on up to `threads` threads (0: the cores).
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
-
-// The masters a plugin's header lists (`listed`, names), found among the
-// setup's plugins whatever their data folder and letter case, in the setup's
-// load order; those the setup lacks follow, missing (no path), as listed.
-std::vector<cleaning::MasterFile> MastersInLoadOrder(const LoadOrder& order, const std::vector<std::string>& listed);
 
 }  // namespace qm::setup

@@ -15,6 +15,8 @@
 #include "records/record_cursor.h"
 #include "records/record_header.h"
 #include "records/record_key.h"
+#include "setup/on_threads.h"
+#include "setup/version_hash.h"
 
 namespace qm::setup {
 namespace {
@@ -96,7 +98,10 @@ private:
 };
 
 // Walks the records of `plugin` in large reads, keeping each identity's key,
-// hash and place. Stops at the first record that runs past the end.
+// hash, version hash and place. Stops at the first record that runs past the
+// end. (Views of the files in place of the reads were tried: on two cores the
+// two threads' view setups wait for each other, and the index took 0.11-0.18 s
+// where reads take 0.09-0.11 s on the generated setup of 300 plugins.)
 ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
     ScannedPlugin scanned;
     int64_t at = 0;
@@ -143,7 +148,8 @@ ScannedPlugin ScanPlugin(const SetupPlugin& plugin, ScanBuffer& buffer) {
             }
             if (BuildRecordKey(tag, data, topics, key)) {
                 records.keys.append(key.data(), key.size());
-                records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size())});
+                records.entries.push_back({at, static_cast<uint32_t>(length - 16), static_cast<uint32_t>(records.keys.size()),
+                                           VersionHash(bytes + kRecordFlagsAt, static_cast<size_t>(length) - kRecordFlagsAt)});
                 records.hashes.push_back(KeyTable::Hash(key));
             }
             topics.Passed(tag, data);
@@ -179,20 +185,6 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-// Runs task(worker, i) for i in [0, tasks) on up to `threads` threads, this
-// one among them; each task on one worker, taken in order.
-template <typename Task>
-void OnThreads(unsigned threads, size_t tasks, const Task& task) {
-    std::atomic<size_t> next{0};
-    const auto work = [&](unsigned worker) {
-        for (size_t i; (i = next.fetch_add(1)) < tasks;)
-            task(worker, i);
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < std::min<size_t>(threads, tasks); ++t)
-        helpers.emplace_back(work, t);
-    work(0);
-}
 
 }  // namespace
 
@@ -256,6 +248,7 @@ RecordIndex RecordIndex::Build(LoadOrder& order, unsigned threads) {
         index.blockStarts_[block] = static_cast<uint32_t>(start);
     }
     index.previous_ = index.arena_.Allocate<uint32_t>(index.records_);
+    index.next_ = index.arena_.Allocate<uint32_t>(index.records_);
 
     // Each share's keys go to a table of its own; records of different keys
     // never meet, so the shares are joined at once. A power of two of them,
@@ -325,6 +318,7 @@ void RecordIndex::joinShare(size_t s) {
             if ((slot.record & kSharedBit) == 0)
                 share.shared.push_back(previous);
             previous_[id] = previous + 1;
+            next_[previous] = id + 1;
             slot.record = (id + 1) | kSharedBit;
         }
     }
@@ -364,11 +358,14 @@ std::string_view RecordIndex::KeyOf(uint32_t record) const {
 RecordPlace RecordIndex::place(uint32_t record) const {
     const uint32_t plugin = pluginOf(record);
     const Entry& entry = plugins_[plugin].entries[record - plugins_[plugin].firstId];
-    return {plugin, entry.offset, int64_t{entry.size} + 16};
+    return {plugin, entry.offset, int64_t{entry.size} + 16, entry.versionHash};
 }
 
 std::vector<RecordPlace> RecordIndex::Holders(uint32_t first) const {
-    return Find(KeyOf(first));
+    std::vector<RecordPlace> holders;
+    for (uint32_t link = first + 1; link != 0; link = next_[link - 1])
+        holders.push_back(place(link - 1));
+    return holders;
 }
 
 std::vector<RecordPlace> RecordIndex::Find(std::string_view key) const {

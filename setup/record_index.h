@@ -2,7 +2,8 @@
 // Every record of every plugin of a setup, keyed by identity (type plus ID,
 // INFO under its topic, cells by name or grid: records/record_key.h). The
 // index keeps keys and where each record lies, never record bytes, so it
-// stays a small part of what it read. Files are scanned in parallel; their
+// stays a small part of what it read, with a hash of each record's flags and
+// data, which tells versions apart without a second read. Files are scanned in parallel; their
 // keys then join the index in load order, each thread taking a share of the
 // keys by hash.
 #include <cstdint>
@@ -23,6 +24,7 @@ struct RecordPlace {
     uint32_t plugin = 0;  // index into the load order
     int64_t offset = 0;
     int64_t length = 0;   // 16 + size
+    uint64_t versionHash = 0;  // of its flags and data (setup/version_hash.h)
 };
 
 class RecordIndex {
@@ -58,6 +60,7 @@ public:
         int64_t offset = 0;
         uint32_t size = 0;     // the record's size field: the length less its 16-byte header
         uint32_t keyEnd = 0;   // this record's key ends here in the plugin's key bytes
+        uint64_t versionHash = 0;  // of the record's flags and data
     };
     // Arrays in the index's arena.
     struct PluginRecords {
@@ -98,6 +101,8 @@ private:
     std::vector<PluginRecords> plugins_;
     // Per record id: the id + 1 of the record of the same key before it; 0: none.
     std::span<uint32_t> previous_;
+    // Per record id: the id + 1 of the record of the same key after it; 0: none.
+    std::span<uint32_t> next_;
     // The first record id of each plugin that holds records, ascending.
     struct PluginStart {
         uint32_t firstId;

@@ -11,7 +11,8 @@ LoadedSetup LoadSetup(const std::filesystem::path& setup, TextEncoding iniEncodi
                                   [&](uint32_t first, const setup::RecordConflict& conflict) {
                                       loaded.conflicts.push_back(
                                           {first, conflict.tag, conflict.shownId, conflict.topic, conflict.kind, conflict.plugins});
-                                  });
+                                  },
+                                  {.subrecords = false});
     } catch (...) {
         loaded = {};
         loaded.error = std::current_exception();

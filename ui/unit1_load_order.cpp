@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <QScreen>
 
+#include "cleaning/setup_masters.h"
 #include "document/plugin_header.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
@@ -149,7 +150,7 @@ std::optional<std::vector<cleaning::MasterFile>> TForm1::MastersFromLoadOrder() 
     std::vector<std::string> listed;
     for (const auto& master : header->masters)
         listed.push_back(master.name);
-    return setup::MastersInLoadOrder(*order, listed);
+    return cleaning::MastersInLoadOrder(*order, listed);
 }
 
 }  // namespace qm::ui

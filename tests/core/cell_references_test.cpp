@@ -10,6 +10,7 @@ namespace qm::cleaning {
 namespace {
 
 using namespace qm::test;
+using namespace qm::records;  // the split of a cell and whose reference FRMR names
 
 std::string Subs(const Subrecords& subs) {
     std::string data;

@@ -20,6 +20,17 @@ std::vector<RecordConflict> ConflictsOf(const std::filesystem::path& folder) {
     const RecordIndex index = RecordIndex::Build(order, 1);
     std::vector<RecordConflict> conflicts;
     ForEachConflict(order, index, [&](const RecordConflict& conflict) { conflicts.push_back(conflict); });
+    // The kinds found without the rows (the table's, the load-order window's) are the comparison's.
+    size_t c = 0;
+    ForEachConflict(order, index, [&](const RecordConflict& conflict) {
+        ASSERT_LT(c, conflicts.size());
+        EXPECT_EQ(conflict.kind, conflicts[c].kind) << conflicts[c].shownId;
+        EXPECT_EQ(conflict.shownId, conflicts[c].shownId);
+        EXPECT_EQ(conflict.topic, conflicts[c].topic);
+        EXPECT_EQ(conflict.plugins, conflicts[c].plugins);
+        ++c;
+    }, {.subrecords = false});
+    EXPECT_EQ(c, conflicts.size());
     return conflicts;
 }
 
@@ -133,6 +144,7 @@ TEST(ConflictIdentity, ACellsKindIsItsOwnSubrecordsAndEachReferencesTheWorst) {
         for (uint32_t p = 0; p < versions.size(); ++p)
             plugins.push_back(p);
         EXPECT_EQ(CompareVersions(versions, plugins).kind, c.kind) << c.what;
+        EXPECT_EQ(CompareKind(versions, plugins), c.kind) << c.what << ", the kind alone";
     }
 }
 

@@ -14,6 +14,7 @@ namespace qm::cleaning {
 namespace {
 
 using namespace qm::test;
+using namespace qm::records;  // the split of a cell and whose reference FRMR names
 
 const std::filesystem::path kSource = CorpusFolder() / "Greatness7-tes3__all_types.esp";
 

@@ -11,9 +11,9 @@
 #include <set>
 
 #include "bench/plugin_generator.h"
-#include "cleaning/cell_references.h"
 #include <cstring>
 #include "document/field_text.h"
+#include "records/cell_parts.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
 #include "support/cleaning_fixtures.h"
@@ -266,10 +266,10 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     // The NAM0 after the table's DATA is the cell's; the one before the
     // rug's DELE is the rug's.
     EXPECT_EQ(references, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {5, 5}, {11, 4}}));
-    size_t cleaningReferences = 0;
-    for (const cleaning::CellPart& part : cleaning::SplitCell(data))
-        cleaningReferences += part.kind == cleaning::CellPartKind::Reference;
-    EXPECT_EQ(cleaningReferences, references.size());  // the cleaning code splits it alike
+    size_t splitReferences = 0;
+    for (const records::CellPart& part : records::SplitCell(data))
+        splitReferences += part.kind == records::CellPartKind::Reference;
+    EXPECT_EQ(splitReferences, references.size());  // as the cell split finds them
     const auto shown = Shown(record);
     EXPECT_EQ(shown.at("name"), "Name: Balmora");
     EXPECT_EQ(shown.at("references[1:16].id"), "ID: chair");
@@ -278,6 +278,50 @@ TEST(RecordSchema, CellReferencesAreGroupedAndKeyedByTheirIdentity) {
     EXPECT_EQ(shown.at("temporary_count"), "Temporary count: 1");
     EXPECT_EQ(shown.at("references[0:7].deleted"), "Deleted: yes");
     EXPECT_EQ(shown.at("references[0:7].temporary_count"), "Temporary count: 3");
+}
+
+// The references the decoder gathers are the cell split's, subrecord for
+// subrecord, also where a cell is damaged: an FRMR too short to hold a
+// number after an MVRF leaves the moved reference waiting for its number,
+// as the cleaning reads it, and a cut end belongs to no reference.
+TEST(RecordSchema, CellReferencesFollowTheCellSplit) {
+    const std::string head = Subs({{"NAME", Z("Vault")}, {"DATA", Le32(1) + Le32(0) + Le32(0)}});
+    const std::string chair = Subs({{"FRMR", Le32(5)}, {"NAME", Z("chair")}, {"DATA", std::string(24, '\0')}});
+    const std::string moved = Subs({{"MVRF", Le32(0x01000006)}, {"CNDT", Le32(1) + Le32(2)}});
+    const struct {
+        const char* name;
+        std::string data;
+        std::vector<std::pair<uint32_t, uint32_t>> references;  // first subrecord, count
+    } cases[] = {
+        {"no references", head, {}},
+        {"a moved reference and a plain one", head + moved + chair + chair, {{2, 5}, {7, 3}}},
+        {"a short FRMR after MVRF", head + moved + Subrecord("FRMR", "\x06\x00") + chair + chair, {{2, 6}, {8, 3}}},
+        {"NAM0 before DATA, then the cell's NAM0",
+         head + Subs({{"FRMR", Le32(7)}, {"NAM0", Le32(2)}, {"DATA", std::string(24, '\0')}, {"NAM0", Le32(1)}}) + chair,
+         {{2, 3}, {6, 3}}},
+        {"a cut end", head + chair + "FRMR\x04", {{2, 3}}},
+    };
+    for (const auto& c : cases) {
+        const DecodedRecord record = records::DecodeRecord("CELL", 0, c.data);
+        EXPECT_EQ(records::EncodeRecordData(record), c.data) << c.name;
+        std::vector<std::pair<uint32_t, uint32_t>> references;
+        for (const records::DecodedPart& part : record.parts)
+            if (part.spec == record.schema->references)
+                references.push_back({part.first, part.count});
+        EXPECT_EQ(references, c.references) << c.name;
+        std::vector<std::pair<uint32_t, uint32_t>> split;
+        for (const records::CellPart& part : records::SplitCell(c.data))
+            if (part.kind == records::CellPartKind::Reference) {
+                uint32_t first = 0;
+                while (record.subrecords[first].offset != part.begin)
+                    ++first;
+                uint32_t last = first;
+                while (last < record.subrecords.size() && record.subrecords[last].offset < part.end)
+                    ++last;
+                split.push_back({first, last - first});
+            }
+        EXPECT_EQ(split, references) << c.name;
+    }
 }
 
 // Any bytes under any type's tag: the subrecords the type knows with sizes
@@ -361,9 +405,9 @@ std::map<std::string, int> RoundTrip(const std::vector<Record>& records, const s
     return raw;
 }
 
-// The cleaning code splits a cell into its references by the same rule:
-// both must find the same references, byte for byte.
-TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
+// On real plugins the decoder's references are the cell split's (which the
+// cleaning and the comparisons use), byte for byte.
+TEST(RecordSchema, CellReferencesAreTheOnesTheCellSplitFinds) {
     const std::filesystem::path dir = test::CorpusFolder();
     if (!std::filesystem::is_directory(dir))
         GTEST_SKIP() << "no corpus at " << dir;
@@ -376,16 +420,16 @@ TEST(RecordSchema, CellReferencesAreTheOnesTheCleaningCodeFinds) {
                 continue;
             ++cells;
             const DecodedRecord record = records::DecodeRecord(r.tag, r.flags, r.data);
-            std::vector<std::pair<size_t, size_t>> ours, cleaning;
+            std::vector<std::pair<size_t, size_t>> ours, split;
             for (const records::DecodedPart& part : record.parts)
                 if (part.spec == record.schema->references) {
                     const records::DecodedSubrecord& last = record.subrecords[part.first + part.count - 1];
                     ours.push_back({record.subrecords[part.first].offset, last.DataOffset() + last.size});
                 }
-            for (const cleaning::CellPart& part : cleaning::SplitCell(r.data))
-                if (part.kind == cleaning::CellPartKind::Reference)
-                    cleaning.push_back({part.begin, part.end});
-            EXPECT_EQ(ours, cleaning) << item.path().filename();
+            for (const records::CellPart& part : records::SplitCell(r.data))
+                if (part.kind == records::CellPartKind::Reference)
+                    split.push_back({part.begin, part.end});
+            EXPECT_EQ(ours, split) << item.path().filename();
         }
     }
     EXPECT_GT(cells, 0u);

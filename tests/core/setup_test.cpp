@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cleaning/setup_masters.h"
 #include "platform/path_text.h"
 #include "setup/block_arena.h"
 #include "setup/conflicts.h"
@@ -230,7 +231,7 @@ TEST(LoadOrder, NamesEveryProblemAndReadsTheRest) {
     }
     EXPECT_TRUE(plugin("Later.esm").problems.empty());
     // A plugin's masters come from any data folder, in the setup's order.
-    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(order, {"later.ESM", "Gone.esm", "morrowind.esm"});
+    const std::vector<cleaning::MasterFile> masters = cleaning::MastersInLoadOrder(order, {"later.ESM", "Gone.esm", "morrowind.esm"});
     ASSERT_EQ(masters.size(), 3u);
     EXPECT_EQ(masters[0].path, root / "base" / "Morrowind.esm");
     EXPECT_EQ(masters[1].path, root / "mods" / "Later.esm");
@@ -274,7 +275,7 @@ TEST(LoadOrder, CaseTwinsInAFolderAreTakenByTheirExactNameOnly) {
     }
     EXPECT_NE(Problems(folder.plugins[3]).find("its master \"M.ESM\" is ambiguous"), std::string::npos)
         << Problems(folder.plugins[3]);
-    const std::vector<cleaning::MasterFile> masters = MastersInLoadOrder(folder, {"m.esm", "M.esm", "M.ESM"});
+    const std::vector<cleaning::MasterFile> masters = cleaning::MastersInLoadOrder(folder, {"m.esm", "M.esm", "M.ESM"});
     ASSERT_EQ(masters.size(), 3u);
     EXPECT_EQ(masters[0].path, root / "Data" / "M.esm");  // in load order: M.esm is the older
     EXPECT_EQ(masters[1].path, root / "Data" / "m.esm");
@@ -383,6 +384,61 @@ TEST(RecordIndex, GroupsRecordsByIdentityAcrossTheLoadOrder) {
     EXPECT_EQ(shared, expected);
     EXPECT_EQ(index.Find(std::string("NPC_") + "only").size(), 1u);
     EXPECT_TRUE(index.Find("NPC_nobody").empty());
+}
+
+TEST(RecordIndex, KindsFromTheVersionHashesAgreeWithTheComparison) {
+    TempFolder data;
+    const std::string topic = Record("DIAL", {{"NAME", Z("Greeting")}, {"DATA", std::string(1, '\0')}});
+    const auto info = [](const std::string& text) { return Record("INFO", {{"INAM", Z("7")}, {"NAME", Z(text)}}); };
+    const auto cell = [](const std::string& name) {
+        return Record("CELL", {{"NAME", Z("Vivec")}, {"DATA", CellData(1, 0, 0)}, {"RGNN", Z(name)}});
+    };
+    WriteDatedPlugin(data / "Base.esm",
+                     {Npc("same", "Same"), Npc("over", "Over"), Npc("two", "Two"), Npc("undo", "Undo"), Npc("flag", "Flag"),
+                      Npc("twice", "Twice"), topic, info("Hello"), cell("a")},
+                     {}, 0);
+    WriteDatedPlugin(data / "One.esp",
+                     {Npc("same", "Same"), Npc("over", "Changed"), Npc("two", "Mine"), Npc("undo", "Changed"),
+                      Npc("twice", "Early"), Npc("twice", "Twice"), topic, info("Hi"), cell("b")},
+                     {"Base.esm"}, 1);
+    WriteDatedPlugin(data / "Two.esp",
+                     {Npc("same", "Same"), Npc("over", "Changed"), Npc("two", "Yours"), Npc("undo", "Undo"),
+                      FlaggedRecord("NPC_", {{"NAME", Z("flag")}, {"FNAM", Z("Flag")}}, 0x400), Npc("twice", "Twice"),
+                      cell("b")},
+                     {"Base.esm"}, 2);
+    LoadOrder order = ReadLoadOrder(data.path(), {.checkRecords = false});
+    const RecordIndex index = RecordIndex::Build(order, 2);
+    const auto describe = [&](bool subrecords) {
+        std::vector<std::string> lines;
+        ForEachConflictKey(order, index, [&](uint32_t first, const RecordConflict& conflict) {
+            std::string line = std::to_string(first) + " " + conflict.tag + " " + conflict.id + "|" + conflict.shownId + "|" +
+                               conflict.topic + "|" + conflict.infoId + " " + std::string(ConflictKindName(conflict.kind));
+            for (const uint32_t plugin : conflict.plugins)
+                line += " " + std::to_string(plugin);
+            if (conflict.tag != "CELL") {  // a cell's kind is its references': compared whole
+                EXPECT_EQ(conflict.subrecords.empty(), !subrecords) << line;
+            }
+            lines.push_back(line);
+        }, {.subrecords = subrecords});
+        return lines;
+    };
+    const std::vector<std::string> compared = describe(true);
+    EXPECT_EQ(describe(false), compared);
+    std::vector<std::string> kinds;
+    for (const std::string& line : compared)
+        kinds.push_back(line.substr(line.find('|')));
+    const std::string z(1, '\0');
+    EXPECT_EQ(kinds, (std::vector<std::string>{
+                         "|same|| identical 0 1 2",
+                         "|over|| override 0 1 2",
+                         "|two|| conflict 0 1 2",
+                         "|undo|| conflict 0 1 2",
+                         "|flag|| override 0 2",
+                         "|twice|| identical 0 1 2",
+                         "|Greeting|| identical 0 1",
+                         "|Hi|Greeting|7" + z + " override 0 1",
+                         "|Vivec|| override 0 1 2",
+                     }));
 }
 
 TEST(BlockArena, HandsOutZeroedAlignedArraysThatStayPut) {
