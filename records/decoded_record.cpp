@@ -1,7 +1,10 @@
 #include "records/decoded_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "records/fixed_text.h"
 #include "records/little_endian.h"
@@ -161,10 +164,34 @@ void DecodeWith(const SubrecordSpec* spec, std::string_view data, DecodedSubreco
         sub.fit = sub.rest.empty() ? SubrecordFit::Whole : SubrecordFit::Leftover;
 }
 
+// Per type, the first of its parts whose leads hold each tag, by tag: the
+// part a subrecord of that tag starts, whatever its size (Match finds a spec
+// of any size once the tag is among the leads). Built once for every type,
+// so that a subrecord is not matched against every part in turn.
+using LeadParts = std::vector<std::pair<uint32_t, uint32_t>>;  // tag, part index; by tag
+const LeadParts* LeadPartsOf(const RecordSchema* schema) {
+    static const std::unordered_map<const RecordSchema*, LeadParts> kTables = [] {
+        std::unordered_map<const RecordSchema*, LeadParts> tables;
+        for (const RecordSchema* type : AllSchemas()) {
+            LeadParts& table = tables[type];
+            for (uint32_t p = 0; p < type->parts.size(); ++p)
+                for (const SubrecordSpec& lead : type->parts[p].leads)
+                    if (lead.tag.size() == kTagSize &&
+                        std::none_of(table.begin(), table.end(), [&](const auto& e) { return e.first == TagNumber(lead.tag); }))
+                        table.emplace_back(TagNumber(lead.tag), p);
+            std::sort(table.begin(), table.end());
+        }
+        return tables;
+    }();
+    const auto found = kTables.find(schema);
+    return found == kTables.end() ? nullptr : &found->second;
+}
+
 // Groups subrecords into parts by the schema's leads and followers.
 class PartBuilder {
 public:
-    PartBuilder(DecodedRecord& record, std::vector<const SubrecordSpec*>& used) : record_(record), used_(used) {
+    PartBuilder(DecodedRecord& record, std::vector<const SubrecordSpec*>& used)
+        : record_(record), used_(used), leadParts_(record.schema ? LeadPartsOf(record.schema) : nullptr) {
         used_.clear();
     }
 
@@ -183,11 +210,12 @@ public:
                 return;
             }
         }
-        const std::span<const PartSpec> parts = record_.schema ? record_.schema->parts : std::span<const PartSpec>{};
-        for (const PartSpec& part : parts) {
-            if (const SubrecordSpec* lead = Match(part.leads, tag, data.size())) {
+        if (leadParts_) {
+            const auto found = std::lower_bound(leadParts_->begin(), leadParts_->end(), std::pair<uint32_t, uint32_t>{tag, 0});
+            if (found != leadParts_->end() && found->first == tag) {
+                const PartSpec& part = record_.schema->parts[found->second];
                 Start(&part, index);
-                DecodeWith(lead, data, sub);
+                DecodeWith(Match(part.leads, tag, data.size()), data, sub);
                 return;
             }
         }
@@ -234,6 +262,7 @@ private:
     DecodedRecord& record_;
     DecodedPart* open_ = nullptr;
     std::vector<const SubrecordSpec*>& used_;
+    const LeadParts* leadParts_;
 };
 
 }  // namespace
