@@ -2,10 +2,11 @@
 // plugins with their problems, the shared records, and the first record
 // that a plugin changes (an override or conflict, else the first) compared.
 //
-//   quillmarsh-load-order-screenshot SETUP OUT.png [MERGE.png]
+//   quillmarsh-load-order-screenshot SETUP OUT.png [MERGE.png [OBJECTS.png]]
 //
 // With MERGE.png the leveled-list review is drawn there too, when the setup
-// has lists to merge. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// has lists to merge; with OBJECTS.png the merged-objects review, the record
+// of the most fields with a conflict selected. Runs on the offscreen platform unless QT_QPA_PLATFORM
 // says otherwise.
 #include <array>
 #include <string>
@@ -26,6 +27,7 @@
 #include "ui/conflict_list_model.h"
 #include "ui/leveled_merge_dialog.h"
 #include "ui/load_order_window.h"
+#include "ui/object_merge_dialog.h"
 #include "ui/qt_paths.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/unit1.h"
@@ -33,11 +35,12 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    std::array<std::string, 4> arg;  // as the positions on the command line
+    std::array<std::string, 5> arg;  // as the positions on the command line
     CLI::App usage{"Draws the load-order window on a setup, and its merged-lists review.", "quillmarsh-load-order-screenshot"};
     usage.add_option("SETUP", arg[1], "an openmw.cfg, a Morrowind.ini or a folder of plugins")->required();
     usage.add_option("OUT.png", arg[2], "the picture of the window")->required();
     usage.add_option("MERGE.png", arg[3], "the picture of the merged-lists review");
+    usage.add_option("OBJECTS.png", arg[4], "the picture of the merged-objects review");
     if (const auto status = qm::bench::ParseArguments(usage, argc, argv))
         return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -97,6 +100,33 @@ int main(int argc, char** argv) {
                     return static_cast<int>(QDialog::Rejected);
                 });
                 window->MergeLists1->trigger();
+            }
+            if (!arg[4].empty()) {
+                dialogs.QueueModal([&](QDialog& dialog) {
+                    auto& merge = dynamic_cast<qm::ui::ObjectMergeDialog&>(dialog);
+                    (void)QTest::qWaitFor([&] { return !merge.IsMerging(); }, 60000);
+                    int best = -1;
+                    size_t most = 0;
+                    for (size_t r = 0; r < merge.Records().size(); ++r) {
+                        const auto& record = merge.Records()[r];
+                        if (record.Conflicts() > 0 && record.fields.size() > most && record.fields.size() <= 14) {
+                            most = record.fields.size();
+                            best = static_cast<int>(r);
+                        }
+                    }
+                    if (best >= 0) {
+                        merge.RecordTree->setCurrentItem(merge.RecordTree->topLevelItem(best));
+                        merge.RecordTree->scrollToItem(merge.RecordTree->topLevelItem(best));
+                    }
+                    dialog.resize(1100, 620);
+                    dialog.show();
+                    (void)QTest::qWaitForWindowExposed(&dialog);
+                    QTest::qWait(50);
+                    if (!dialog.grab().save(QString::fromLocal8Bit(arg[4].c_str())))
+                        status = 1;
+                    return static_cast<int>(QDialog::Rejected);
+                });
+                window->MergeObjects1->trigger();
             }
         }
         window->close();

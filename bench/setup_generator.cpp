@@ -103,6 +103,7 @@ void MasterRecord(std::string& out, int64_t n, uint32_t variant, bool verifiable
         Sub(data, "RNAM", Z("Dark Elf"));
         Sub(data, "CNAM", Z("Warrior"));
         Sub(data, "NPDT", std::string(52, '\x10'));
+        Sub(data, "FLAG", std::string(4, '\0'));  // the game refuses an NPC without it
         for (int i = 0; i < 4; ++i)
             Sub(data, "NPCO", std::string(36, 'i'));
         AppendRecord(out, "NPC_", data);
@@ -200,6 +201,112 @@ GeneratedList ChangedList(GeneratedList list, int p, std::mt19937& rng) {
     return list;
 }
 
+// A weapon or an NPC as the generator keeps it, so that plugins change it field by field.
+struct GeneratedObject {
+    bool npc = false;
+    std::string id;
+    uint32_t value = 10, flags = 0;
+    uint8_t chopMax = 5;
+    std::string icon = "w\\dagger.dds";
+    std::vector<std::pair<int32_t, std::string>> inventory;
+    std::vector<std::string> spells;
+    uint16_t wander = 512;
+    bool deleted = false;
+};
+
+std::string Fixed(const std::string& text, size_t width) {
+    std::string out = text.substr(0, width);
+    out.resize(width, '\0');
+    return out;
+}
+
+void AppendObject(std::string& out, const GeneratedObject& o) {
+    std::string data;
+    Sub(data, "NAME", Z(o.id));
+    if (o.npc) {
+        Sub(data, "FNAM", Z("Npc " + o.id));
+        Sub(data, "RNAM", Z("Dark Elf"));
+        Sub(data, "CNAM", Z("Warrior"));
+        std::string npdt(52, '\x10');
+        npdt[0] = static_cast<char>(o.value & 0xFF);
+        Sub(data, "NPDT", npdt);
+        Sub(data, "FLAG", std::string(4, '\0'));
+        for (const auto& [count, item] : o.inventory) {
+            std::string npco;
+            PutLe32(npco, static_cast<uint32_t>(count));
+            Sub(data, "NPCO", npco + Fixed(item, 32));
+        }
+        for (const std::string& spell : o.spells)
+            Sub(data, "NPCS", Fixed(spell, 32));
+        Sub(data, "AI_W", std::string{static_cast<char>(o.wander & 0xFF), static_cast<char>(o.wander >> 8)} +
+                              std::string(12, '\0'));
+    } else {
+        Sub(data, "MODL", Z("w\\" + o.id + ".nif"));
+        Sub(data, "FNAM", Z("Weapon " + o.id));
+        Sub(data, "ITEX", Z(o.icon));
+        std::string wpdt;
+        PutLe32(wpdt, 0x40000000);
+        PutLe32(wpdt, o.value);
+        wpdt += std::string("\0\0\x64\0", 4);
+        PutLe32(wpdt, 0x3F800000);
+        PutLe32(wpdt, 0x3F800000);
+        wpdt += std::string("\0\0\x02", 3) + std::string(1, static_cast<char>(o.chopMax)) + std::string(4, '\x02');
+        PutLe32(wpdt, 0);
+        Sub(data, "WPDT", wpdt);
+    }
+    if (o.deleted)
+        Sub(data, "DELE", std::string(4, '\0'));
+    out.append(o.npc ? "NPC_" : "WEAP", 4);
+    PutLe32(out, static_cast<uint32_t>(data.size()));
+    PutLe32(out, 0);
+    PutLe32(out, o.flags);
+    out += data;
+}
+
+GeneratedObject MasterObject(int n) {
+    GeneratedObject o;
+    o.npc = n % 2 == 1;
+    o.id = (o.npc ? "obj_npc_" : "obj_weapon_") + std::to_string(n);
+    o.value = static_cast<uint32_t>(10 + n % 90);
+    if (o.npc) {
+        o.inventory = {{1, "base_" + std::to_string(n % 97)}, {25, "gold_001"}, {-3, "potion_" + std::to_string(n % 13)}};
+        o.spells = {"spell_" + std::to_string(n % 31), "spell_" + std::to_string(n % 17 + 40)};
+    }
+    return o;
+}
+
+// Plugin p's change to an object, as mods change them: one or two fields,
+// an item or a spell added or taken away, the AI, rarely a deletion.
+GeneratedObject ChangedObject(GeneratedObject o, int p, std::mt19937& rng) {
+    std::uniform_int_distribution<int> any(0, 99);
+    for (int changes = 1 + any(rng) % 2; changes > 0; --changes) {
+        const int what = any(rng);
+        if (what < 2) {
+            o.deleted = true;
+        } else if (what < 25) {
+            o.value += static_cast<uint32_t>(p);
+        } else if (what < 35) {
+            o.flags ^= any(rng) < 50 ? 0x400u : 0x2000u;
+        } else if (!o.npc) {
+            if (what < 70)
+                o.chopMax = static_cast<uint8_t>(p % 50);
+            else
+                o.icon = "w\\p" + std::to_string(p) + ".dds";
+        } else if (what < 55) {
+            o.inventory.emplace_back(1 + any(rng) % 3, "p" + std::to_string(p) + "_item");
+        } else if (what < 65 && !o.inventory.empty()) {
+            o.inventory[static_cast<size_t>(any(rng)) % o.inventory.size()].first += 5;
+        } else if (what < 80) {
+            o.spells.push_back("p" + std::to_string(p) + "_spell");
+        } else if (what < 90 && !o.spells.empty()) {
+            o.spells.erase(o.spells.begin() + any(rng) % static_cast<int>(o.spells.size()));
+        } else {
+            o.wander = static_cast<uint16_t>(100 + p);
+        }
+    }
+    return o;
+}
+
 void Write(const fs::path& path, const std::string& bytes, int minutes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush())
@@ -268,6 +375,12 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
         AppendList(bytes, masterLists.back());
         ++setup.records;
     }
+    std::vector<GeneratedObject> masterObjects;
+    for (int n = 0; n < options.objects; ++n) {
+        masterObjects.push_back(MasterObject(n));
+        AppendObject(bytes, masterObjects.back());
+        ++setup.records;
+    }
     Write(folder / "Data Files" / "Base.esm", bytes, 0);
     setup.bytes += static_cast<int64_t>(bytes.size());
     setup.records += masterRecords + 1;
@@ -284,6 +397,7 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
     // masters, add too.
     std::uniform_int_distribution<int> anyList(0, std::max(0, options.leveledLists - 1));
     std::map<int, GeneratedList> previousLists;  // the plugin before's changed lists, by master list
+    std::map<int, GeneratedObject> previousObjects;  // the plugin before's changed objects, by master object
     const int ownLists = std::max(1, options.leveledLists / 10);
     for (int p = 1; p <= options.plugins; ++p) {
         const bool last = p == options.plugins;
@@ -319,6 +433,24 @@ GeneratedSetup GenerateSetup(const fs::path& folder, const SetupOptions& options
             }
         }
         previousLists = std::move(changed);
+        // Objects: most from a pool that many unrelated plugins change, each
+        // from its parent's version as the lists are.
+        std::map<int, GeneratedObject> changedObjects;
+        std::uniform_int_distribution<int> anyObject(0, std::max(0, options.objects - 1));
+        std::uniform_int_distribution<int> pooled(0, std::max(0, std::min(options.objects, 300) - 1));
+        for (int k = 0; options.objects > 0 && k < options.objectsPerPlugin; ++k) {
+            const int n = k % 3 == 0 ? anyObject(rng) : pooled(rng);
+            if (changedObjects.count(n))
+                continue;
+            const auto parent = onPrevious ? previousObjects.find(n) : previousObjects.end();
+            changedObjects[n] =
+                ChangedObject(parent != previousObjects.end() ? parent->second : masterObjects[static_cast<size_t>(n)], p, rng);
+        }
+        for (const auto& [n, object] : changedObjects) {
+            AppendObject(bytes, object);
+            ++setup.records;
+        }
+        previousObjects = std::move(changedObjects);
         int64_t n = 0;
         while (static_cast<int64_t>(bytes.size()) < pluginBytes) {
             switch (n % 5) {

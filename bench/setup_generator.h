@@ -3,9 +3,10 @@
 // plugins spread over several data folders, with an openmw.cfg and a
 // Morrowind.ini (its "Data Files" holds links to the same files) that give
 // the same load order. The plugins override the master's records, repeat
-// some byte for byte, and change some that other plugins change too; one
-// lists a master that is missing (unless the setup is to be checked), and
-// the last one is cut short.
+// some byte for byte, and change some that other plugins change too (objects
+// field by field: values, icons, flags, inventories, spells, AI packages,
+// now and then a deletion); one lists a master that is missing (unless the
+// setup is to be checked), and the last one is cut short.
 #include <cstdint>
 #include <filesystem>
 
@@ -18,6 +19,8 @@ struct SetupOptions {
     uint32_t seed = 1;
     int leveledLists = 3000;   // leveled lists of the master (a third of them creatures)
     int listsPerPlugin = 40;   // of those, how many each plugin changes
+    int objects = 2000;        // weapons and NPCs (inventories, spells, AI) of the master
+    int objectsPerPlugin = 30; // of those, how many each plugin changes, most of them from a pool many change
     // A setup to check (verify): no missing master; the master holds the
     // races, classes, globals and objects its records name; models come
     // from a few thousand shared names; an archive (Morrowind.bsa, named by

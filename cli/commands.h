@@ -18,6 +18,7 @@ void AddDirtyCommand(CLI::App& app);
 void AddLoadOrderCommand(CLI::App& app);
 void AddConflictsCommand(CLI::App& app);
 void AddMergeListsCommand(CLI::App& app);
+void AddMergeObjectsCommand(CLI::App& app);
 void AddVerifyCommand(CLI::App& app);
 void AddSortCommand(CLI::App& app);
 void AddConvertCommand(CLI::App& app);

@@ -76,6 +76,7 @@ Run `quillmarsh-cli COMMAND --help` for the details of one command.
     qm::cli::AddLoadOrderCommand(app);
     qm::cli::AddConflictsCommand(app);
     qm::cli::AddMergeListsCommand(app);
+    qm::cli::AddMergeObjectsCommand(app);
     qm::cli::AddVerifyCommand(app);
     qm::cli::AddSortCommand(app);
 }

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
+#include "cli/merge_refusals.h"
 #include "cli/output_file.h"
 #include "cli/setup_reading.h"
 #include "cli/standard_output.h"
@@ -113,50 +114,13 @@ void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder
     line.append(")\n");
 }
 
-// A missing or damaged plugin would leave its changes out unseen: the merge
-// refuses unless it is left out on purpose.
-void RefuseIncompleteSetup(const LoadOrder& order, const std::vector<bool>& excluded, const std::string& setup) {
-    size_t bad = 0;
-    for (size_t p = 0; p < order.plugins.size(); ++p) {
-        const setup::SetupPlugin& plugin = order.plugins[p];
-        if (excluded[p] || !(plugin.missing || plugin.damaged))
-            continue;
-        ++bad;
-        for (const std::string& problem : plugin.problems)
-            std::fprintf(stderr, "quillmarsh-cli: %s: %s\n", plugin.name.c_str(), problem.c_str());
-    }
-    if (bad > 0)
-        throw CommandFailure(std::to_string(bad) + " plugin" + (bad == 1 ? " is" : "s are") + " missing or damaged in \"" +
-                             setup + "\"; leave " + (bad == 1 ? "it" : "them") + " out with --exclude-plugin NAME");
-}
-
-// OUT may replace an earlier result (a plugin whose header says it is a
-// merge), never another plugin of the setup: not the same file under any name
-// or link, nor one of the same name elsewhere, which the patch would list as
-// its own master.
-void RefuseOutputThatIsAPlugin(const std::filesystem::path& out, const LoadOrder& order) {
-    const std::string outName = PathText(out.filename());
-    std::error_code error;
-    const bool outExists = std::filesystem::exists(out, error);
-    for (const setup::SetupPlugin& plugin : order.plugins) {
-        if (plugin.mergedLists)
-            continue;
-        const bool sameName = EqualIgnoringAsciiCase(plugin.name, outName);
-        const bool sameFile = outExists && plugin.found() && std::filesystem::equivalent(out, plugin.path, error);
-        if (!sameName && !sameFile)
-            continue;
-        throw CommandFailure("OUT \"" + PathText(out) + "\" is " + (sameFile ? "" : "named like ") +
-                             "the setup's plugin \"" + plugin.name +
-                             "\", which is no merged-lists plugin made before: choose another -o");
-    }
-}
-
 void RunMergeLists(const MergeListsOptions& options) {
     LoadOrder order = ReadSetup(options.setup, false, options.encoding);
     const std::filesystem::path out =
         options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
     if (!options.dryRun) {
-        RefuseOutputThatIsAPlugin(out, order);
+        RefuseOutputThatIsAPlugin(
+            out, order, [](const setup::SetupPlugin& plugin) { return plugin.mergedLists; }, "merged-lists");
         RefuseExistingOutput(out, options.output.force);
     }
 

@@ -169,7 +169,7 @@ void WriteLoadOrderTable(const LoadOrder& order, StandardOutput& out, bool noTru
 void RunLoadOrder(const SetupOptions& options) {
     LoadOrder order = ReadSetup(options.setup, true, options.encoding);
     const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
-    for (const setup::PluginNote& note : setup::MergedListsNotes(order))
+    for (const setup::PluginNote& note : setup::MergeResultNotes(order))
         order.plugins[note.plugin].problems.push_back(note.text);
     StandardOutput out;
     if (options.json)
@@ -409,9 +409,9 @@ Columns: load-order number, plugin, size in bytes, modification date (UTC),
 masters; under a plugin, its problems, each on a line starting with "!": not
 found, not readable (a folder, a FIFO), no plugin header, damaged (with the
 offset where reading stopped), a master not in the load order or loading
-after it, a merged-lists plugin (see merge-lists) that does not load last
-or is older than a plugin it merged, a plugin that lists itself as its
-master. A plugin that cannot be read shows "(not readable)" for its date,
+after it, a merged-lists or merged-objects plugin (see merge-lists and
+merge-objects) that does not load last or is older than a plugin it merged,
+a plugin that lists itself as its master. A plugin that cannot be read shows "(not readable)" for its date,
 and why under it. Names show as the terminal expects (UTF-8; a byte of a
 file name that is no UTF-8 as U+FFFD), the masters in the plugins' code
 page (--encoding). --json: one object per plugin with "index", "name",

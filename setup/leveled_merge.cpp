@@ -3,18 +3,8 @@
 #include "setup/utc_time.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
-#include "document/header_fields.h"
-#include "fileops/plugin_output.h"
-#include "platform/file.h"
-#include "platform/file_errors.h"
-#include "platform/modification_date.h"
-#include "platform/path_text.h"
-#include "records/fixed_text.h"
-#include "records/little_endian.h"
-#include "records/record_header.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
@@ -167,60 +157,11 @@ size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const Lo
             records += LeveledListRecord(list.list());
             ++written;
         }
-    // HEDR: version 1.3, an ordinary plugin, author, description, record
-    // count (made true as the file is written).
-    std::string hedr;
-    AppendLittleEndian32(hedr, 0x3FA66666u);
-    AppendLittleEndian32(hedr, 0);
-    hedr += FixedText("Quillmarsh", static_cast<size_t>(kAuthorWidth));
-    hedr += FixedText(MergedListsDescription(written, masters.size(), madeAt), static_cast<size_t>(kDescriptionWidth));
-    AppendLittleEndian32(hedr, static_cast<uint32_t>(written));
-    std::string data;
-    AppendSubrecord(data, "HEDR", hedr);
-    for (const uint32_t p : masters) {
-        AppendSubrecord(data, "MAST", NulEndedText(order.plugins[p].name));
-        std::string size;
-        AppendLittleEndian64(size, static_cast<uint64_t>(order.plugins[p].size));
-        AppendSubrecord(data, "DATA", size);
-    }
-    std::string header;
-    AppendRecordHeader(header, "TES3", static_cast<uint32_t>(data.size()), 0);
-    header += data;
-    WriteOutputFile(destination, writeOptions, [&](File& out) {
-        out.writeExact(0, header.data(), header.size());
-        out.writeExact(static_cast<int64_t>(header.size()), records.data(), records.size());
-    });
-    int64_t date = madeAt;
-    for (const uint32_t p : masters)
-        date = std::max(date, order.plugins[p].modified + 1);
-    if (const std::string failed = SetModificationDate(destination, date); !failed.empty())
-        throw WriteError("\"" + PathText(destination) + "\" was written, but its date could not be set after the plugins it merges (" +
-                         failed + "): it may load before them");
+    WriteMergePlugin(destination, order, masters, MergedListsDescription(written, masters.size(), madeAt), records, written,
+                     madeAt, writeOptions);
     return written;
 }
 
-std::vector<PluginNote> MergedListsNotes(const LoadOrder& order) {
-    std::vector<PluginNote> notes;
-    for (size_t patch = 0; patch < order.plugins.size(); ++patch) {
-        const SetupPlugin& plugin = order.plugins[patch];
-        if (!plugin.mergedLists)
-            continue;
-        if (patch + 1 != order.plugins.size())
-            notes.push_back({patch, "the merged leveled lists belong last in the load order, after every plugin they merge"});
-        for (const std::string& name : plugin.masters) {
-            const int merged = order.Find(name);
-            if (merged >= 0 && order.plugins[static_cast<size_t>(merged)].read &&
-                order.plugins[static_cast<size_t>(merged)].modified > plugin.modified)
-                notes.push_back({patch, "older than \"" + name + "\", which it merges: make it again (merge-lists)"});
-        }
-    }
-    return notes;
-}
-
-std::filesystem::path DefaultMergedListsPath(const LoadOrder& order) {
-    const std::filesystem::path folder =
-        order.source.dataFolders.empty() ? order.source.path.parent_path() : order.source.dataFolders.back();
-    return folder / kMergedListsName;
-}
+std::filesystem::path DefaultMergedListsPath(const LoadOrder& order) { return DefaultMergePath(order, kMergedListsName); }
 
 }  // namespace qm::setup

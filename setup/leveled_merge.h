@@ -13,6 +13,7 @@
 #include "platform/atomic_writer.h"
 #include "setup/leveled_list.h"
 #include "setup/load_order.h"
+#include "setup/merge_plugin.h"
 #include "setup/record_index.h"
 
 namespace qm::setup {
@@ -56,25 +57,11 @@ std::vector<uint32_t> ContributingPlugins(const std::vector<MergedList>& lists);
 // (`madeAt`: seconds since 1970-01-01 UTC).
 std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt);
 
-// Writes the patch: a plugin header listing the contributing plugins as
-// masters with their sizes, then every needed list. Through a temporary file
-// beside `destination` (see WriteAtomically). The patch is dated `madeAt`,
-// or a second after the latest plugin it merges when that is later, so that
-// a setup ordered by date loads it after them (also when it replaces an
-// older patch, whose date a replace would otherwise keep). Returns the lists written.
+// Writes the patch (WriteMergePlugin): the contributing plugins as masters,
+// then every needed list. Returns the lists written.
 size_t WriteMergedListsPlugin(const std::filesystem::path& destination, const LoadOrder& order,
                               const std::vector<MergedList>& lists, int64_t madeAt,
                               const AtomicWriteOptions& writeOptions);
-
-// What a load order should know about a patch in it (a plugin whose header
-// says it is one, whatever its name): each a plugin's load-order index and a
-// sentence. It belongs last, and is stale when a plugin it merged (a master
-// of its) was changed after it.
-struct PluginNote {
-    size_t plugin = 0;
-    std::string text;
-};
-std::vector<PluginNote> MergedListsNotes(const LoadOrder& order);
 
 // Where the patch goes by default: the setup's last data folder.
 std::filesystem::path DefaultMergedListsPath(const LoadOrder& order);

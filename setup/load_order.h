@@ -22,6 +22,7 @@ struct SetupPlugin {
     int64_t modified = 0;          // seconds since 1970-01-01 UTC
     FileState state;               // as first opened: later reads fail when it stands otherwise
     bool mergedLists = false;      // its header says it is a merged-lists plugin (an earlier result)
+    bool mergedObjects = false;    // its header says it is a merged-objects plugin (an earlier result)
     bool isMaster = false;         // by extension: .esm, .omwgame
     std::vector<std::string> masters;  // as its header lists them
     bool missing = false;          // listed but not found, or not readable
@@ -95,7 +96,8 @@ LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options =
 // itself (the configuration file) cannot be read.
 LoadOrder ReadLoadOrder(const std::filesystem::path& setup, const LoadOrderOptions& options = {});
 
-// Runs work(i) for i in [0, count) on up to `threads` threads (0: the cores).
+// Runs work(i) for i in [0, count) on up to `threads` threads (0: the usable CPUs);
+// what work throws is thrown here once every thread is done (setup/on_threads.h).
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
 }  // namespace qm::setup

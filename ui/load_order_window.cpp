@@ -31,6 +31,7 @@
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/leveled_merge_dialog.h"
+#include "ui/object_merge_dialog.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 #include "ui/verify_dialog.h"
@@ -206,6 +207,10 @@ void LoadOrderWindow::buildMenu() {
     MergeLists1->setObjectName("MergeLists1");
     MergeLists1->setEnabled(false);
     connect(MergeLists1, &QAction::triggered, this, [this] { RunReported([this] { MergeLists1Click(); }, this); });
+    MergeObjects1 = menu->addAction("Merge objects ..");
+    MergeObjects1->setObjectName("MergeObjects1");
+    MergeObjects1->setEnabled(false);
+    connect(MergeObjects1, &QAction::triggered, this, [this] { RunReported([this] { MergeObjects1Click(); }, this); });
     Verify1 = menu->addAction("Verify ..");
     Verify1->setObjectName("Verify1");
     Verify1->setEnabled(false);
@@ -289,6 +294,7 @@ void LoadOrderWindow::finishLoading() {
     showPlugins();
     applyFilter();
     MergeLists1->setEnabled(true);
+    MergeObjects1->setEnabled(true);
     Verify1->setEnabled(true);
     Sort1->setEnabled(true);
     emit Loaded();
@@ -316,9 +322,9 @@ void LoadOrderWindow::showConfigNotes() {
 
 void LoadOrderWindow::showPlugins() {
     const setup::LoadOrder& order = loaded_->order;
-    // A merged-lists plugin's notes (where it belongs, whether it is stale) join its problems.
+    // A merge result's notes (where it belongs, whether it is stale) join its problems.
     std::vector<QStringList> notes(order.plugins.size());
-    for (const setup::PluginNote& note : setup::MergedListsNotes(order))
+    for (const setup::PluginNote& note : setup::MergeResultNotes(order))
         notes[note.plugin] << FromRaw(note.text);
     PluginList->clear();
     QList<QTreeWidgetItem*> items;
@@ -511,6 +517,13 @@ void LoadOrderWindow::MergeLists1Click() {
     if (!Order())
         return;
     LeveledMergeDialog dialog(loaded_->order, loaded_->index, encoding_, this);
+    Dialogs().RunModal(dialog);
+}
+
+void LoadOrderWindow::MergeObjects1Click() {
+    if (!Order())
+        return;
+    ObjectMergeDialog dialog(loaded_->order, loaded_->index, encoding_, this);
     Dialogs().RunModal(dialog);
 }
 

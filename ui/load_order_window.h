@@ -75,6 +75,7 @@ public:
     QLabel* StatusCounts = nullptr;
     QSplitter* Splitter = nullptr;
     QAction* MergeLists1 = nullptr;           // "Merge leveled lists .."
+    QAction* MergeObjects1 = nullptr;         // "Merge objects .."
     QAction* Verify1 = nullptr;               // "Verify .."
     QAction* Sort1 = nullptr;                 // "Sort .." (load_order_sorting.cpp)
     QAction* Close1 = nullptr;
@@ -86,6 +87,7 @@ public:
     // Shows the versions of the conflict list's shown row `row` (-1: none).
     void ShowComparison(int row);
     void MergeLists1Click();
+    void MergeObjects1Click();
     // Checks the setup in a window of its own ("Verify"), replacing one open.
     void Verify1Click();
     VerifyDialog* VerifyDialog1() const { return verifyDialog_; }

@@ -197,7 +197,7 @@ TEST_F(MergeListsTest, MalformedOrDamagedListsAreNamedAndNothingIsWritten) {
     const size_t second = overrun.size() - Levi("same", {{"x", 1}}).size();
     overrun[second - 6] = '\x10';  // the first list's last INTV runs 16 bytes into the second
     WriteFile(data_ / "Bad.esp", overrun);
-    for (const char* command : {"load-order", "conflicts", "merge-lists"}) {
+    for (const char* command : {"load-order", "conflicts", "merge-lists", "merge-objects"}) {
         SCOPED_TRACE(command);
         const CliRun run = RunCli({command, data_.string()});
         EXPECT_EQ(run.status, 1);
@@ -205,6 +205,7 @@ TEST_F(MergeListsTest, MalformedOrDamagedListsAreNamedAndNothingIsWritten) {
             << run.out << run.err;
     }
     EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_FALSE(fs::exists(data_ / "Merged Objects.esp"));
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(SetupCommandsTest, WhatIsNoSetupIsRefusedNamingIt) {
     WriteFile(root_ / "settings.xml", "<?xml version=\"1.0\"?>\n<a b=\"c\"/>\n");
     fs::create_directories(root_ / "empty");
     for (const std::string setup : {(root_ / "settings.xml").string(), (root_ / "empty").string()})
-        for (const char* command : {"load-order", "conflicts", "merge-lists"}) {
+        for (const char* command : {"load-order", "conflicts", "merge-lists", "merge-objects"}) {
             SCOPED_TRACE(std::string(command) + " " + setup);
             const CliRun run = RunCli({command, setup});
             EXPECT_EQ(run.status, 1);
@@ -230,6 +230,7 @@ TEST_F(SetupCommandsTest, WhatIsNoSetupIsRefusedNamingIt) {
             EXPECT_EQ(run.out, "");
         }
     EXPECT_FALSE(fs::exists(root_ / "empty" / "Merged Lists.esp"));
+    EXPECT_FALSE(fs::exists(root_ / "empty" / "Merged Objects.esp"));
     // A configuration saved with a byte-order mark keeps its first line.
     WriteFile(root_ / "marked.cfg", "\xEF\xBB\xBF" "data=base\ncontent=Base.esm\n");
     const CliRun marked = RunCli({"load-order", (root_ / "marked.cfg").string(), "--json"});

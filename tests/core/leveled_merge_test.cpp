@@ -313,10 +313,10 @@ TEST(LeveledMerge, MergesASetupByItsPluginsMastersAndWritesThePatch) {
     // The patch loads last (the newest file); once a plugin it merged
     // changes after it, the load order says it is stale.
     EXPECT_EQ(order.plugins.back().name, kMergedListsName);
-    EXPECT_TRUE(MergedListsNotes(order).empty());
+    EXPECT_TRUE(MergeResultNotes(order).empty());
     std::filesystem::last_write_time(data / "Adds.esp", std::filesystem::last_write_time(out) + std::chrono::hours(1));
     order = ReadLoadOrder(data);
-    const std::vector<PluginNote> notes = MergedListsNotes(order);
+    const std::vector<PluginNote> notes = MergeResultNotes(order);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].text, "the merged leveled lists belong last in the load order, after every plugin they merge");
     EXPECT_EQ(notes[1].text, "older than \"Adds.esp\", which it merges: make it again (merge-lists)");
