@@ -82,8 +82,9 @@ TEST_F(ConvertTest, EveryCorpusPluginComesBackByteForByteAndRegularOnesCarryNoEx
         // Plugins the construction set or OpenMW wrote need nothing of ours.
         const std::string name = entry.path().filename().string();
         if (name.find("S3LightFixes") != std::string::npos || name.find("plox") != std::string::npos ||
-            name.find("flin") != std::string::npos)
+            name.find("flin") != std::string::npos) {
             EXPECT_EQ(text.find("\"qm_"), std::string::npos);
+        }
     }
     EXPECT_GT(converted, 5);
 }
@@ -196,8 +197,9 @@ TEST_F(ConvertTest, JsonHasTheFormsKeysEnumerationNamesAndFlagTexts) {
             EXPECT_TRUE(record["data"]["weapon_type"].is_string());
             EXPECT_TRUE(record["data"]["flags"].is_string());
         }
-        if (type == "Header")
+        if (type == "Header") {
             EXPECT_EQ(record["file_type"], "Esp");
+        }
         if (type == "Cell" && record["data"]["flags"].get<std::string>().find("IS_INTERIOR") != std::string::npos)
             interior = true;
     }
