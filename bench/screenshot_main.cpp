@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         qm::ui::TForm1 form(folder);
         form.resize(900, 620);
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form))
+            std::fprintf(stderr, "screenshot: the window was not shown; the picture may be empty\n");
         // Room for every subrecord of the record shown.
         form.Splitter1->setSizes({380, 170});
         form.OpenFile(QFileInfo(QString::fromLocal8Bit(arg[1].c_str())).absoluteFilePath());

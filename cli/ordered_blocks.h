@@ -2,7 +2,8 @@
 // Output of many rows formatted on two threads and written in order: the
 // rows go in blocks, the calling thread formats the even blocks and one
 // helper thread the odd ones, at most two ahead, each into a buffer of its
-// own that it keeps, so that no block waits for a thread to start.
+// own that it keeps, so that no block waits for a thread to start. A process
+// that may run on one CPU only formats every block itself.
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "cli/standard_output.h"
+#include "platform/usable_cpus.h"
 
 namespace qm::cli {
 
@@ -31,10 +33,15 @@ void WriteInBlocks(StandardOutput& out, size_t rows, const Table& table, const F
         begin = block * kBlockRows;
         end = std::min(rows, begin + kBlockRows);
     };
-    if (blocks == 1) {
+    if (blocks == 1 || UsableCpuCount() < 2) {
+        // One block, or one CPU to run on: a helper would only take turns with this thread.
         Table own = table;
         std::string scratch;
-        out.Write(format(scratch, 0, rows, own));
+        for (size_t block = 0; block < blocks; ++block) {
+            size_t begin = 0, end = 0;
+            rowsOf(block, begin, end);
+            out.Write(format(scratch, begin, end, own));
+        }
         return;
     }
 

@@ -93,7 +93,15 @@ bool IsUtf8(std::string_view bytes) {
     return true;
 }
 
+namespace {
+size_t FirstNotPrintable(std::string_view text);
+}  // namespace
+
 size_t AppendNameText(std::string& out, std::string_view utf8) {
+    if (FirstNotPrintable(utf8) == utf8.size()) {  // printable ASCII, as most names are: each byte one column
+        out.append(utf8);
+        return utf8.size();
+    }
     size_t width = 0;
     ForEachUtf8Piece(utf8, [&](std::string_view piece, bool valid) {
         ++width;
@@ -111,6 +119,8 @@ size_t AppendNameText(std::string& out, std::string_view utf8) {
 }
 
 size_t NameWidth(std::string_view utf8) {
+    if (FirstNotPrintable(utf8) == utf8.size())
+        return utf8.size();
     size_t width = 0;
     ForEachUtf8Piece(utf8, [&](std::string_view, bool) { ++width; });
     return width;

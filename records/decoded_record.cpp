@@ -1,12 +1,16 @@
 #include "records/decoded_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "records/fixed_text.h"
 #include "records/little_endian.h"
 #include "records/record_header.h"
 #include "records/subrecord_walk.h"
+#include "records/tag.h"
 
 namespace qm::records {
 namespace {
@@ -18,26 +22,30 @@ bool IsNumber(FieldKind kind) {
 }
 bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
 
-// Decodes one element of `field` at `at`; false, leaving `out` unspecified,
-// when it does not fit in `data`.
+// Decodes one element of `field` at `at` into `out`, which may hold an
+// earlier record's value (its buffers are reused); false, leaving `out`
+// unspecified, when it does not fit in `data`.
 bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, FieldValue& out);
 
-// Decodes `fields` in order from `at`, appending to `out` every value that
-// fits; returns false at the first that does not.
-bool DecodeFields(std::span<const FieldSpec> fields, std::string_view data, size_t& at, std::vector<FieldValue>& out) {
+// Decodes `fields` in order from `at` into `out`, whose first `used` values
+// are this record's and the rest left from an earlier one, to be
+// overwritten; counts in `used` every value that fits and returns false at
+// the first that does not.
+bool DecodeFields(std::span<const FieldSpec> fields, std::string_view data, size_t& at, std::vector<FieldValue>& out,
+                  size_t& used) {
     for (const FieldSpec& field : fields) {
         const size_t count = field.count;
         for (size_t i = 0; count == 0 || i < count; ++i) {
             if (count == 0 && at == data.size())
                 break;
-            FieldValue value;
+            FieldValue& value = used < out.size() ? out[used] : out.emplace_back();
             const size_t begin = at;
             if (!DecodeElement(field, data, at, value)) {
                 at = begin;
                 return false;
             }
             value.index = static_cast<uint32_t>(i);
-            out.push_back(std::move(value));
+            ++used;
             if (count == 0 && at == begin)
                 break;  // an element of no bytes would repeat for ever
         }
@@ -45,17 +53,32 @@ bool DecodeFields(std::span<const FieldSpec> fields, std::string_view data, size
     return true;
 }
 
+// Decodes `fields` into `out` alone: whatever `out` held before is replaced.
+void DecodeAllFields(std::span<const FieldSpec> fields, std::string_view data, size_t& at, std::vector<FieldValue>& out) {
+    size_t used = 0;
+    DecodeFields(fields, data, at, out, used);
+    out.resize(used);
+}
+
 bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, FieldValue& out) {
     out.spec = &field;
     out.offset = static_cast<uint32_t>(at);
+    out.word = 0;
     const size_t left = data.size() - at;
     if (field.kind == FieldKind::Group) {
-        if (!DecodeFields(field.members, data, at, out.members))
+        out.bytes.clear();
+        out.tail.clear();
+        size_t used = 0;
+        if (!DecodeFields(field.members, data, at, out.members, used))
             return false;
+        out.members.resize(used);
     } else if (IsNumber(field.kind)) {
         if (left < field.width)
             return false;
         out.word = ReadLittleEndian(data.data() + at, field.width);
+        out.bytes.clear();
+        out.tail.clear();
+        out.members.clear();
         at += field.width;
     } else {
         const size_t width = field.width == 0 ? left : field.width;
@@ -68,7 +91,9 @@ bool DecodeElement(const FieldSpec& field, std::string_view data, size_t& at, Fi
             out.tail.assign(bytes.substr(text.size()));
         } else {
             out.bytes.assign(bytes);
+            out.tail.clear();
         }
+        out.members.clear();
         at += width;
     }
     out.size = static_cast<uint32_t>(at - out.offset);
@@ -93,15 +118,19 @@ void EncodeValues(const std::vector<FieldValue>& values, std::string& out) {
     }
 }
 
+// Tags compare as numbers: the decoder matches every subrecord against its
+// type's specs. A subrecord's tag is always four bytes (the walk's).
+bool SameTag(std::string_view spec, uint32_t tag) { return spec.size() == kTagSize && TagNumber(spec) == tag; }
+
 // The spec among `specs` for a subrecord of `tag` and `size`: the one of
 // that size, else one of any size, else the largest that fits in it (so
 // the most decodes), else the smallest.
-const SubrecordSpec* Match(std::span<const SubrecordSpec> specs, std::string_view tag, size_t size) {
+const SubrecordSpec* Match(std::span<const SubrecordSpec> specs, uint32_t tag, size_t size) {
     const SubrecordSpec* anySize = nullptr;
     const SubrecordSpec* fits = nullptr;
     const SubrecordSpec* smallest = nullptr;
     for (const SubrecordSpec& spec : specs) {
-        if (spec.tag != tag)
+        if (!SameTag(spec.tag, tag))
             continue;
         if (spec.size == size)
             return &spec;
@@ -122,11 +151,12 @@ void DecodeWith(const SubrecordSpec* spec, std::string_view data, DecodedSubreco
     sub.spec = spec;
     if (!spec) {
         sub.fit = SubrecordFit::Unknown;
+        sub.fields.clear();
         sub.rest.assign(data);
         return;
     }
     size_t at = 0;
-    DecodeFields(spec->fields, data, at, sub.fields);
+    DecodeAllFields(spec->fields, data, at, sub.fields);
     sub.rest.assign(data.substr(at));
     if (spec->size != 0 && data.size() != spec->size)
         sub.fit = SubrecordFit::OtherSize;
@@ -134,24 +164,45 @@ void DecodeWith(const SubrecordSpec* spec, std::string_view data, DecodedSubreco
         sub.fit = sub.rest.empty() ? SubrecordFit::Whole : SubrecordFit::Leftover;
 }
 
-struct Walked {
-    std::string_view tag;
-    std::string_view data;
-    uint32_t offset;
-};
+// Per type, the first of its parts whose leads hold each tag, by tag: the
+// part a subrecord of that tag starts, whatever its size (Match finds a spec
+// of any size once the tag is among the leads). Built once for every type,
+// so that a subrecord is not matched against every part in turn.
+using LeadParts = std::vector<std::pair<uint32_t, uint32_t>>;  // tag, part index; by tag
+const LeadParts* LeadPartsOf(const RecordSchema* schema) {
+    static const std::unordered_map<const RecordSchema*, LeadParts> kTables = [] {
+        std::unordered_map<const RecordSchema*, LeadParts> tables;
+        for (const RecordSchema* type : AllSchemas()) {
+            LeadParts& table = tables[type];
+            for (uint32_t p = 0; p < type->parts.size(); ++p)
+                for (const SubrecordSpec& lead : type->parts[p].leads)
+                    if (lead.tag.size() == kTagSize &&
+                        std::none_of(table.begin(), table.end(), [&](const auto& e) { return e.first == TagNumber(lead.tag); }))
+                        table.emplace_back(TagNumber(lead.tag), p);
+            std::sort(table.begin(), table.end());
+        }
+        return tables;
+    }();
+    const auto found = kTables.find(schema);
+    return found == kTables.end() ? nullptr : &found->second;
+}
 
 // Groups subrecords into parts by the schema's leads and followers.
 class PartBuilder {
 public:
-    explicit PartBuilder(DecodedRecord& record) : record_(record) {}
+    PartBuilder(DecodedRecord& record, std::vector<const SubrecordSpec*>& used)
+        : record_(record), used_(used), leadParts_(record.schema ? LeadPartsOf(record.schema) : nullptr) {
+        used_.clear();
+    }
 
     // The subrecord `index` (already appended, not yet decoded) read as one
     // of the type's own parts.
     void Own(size_t index, std::string_view data) {
         DecodedSubrecord& sub = record_.subrecords[index];
+        const uint32_t tag = TagNumber(sub.tag);
         // An element the type's rule gathers takes only what the rule gives it.
         if (open_ && open_->spec && open_->spec != record_.schema->references) {
-            const SubrecordSpec* follower = Match(open_->spec->followers, sub.tag, data.size());
+            const SubrecordSpec* follower = Match(open_->spec->followers, tag, data.size());
             if (follower && !Used(follower)) {
                 used_.push_back(follower);
                 ++open_->count;
@@ -159,11 +210,12 @@ public:
                 return;
             }
         }
-        const std::span<const PartSpec> parts = record_.schema ? record_.schema->parts : std::span<const PartSpec>{};
-        for (const PartSpec& part : parts) {
-            if (const SubrecordSpec* lead = Match(part.leads, sub.tag, data.size())) {
+        if (leadParts_) {
+            const auto found = std::lower_bound(leadParts_->begin(), leadParts_->end(), std::pair<uint32_t, uint32_t>{tag, 0});
+            if (found != leadParts_->end() && found->first == tag) {
+                const PartSpec& part = record_.schema->parts[found->second];
                 Start(&part, index);
-                DecodeWith(lead, data, sub);
+                DecodeWith(Match(part.leads, tag, data.size()), data, sub);
                 return;
             }
         }
@@ -175,13 +227,14 @@ public:
     // when it begins a new one.
     void Reference(size_t index, std::string_view data, bool starts) {
         DecodedSubrecord& sub = record_.subrecords[index];
+        const uint32_t tag = TagNumber(sub.tag);
         const PartSpec* part = record_.schema->references;
         if (starts || !open_ || open_->spec != part)
             Start(part, index);
         else
             ++open_->count;
-        const SubrecordSpec* spec = Match(part->leads, sub.tag, data.size());
-        DecodeWith(spec ? spec : Match(part->followers, sub.tag, data.size()), data, sub);
+        const SubrecordSpec* spec = Match(part->leads, tag, data.size());
+        DecodeWith(spec ? spec : Match(part->followers, tag, data.size()), data, sub);
     }
 
 private:
@@ -208,7 +261,8 @@ private:
 
     DecodedRecord& record_;
     DecodedPart* open_ = nullptr;
-    std::vector<const SubrecordSpec*> used_;
+    std::vector<const SubrecordSpec*>& used_;
+    const LeadParts* leadParts_;
 };
 
 }  // namespace
@@ -241,8 +295,11 @@ bool DecodedRecord::Whole() const {
     return true;
 }
 
-DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_view data) {
-    DecodedRecord record;
+namespace {
+
+// Fills `record` (which may hold an earlier record: its buffers are reused)
+// from a record's data.
+void DecodeInto(DecodedRecord& record, RecordDecoder::Scratch& scratch, std::string_view tag, uint32_t flags, std::string_view data) {
     record.tag.assign(tag);
     record.schema = FindSchema(tag);
     record.flags = flags;
@@ -250,20 +307,38 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
     record.flagsValue.size = 4;
     record.flagsValue.word = flags;
 
-    std::vector<Walked> walked;
+    std::vector<RecordDecoder::Scratch::Walked>& walked = scratch.walked;
+    walked.clear();
     SubrecordWalk walk(data);
     SubrecordView view;
     while (walk.Next(view))
         walked.push_back({view.tag, view.data, static_cast<uint32_t>(view.offset)});
     record.trailing.assign(data.substr(walk.Position()));
-    record.subrecords.reserve(walked.size());
+
+    // As many subrecords as this record has: an earlier record's extra ones
+    // are kept aside for a longer one.
+    std::vector<DecodedSubrecord>& subrecords = record.subrecords;
+    while (subrecords.size() > walked.size()) {
+        scratch.spare.push_back(std::move(subrecords.back()));
+        subrecords.pop_back();
+    }
+    subrecords.reserve(walked.size());
+    while (subrecords.size() < walked.size()) {
+        if (scratch.spare.empty()) {
+            subrecords.emplace_back();
+        } else {
+            subrecords.push_back(std::move(scratch.spare.back()));
+            scratch.spare.pop_back();
+        }
+    }
+    record.parts.clear();
     record.parts.reserve(walked.size());
 
-    PartBuilder parts(record);
+    PartBuilder parts(record, scratch.used);
     const GroupingRule grouping = record.schema ? record.schema->grouping : nullptr;
     const std::vector<Grouping> groups = grouping ? grouping(data) : std::vector<Grouping>();
     for (size_t i = 0; i < walked.size(); ++i) {
-        DecodedSubrecord& sub = record.subrecords.emplace_back();
+        DecodedSubrecord& sub = subrecords[i];
         sub.tag.assign(walked[i].tag);
         sub.offset = walked[i].offset;
         sub.size = static_cast<uint32_t>(walked[i].data.size());
@@ -273,7 +348,20 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
         else
             parts.Reference(i, walked[i].data, group == Grouping::Starts);
     }
+}
+
+}  // namespace
+
+DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_view data) {
+    DecodedRecord record;
+    RecordDecoder::Scratch scratch;
+    DecodeInto(record, scratch, tag, flags, data);
     return record;
+}
+
+const DecodedRecord& RecordDecoder::Decode(std::string_view tag, uint32_t flags, std::string_view data) {
+    DecodeInto(record_, scratch_, tag, flags, data);
+    return record_;
 }
 
 std::string EncodeSubrecordData(const DecodedSubrecord& subrecord) {

@@ -79,6 +79,31 @@ struct DecodedRecord {
 // Decodes a record's data (the bytes after its 16-byte header).
 DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_view data);
 
+// Decodes record after record into one record kept between calls, so that a
+// walk over many records reuses its subrecords', values' and texts' buffers
+// instead of allocating them anew: the same result as DecodeRecord, valid
+// (with anything pointing into it) until the next call.
+class RecordDecoder {
+public:
+    const DecodedRecord& Decode(std::string_view tag, uint32_t flags, std::string_view data);
+
+    // What decoding needs beside the record; kept for the same reason.
+    struct Scratch {
+        struct Walked {
+            std::string_view tag;
+            std::string_view data;
+            uint32_t offset;
+        };
+        std::vector<Walked> walked;
+        std::vector<DecodedSubrecord> spare;  // subrecords of an earlier, longer record
+        std::vector<const SubrecordSpec*> used;
+    };
+
+private:
+    DecodedRecord record_;
+    Scratch scratch_;
+};
+
 // The data of one subrecord, from its fields and its raw rest.
 std::string EncodeSubrecordData(const DecodedSubrecord& subrecord);
 // The record's data: every subrecord with its header (the size from its

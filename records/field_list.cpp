@@ -1,6 +1,7 @@
 #include "records/field_list.h"
 
 #include <map>
+#include <optional>
 
 namespace qm::records {
 namespace {
@@ -8,6 +9,13 @@ namespace {
 class Lister {
 public:
     Lister(const DecodedRecord& record, std::vector<FieldEntry>& out) : record_(record), out_(out) {}
+    // Finds the path of `target` alone (in subrecord `subrecord`), listing
+    // nothing: no labels made, no other subrecord's values walked.
+    Lister(const DecodedRecord& record, std::vector<FieldEntry>& out, uint32_t subrecord, const FieldValue& target)
+        : record_(record), out_(out), target_(&target), targetSubrecord_(subrecord) {}
+
+    bool Found() const { return found_.has_value(); }
+    std::string FoundPath() const { return found_.value_or(std::string()); }
 
     void Part(const DecodedPart& part) {
         part_ = part.spec;
@@ -32,6 +40,8 @@ public:
             }
         }
         for (uint32_t i = part.first; i < part.first + part.count; ++i) {
+            if (target_ && i != targetSubrecord_)
+                continue;
             const DecodedSubrecord& sub = record_.subrecords[i];
             std::string base = prefix;
             if (sub.spec && !sub.spec->wrap.empty())
@@ -77,8 +87,10 @@ private:
                 while (end < values.size() && values[end].spec == &spec)
                     ++end;
                 Add(std::move(path), &spec, value, sub, index);
-                out_.back().elements = static_cast<uint32_t>(end - v);
-                out_.back().size = values[end - 1].offset + values[end - 1].size - value.offset;
+                if (!target_) {
+                    out_.back().elements = static_cast<uint32_t>(end - v);
+                    out_.back().size = values[end - 1].offset + values[end - 1].size - value.offset;
+                }
                 v = end - 1;
                 continue;
             }
@@ -92,6 +104,8 @@ private:
     }
 
     void Add(std::string path, const FieldSpec* spec, const FieldValue& value, const DecodedSubrecord& sub, int index) {
+        if (target_ && (&value != target_ || found_))
+            return;
         FieldEntry entry;
         // A tagged value ("data" of a subrecord that names its kind) goes by
         // the name of what holds it.
@@ -105,9 +119,14 @@ private:
                 name = std::string_view(path).substr(last + 1);
             else if (part_)
                 name = part_->name;
-            entry.label = LabelOf(name);
-        } else {
+            if (!target_)
+                entry.label = LabelOf(name);
+        } else if (!target_) {
             entry.label = LabelOf(*spec);
+        }
+        if (target_) {
+            found_ = std::move(path);
+            return;
         }
         entry.path = std::move(path);
         entry.spec = spec;
@@ -119,6 +138,8 @@ private:
     }
 
     void Raw(std::string path, const DecodedSubrecord& sub, uint32_t from) {
+        if (target_)
+            return;
         FieldEntry entry;
         entry.path = std::move(path);
         entry.raw = std::string_view(sub.rest);
@@ -132,6 +153,9 @@ private:
     std::vector<FieldEntry>& out_;
     const PartSpec* part_ = nullptr;
     std::map<std::string, int> referenceCopies_;
+    const FieldValue* target_ = nullptr;
+    uint32_t targetSubrecord_ = 0;
+    std::optional<std::string> found_;
 };
 
 }  // namespace
@@ -160,6 +184,17 @@ std::vector<FieldEntry> ListFields(const DecodedRecord& record) {
         out.push_back(std::move(entry));
     }
     return out;
+}
+
+std::string FieldPathOf(const DecodedRecord& record, uint32_t subrecord, const FieldValue& value) {
+    std::vector<FieldEntry> none;
+    Lister lister(record, none, subrecord, value);
+    for (const DecodedPart& part : record.parts) {
+        lister.Part(part);
+        if (lister.Found())
+            break;
+    }
+    return lister.FoundPath();
 }
 
 bool SameValue(const FieldEntry& a, const FieldEntry& b) {

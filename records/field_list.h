@@ -38,6 +38,12 @@ struct FieldEntry {
 // record's parts. The entries point into `record`.
 std::vector<FieldEntry> ListFields(const DecodedRecord& record);
 
+// The path ListFields gives `value`, a value of the record's subrecord
+// `subrecord` (its first entry of that value, for a word listed by parts),
+// found without listing the rest; empty when no entry is that value (an
+// array's later element).
+std::string FieldPathOf(const DecodedRecord& record, uint32_t subrecord, const FieldValue& value);
+
 // True when both hold the same stored bits (for a word's part, the part's;
 // for an array, all its elements').
 bool SameValue(const FieldEntry& a, const FieldEntry& b);

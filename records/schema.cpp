@@ -4,6 +4,7 @@
 
 #include "records/schema_builders.h"
 #include "records/schema_types.h"
+#include "records/tag.h"
 
 namespace qm::records {
 
@@ -25,8 +26,12 @@ std::span<const RecordSchema* const> AllSchemas() {
 }
 
 const RecordSchema* FindSchema(std::string_view tag) {
+    // By number: every record decoded looks its schema up.
+    if (tag.size() != kTagSize)
+        return nullptr;
+    const uint32_t number = TagNumber(tag);
     for (const RecordSchema* schema : AllSchemas())
-        if (schema->tag == tag)
+        if (TagNumber(schema->tag) == number)
             return schema;
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "setup/load_order.h"
 
+#include "setup/on_threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -252,18 +254,7 @@ std::vector<std::string> LoadOrder::CaseTwinsOf(std::string_view name) const {
 }
 
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
-    if (threads == 0)
-        threads = UsableCpuCount();
-    threads = static_cast<unsigned>(std::min<size_t>(threads, count));
-    std::atomic<size_t> next{0};
-    const auto run = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < count;)
-            work(i);
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(run);
-    run();
+    OnThreads(threads == 0 ? UsableCpuCount() : threads, count, [&](unsigned, size_t i) { work(i); });
 }
 
 LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options) {

@@ -96,7 +96,8 @@ LoadOrder ResolveLoadOrder(SetupSource source, const LoadOrderOptions& options =
 // itself (the configuration file) cannot be read.
 LoadOrder ReadLoadOrder(const std::filesystem::path& setup, const LoadOrderOptions& options = {});
 
-// Runs work(i) for i in [0, count) on up to `threads` threads (0: the cores).
+// Runs work(i) for i in [0, count) on up to `threads` threads (0: the usable CPUs);
+// what work throws is thrown here once every thread is done (setup/on_threads.h).
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
 }  // namespace qm::setup

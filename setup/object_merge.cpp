@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "document/field_text.h"
+#include "records/ascii_case.h"
 #include "records/decoded_record.h"
 #include "records/field_list.h"
 #include "records/fixed_text.h"
@@ -84,17 +85,6 @@ struct Version {
 
 bool IsText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::Id || kind == FieldKind::Asset; }
 
-bool EqualFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Two versions' units of the same layout: the same stored value.
 bool SameUnit(const Unit& a, const Unit& b) {
@@ -109,7 +99,7 @@ bool SameUnit(const Unit& a, const Unit& b) {
         // names compare without regard to letter case.
         if (a.spec->kind == FieldKind::Text)
             return a.value->bytes == b.value->bytes;
-        return EqualFolded(a.value->bytes, b.value->bytes);
+        return EqualIgnoringAsciiCase(a.value->bytes, b.value->bytes);
     }
     for (uint32_t i = 0; i < a.elements; ++i)
         if (!(a.value[i] == b.value[i]))
@@ -332,8 +322,7 @@ private:
                 std::snprintf(hex, sizeof hex, "0x%X", bit);
                 name = hex;
             }
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+            std::transform(name.begin(), name.end(), name.begin(), LowerAsciiChar);
             Report("flags." + name, has(choice.from) ? "true" : "false", choice);
         }
     }

@@ -53,7 +53,11 @@ void PluginReader::readSpans(const std::vector<RecordPlace>& places, int64_t gap
                 break;
             end = std::max(end, next.offset + next.length);
         }
-        span_.resize(static_cast<size_t>(end - first.offset));
+        // The buffer only grows: resizing it down and up again would clear
+        // each span's bytes before they are read over.
+        const size_t length = static_cast<size_t>(end - first.offset);
+        if (span_.size() < length)
+            span_.resize(length);
         read({first.plugin, first.offset, end - first.offset}, span_.data());
         for (; o < last; ++o) {
             const RecordPlace& place = places[order[o]];

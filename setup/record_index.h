@@ -33,7 +33,7 @@ public:
     // whose records (or a record's subrecords, see SubrecordDamage) stop
     // reading before its end keeps the records before and is marked damaged
     // in `order` (unless it already was). Throws ChangedWhileReadError naming
-    // a plugin that no longer stands as the load order read it. `threads` 0: the cores.
+    // a plugin that no longer stands as the load order read it. `threads` 0: the usable CPUs.
     static RecordIndex Build(LoadOrder& order, unsigned threads = 0);
 
     size_t Records() const { return records_; }

@@ -5,12 +5,13 @@
 #include <functional>
 #include <thread>
 
+#include "platform/usable_cpus.h"
 #include "setup/load_order.h"
 
 namespace qm::verify {
 
 IdTable::IdTable(const setup::RecordIndex& index, const std::vector<bool>& latest, unsigned threads) {
-    const unsigned cores = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = threads != 0 ? threads : UsableCpuCount();
     shares_.resize(std::bit_floor(std::max(1u, cores)));
     // Each record's ID and its hash, found once on every core.
     std::vector<std::string_view> ids(index.Records());

@@ -118,7 +118,8 @@ public:
 private:
     void SkipWhatTheSetupLacks(VerifyReport& report);
     void WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result);
-    void CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result);
+    void CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, records::RecordDecoder& decoder,
+                     PluginResult& result);
     using PathOf = std::function<std::string(const records::FieldValue&)>;
     void CheckFields(uint32_t id, const records::DecodedRecord& decoded, RecordSink& sink, PluginResult& result);
     void CheckId(uint32_t id, std::string_view text, std::string_view refers, uint32_t subrecord, const records::FieldValue& value,
@@ -270,9 +271,10 @@ void Walk::WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result
     for (const uint32_t r : records)
         places.push_back(index_.Place(r));
     setup::PluginReader reader(order_);
+    records::RecordDecoder decoder;
     size_t sinceProgress = 0;
     reader.readSpans(places, kGapBytes, kSpanBytes, [&](size_t i, std::string_view record) {
-        CheckRecord(records[i], places[i], record, result);
+        CheckRecord(records[i], places[i], record, decoder, result);
         if (++sinceProgress == 4096 || i + 1 == places.size()) {
             if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed))
                 throw VerifyCancelled{};
@@ -286,7 +288,8 @@ void Walk::WalkPlugin(const std::vector<uint32_t>& records, PluginResult& result
     });
 }
 
-void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, PluginResult& result) {
+void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view record, records::RecordDecoder& decoder,
+                       PluginResult& result) {
     const std::string_view tag = record.substr(0, 4), data = record.substr(kRecordHeaderSize);
     std::string_view found;
     bool deleted = false;
@@ -299,7 +302,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
             result.deleted.push_back(id);
         return;
     }
-    if (tag == "DIAL" && latest_[id] && IsJournal(records::DecodeRecord(tag, 0, data)))
+    if (tag == "DIAL" && latest_[id] && IsJournal(decoder.Decode(tag, 0, data)))
         result.journals.emplace_back(index_.KeyOf(id).substr(4), setup::RecordIdOf(record).c_str());
     if (!Reports(place.plugin))
         return;
@@ -308,7 +311,7 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
     if (!values && !fields)
         return;  // nothing to check: not decoded (landscapes, most of a master's bytes)
     RecordSink sink(*this, place.plugin, place.offset, record, result.findings);
-    const records::DecodedRecord decoded = records::DecodeRecord(tag, 0, data);
+    const records::DecodedRecord& decoded = decoder.Decode(tag, 0, data);
     if (values) {
         CheckValues(decoded, sink);
         if (tag == "INFO") {
@@ -333,16 +336,12 @@ void Walk::CheckRecord(uint32_t id, const RecordPlace& place, std::string_view r
 // are not looked up. A finding's field is named by its path, found only
 // then.
 void Walk::CheckFields(uint32_t id, const records::DecodedRecord& decoded, RecordSink& sink, PluginResult& result) {
-    std::optional<std::vector<records::FieldEntry>> listed;
+    uint32_t subrecordIndex = 0;
     const auto pathOf = [&](const records::FieldValue& value) {
-        if (!listed)
-            listed = records::ListFields(decoded);
-        for (const records::FieldEntry& entry : *listed)
-            if (entry.value == &value)
-                return entry.path;
-        return std::string(value.spec->name);
+        std::string path = records::FieldPathOf(decoded, subrecordIndex, value);
+        return path.empty() ? std::string(value.spec->name) : path;
     };
-    for (uint32_t subrecordIndex = 0; subrecordIndex < decoded.subrecords.size(); ++subrecordIndex) {
+    for (; subrecordIndex < decoded.subrecords.size(); ++subrecordIndex) {
         const records::DecodedSubrecord& sub = decoded.subrecords[subrecordIndex];
         if (sub.tag.starts_with("AI_"))
             continue;

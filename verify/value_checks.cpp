@@ -40,16 +40,18 @@ std::string Text(double value) {
 // "level" of the record, the second "attack1"); without an index, the first.
 class Checker {
 public:
-    Checker(const records::DecodedRecord& record, FindingSink& sink) : record_(record), sink_(sink) {}
+    Checker(const records::DecodedRecord& record, FindingSink& sink) : record_(record), sink_(sink), values_(Values()) {
+        values_.clear();
+    }
 
-    std::optional<double> Get(const std::string& path) const {
+    std::optional<double> Get(std::string_view path) const {
         const FieldValue* value = Find(path);
         if (value == nullptr || value->spec->kind == FieldKind::Text || value->spec->kind == FieldKind::Id ||
             value->spec->kind == FieldKind::Asset || value->spec->kind == FieldKind::Bytes)
             return std::nullopt;
         return NumberOf(*value);
     }
-    bool Has(const std::string& path) const { return Find(path) != nullptr; }
+    bool Has(std::string_view path) const { return Find(path) != nullptr; }
     // Every value named `name`, in record order.
     std::vector<const FieldValue*> All(std::string_view name) const {
         Gather();
@@ -65,28 +67,28 @@ public:
         return all;
     }
 
-    void Add(Severity severity, const std::string& field, std::string message) {
-        sink_.Add(severity, CheckKind::Value, field, std::move(message));
+    void Add(Severity severity, std::string_view field, std::string message) {
+        sink_.Add(severity, CheckKind::Value, std::string(field), std::move(message));
     }
 
     // A text the game shows or needs, absent or empty.
-    void Present(const std::string& path, std::string_view what, Severity severity = Severity::Error) {
+    void Present(std::string_view path, std::string_view what, Severity severity = Severity::Error) {
         if (const FieldValue* value = Find(path); value == nullptr || value->bytes.empty())
             Add(severity, path, std::string(what) + " is missing");
     }
-    void NotNegative(const std::string& path, std::string_view what) {
+    void NotNegative(std::string_view path, std::string_view what) {
         if (const auto v = Get(path); v && *v < 0)
             Add(Severity::Error, path, std::string(what) + " is negative (" + Text(*v) + ")");
     }
-    void Positive(const std::string& path, std::string_view what) {
+    void Positive(std::string_view path, std::string_view what) {
         if (const auto v = Get(path); v && !(*v > 0))
             Add(Severity::Error, path, std::string(what) + " is " + Text(*v) + ", not above 0");
     }
-    void AtMost100(const std::string& path, std::string_view what, Severity severity = Severity::Error) {
+    void AtMost100(std::string_view path, std::string_view what, Severity severity = Severity::Error) {
         if (const auto v = Get(path); v && *v > 100)
             Add(severity, path, std::string(what) + " is " + Text(*v) + ", over 100");
     }
-    void MinNotOverMax(const std::string& minPath, const std::string& maxPath, std::string_view what) {
+    void MinNotOverMax(std::string_view minPath, std::string_view maxPath, std::string_view what) {
         const auto min = Get(minPath), max = Get(maxPath);
         if (min && max && *min > *max)
             Add(Severity::Error, minPath, std::string(what) + " minimum " + Text(*min) + " is over its maximum " + Text(*max));
@@ -94,7 +96,7 @@ public:
     // The same value twice among `paths` (-1: none set).
     void Unrepeated(const std::vector<std::string>& paths, std::string_view what) {
         std::set<double> seen;
-        for (const std::string& path : paths)
+        for (std::string_view path : paths)
             if (const auto v = Get(path); v && *v >= 0 && !seen.insert(*v).second) {
                 Add(Severity::Error, path, std::string(what) + " " + Text(*v) + " is listed more than once");
                 return;
@@ -154,7 +156,13 @@ private:
     const records::DecodedRecord& record_;
     FindingSink& sink_;
     static constexpr size_t kSearchedAsTheyStand = 128;
-    mutable std::vector<std::pair<std::string_view, const FieldValue*>> values_;
+    using NamedValues = std::vector<std::pair<std::string_view, const FieldValue*>>;
+    // One list per thread, kept from record to record: one checker at a time.
+    static NamedValues& Values() {
+        thread_local NamedValues values;
+        return values;
+    }
+    NamedValues& values_;
     mutable bool gathered_ = false, sorted_ = false;
 };
 
@@ -246,19 +254,20 @@ void CheckCellReferences(const records::DecodedRecord& record, Checker& c) {
         const FieldValue* frmr = get("frmr");
         if (frmr == nullptr)
             continue;
-        const std::string number = std::to_string(frmr->word & 0xFFFFFF);
-        const std::string base = "references[" + std::to_string(frmr->word >> 24) + ":" + number + "].";
+        // Its number and path, made only for a finding (a cell holds thousands of references).
+        const auto number = [&] { return std::to_string(frmr->word & 0xFFFFFF); };
+        const auto base = [&] { return "references[" + std::to_string(frmr->word >> 24) + ":" + number() + "]."; };
+        const auto of = [&] { return " of reference " + number(); };
         if (!numbers.insert(frmr->word).second)
-            c.Add(Severity::Error, base + "frmr", "reference number " + number + " is used twice in the cell");
-        const std::string of = " of reference " + number;
+            c.Add(Severity::Error, base() + "frmr", "reference number " + number() + " is used twice in the cell");
         if (const FieldValue* scale = get("scale"); scale && !(NumberOf(*scale) > 0))
-            c.Add(Severity::Error, base + "scale", "the scale" + of + " is " + Text(NumberOf(*scale)) + ", not above 0");
+            c.Add(Severity::Error, base() + "scale", "the scale" + of() + " is " + Text(NumberOf(*scale)) + ", not above 0");
         if (const FieldValue* count = get("object_count"); count && NumberOf(*count) < 1)
-            c.Add(Severity::Error, base + "object_count", "the count" + of + " is " + Text(NumberOf(*count)) + ", below 1");
+            c.Add(Severity::Error, base() + "object_count", "the count" + of() + " is " + Text(NumberOf(*count)) + ", below 1");
         if (const FieldValue* charge = get("charge_left"); charge && NumberOf(*charge) < 0)
-            c.Add(Severity::Error, base + "charge_left", "the enchantment charge" + of + " is negative (" + Text(NumberOf(*charge)) + ")");
+            c.Add(Severity::Error, base() + "charge_left", "the enchantment charge" + of() + " is negative (" + Text(NumberOf(*charge)) + ")");
         if (get("owner_faction_rank") != nullptr && get("owner_faction") == nullptr)
-            c.Add(Severity::Error, base + "owner_faction_rank", "reference " + number + " has a faction rank but no faction");
+            c.Add(Severity::Error, base() + "owner_faction_rank", "reference " + number() + " has a faction rank but no faction");
     }
 }
 

@@ -84,8 +84,9 @@ TEST_F(ConvertTest, EveryCorpusPluginComesBackByteForByteAndRegularOnesCarryNoEx
         // Plugins the construction set or OpenMW wrote need nothing of ours.
         const std::string name = entry.path().filename().string();
         if (name.find("S3LightFixes") != std::string::npos || name.find("plox") != std::string::npos ||
-            name.find("flin") != std::string::npos)
+            name.find("flin") != std::string::npos) {
             EXPECT_EQ(text.find("\"qm_"), std::string::npos);
+        }
     }
     EXPECT_GT(converted, 5);
 }

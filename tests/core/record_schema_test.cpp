@@ -472,5 +472,50 @@ TEST(RecordSchema, GeneratedPluginDecodesAndEncodesBackByteForByte) {
         EXPECT_TRUE(expectedRaw.count(what)) << "generated: " << what << " x" << count;
 }
 
+// A decoder kept between records must leave nothing of one record in the
+// next: every record, decoded after all the others in file order and in
+// reverse (so longer records precede shorter ones and the reverse, and a
+// slot's text comes before a number and after it), lists the same fields
+// and values and encodes to the same bytes as a fresh decode. And the path
+// of each value found alone is the one the whole list gives it.
+void ExpectReusedDecoderAndPathsMatch(const std::vector<Record>& records, const std::string& file) {
+    records::RecordDecoder decoder;
+    for (const bool reversed : {false, true}) {
+        for (size_t n = 0; n < records.size(); ++n) {
+            const size_t i = reversed ? records.size() - 1 - n : n;
+            const Record& r = records[i];
+            const DecodedRecord fresh = records::DecodeRecord(r.tag, r.flags, r.data);
+            const DecodedRecord& reused = decoder.Decode(r.tag, r.flags, r.data);
+            ASSERT_EQ(Shown(reused), Shown(fresh)) << file << " record " << i << " " << r.tag;
+            ASSERT_EQ(records::EncodeRecordData(reused), r.data) << file << " record " << i << " " << r.tag;
+            if (reversed)
+                continue;
+            std::set<const records::FieldValue*> named;
+            for (const FieldEntry& entry : records::ListFields(fresh)) {
+                if (entry.subrecord < 0 || !entry.value || !named.insert(entry.value).second)
+                    continue;  // the header's flags, raw bytes, a word's later parts
+                EXPECT_EQ(records::FieldPathOf(fresh, static_cast<uint32_t>(entry.subrecord), *entry.value), entry.path)
+                    << file << " record " << i;
+            }
+        }
+    }
+}
+
+TEST(RecordSchema, ReusedDecoderAndFieldPathsMatchAFreshListing) {
+    const std::filesystem::path dir = test::CorpusFolder();
+    if (std::filesystem::is_directory(dir))
+        for (const auto& item : std::filesystem::directory_iterator(dir))
+            if (item.is_regular_file() && item.path().extension() != ".md")
+                ExpectReusedDecoderAndPathsMatch(ReadRecords(item.path()), item.path().filename().string());
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "qm_schema_reused_decoder.esp";
+    bench::GeneratorOptions options;
+    options.records = 2000;
+    options.targetBytes = 2 << 20;
+    bench::GenerateLargePlugin(path, options);
+    const auto generated = ReadRecords(path);
+    std::filesystem::remove(path);
+    ExpectReusedDecoderAndPathsMatch(generated, "generated");
+}
+
 }  // namespace
 }  // namespace qm

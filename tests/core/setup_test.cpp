@@ -15,6 +15,7 @@
 #include "setup/block_arena.h"
 #include "setup/conflicts.h"
 #include "setup/load_order.h"
+#include "setup/on_threads.h"
 #include "setup/record_index.h"
 #include "support/setup_fixtures.h"
 
@@ -439,6 +440,31 @@ TEST(RecordIndex, KindsFromTheVersionHashesAgreeWithTheComparison) {
                          "|Hi|Greeting|7" + z + " override 0 1",
                          "|Vivec|| override 0 1 2",
                      }));
+}
+
+TEST(OnThreads, RunsEveryTaskOnceAndPassesOnWhatATaskThrows) {
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        std::vector<std::atomic<int>> runs(1000);
+        OnThreads(threads, runs.size(), [&](unsigned worker, size_t i) {
+            EXPECT_LT(worker, threads);
+            ++runs[i];
+        });
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; })) << threads;
+        // A helper's failure reaches the caller (never std::terminate), after every thread is done.
+        std::atomic<size_t> done{0};
+        EXPECT_THROW(OnThreads(threads, 1000, [&](unsigned, size_t i) {
+            if (i == 37)
+                throw std::runtime_error("task 37");
+            ++done;
+        }), std::runtime_error);
+        if (threads == 1) {
+            EXPECT_EQ(done.load(), 37u);  // the tasks after the failure are not begun
+        }
+        EXPECT_THROW(ForEachInParallel(50, threads, [](size_t i) {
+            if (i == 49)
+                throw std::runtime_error("last");
+        }), std::runtime_error);
+    }
 }
 
 TEST(BlockArena, HandsOutZeroedAlignedArraysThatStayPut) {
