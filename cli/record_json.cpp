@@ -163,8 +163,6 @@ void AppendFieldJson(JsonList& list, const std::vector<FieldValue>& values, size
     v = end - 1;
 }
 
-// The fields of an element's subrecords as members of `list`: each
-// subrecord's own, then those wrapped under a key, by key.
 // A travel destination's or an escort's cell is "" in the form when the
 // element has none (its reader requires the key).
 void AppendAbsentCell(JsonList& list, const DecodedRecord& record, const DecodedPart& part, std::string_view wrap) {
