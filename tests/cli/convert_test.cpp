@@ -460,6 +460,36 @@ TEST_F(ConvertTest, Tes3convJsonOfOldAndNewVersionsBuildsTheExpectedPlugin) {
     }
 }
 
+// JSON in the full 0.4.1 form, every key its reader requires there: empty
+// texts and lists, a landscape's arrays of zeros its flags do not call for,
+// a condition's numeric slot, build the records without those subrecords.
+TEST_F(ConvertTest, Tes3convFormWithItsRequiredEmptyKeysBuildsRecordsWithoutThem) {
+    const std::string zeros81 = cli::Base64(cli::Zstd(std::string(81, '\0')));
+    const std::string zeros12675 = cli::Base64(cli::Zstd(std::string(12675, '\0')));
+    const std::string text =
+        R"([{"type":"MiscItem","flags":"","id":"gem","name":"","script":"","mesh":"m.nif","icon":"",)"
+        R"("data":{"weight":1.0,"value":2,"flags":""}},)"
+        R"({"type":"Landscape","flags":"","grid":[1,2],"landscape_flags":"",)"
+        R"("vertex_normals":{"data":")" + zeros12675 + R"("},"vertex_heights":{"offset":0.0,"data":")" +
+        cli::Base64(cli::Zstd(std::string(4225, '\0'))) + R"("},"world_map_data":{"data":")" + zeros81 +
+        R"("},"vertex_colors":{"data":")" + zeros12675 + R"("},"texture_indices":{"data":")" +
+        cli::Base64(cli::Zstd(std::string(512, '\0'))) + R"("}},)"
+        R"({"type":"DialogueInfo","flags":"","id":"1","prev_id":"","next_id":"",)"
+        R"("data":{"dialogue_type":"Topic","disposition":0,"speaker_rank":-1,"speaker_sex":"Any","player_rank":-1},)"
+        R"("speaker_id":"","speaker_race":"","speaker_class":"","speaker_faction":"","speaker_cell":"",)"
+        R"("player_faction":"","sound_path":"","text":"","filters":[{"index":0,"filter_type":"Global",)"
+        R"("function":"Global","comparison":"Equal","id":"myglobal","value":{"type":"Integer","data":1}}],)"
+        R"("script_text":""}])";
+    const CliRun run = FromJson(text);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected =
+        Record("MISC", {{"NAME", Z("gem")}, {"MODL", Z("m.nif")}, {"MCDT", F32(1.0f) + Le32(2) + Le32(0)}}) +
+        Record("LAND", {{"INTV", Le32(1) + Le32(2)}, {"DATA", Le32(0)}}) +
+        Record("INFO", {{"INAM", Z("1")}, {"PNAM", Z("")}, {"NNAM", Z("")}, {"DATA", Le32(0) + Le32(0) + "\xff\xff\xff\0"s},
+                        {"SCVR", "02fX0myglobal"s}, {"INTV", Le32(1)}});
+    EXPECT_EQ(ReadFile(out_), expected);
+}
+
 TEST_F(ConvertTest, StandardInputAndOutputAndAByteOrderMark) {
     const std::string plugin = HeaderRecord("me", "x") + Record("STAT", {{"NAME", Z("rock")}, {"MODL", Z("a.nif")}});
     const std::filesystem::path in = folder_ / "in.esp";
