@@ -276,6 +276,10 @@ namespace {
 // would, and hands on no row the file no longer holds: cut at the end of a
 // record, inside one, and at a page boundary inside one.
 TEST(ScanViewTest, AFileShortenedDuringTheScanFailsNamingIt) {
+    // Without views the scan reads ahead on a second thread, which may have
+    // read past the cut before the file is shortened: then nothing failed.
+    if (!MappedView::Supported())
+        GTEST_SKIP() << "no views of files on this system";
     std::string bytes = test::HeaderRecord("me", "desc");
     std::vector<int64_t> ends;  // where each record ends
     for (int i = 0; bytes.size() < (size_t{6} << 20); ++i) {
