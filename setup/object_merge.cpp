@@ -70,6 +70,7 @@ struct Version {
     uint32_t plugin = 0;
     std::string_view record;
     DecodedRecord decoded;
+    records::RecordDecoder::Scratch scratch;  // with `decoded`, kept for the next record this version is reused for
     std::vector<FieldEntry> entries;  // listed once a field of this version is reported
     std::vector<Member> members;
     bool deleted = false;
@@ -141,8 +142,10 @@ void AddUnits(Member& member, const std::vector<FieldValue>& values, int sub) {
 
 void Decode(Version& v) {
     const std::string_view record = v.record;
-    v.decoded = records::DecodeRecord(record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
-                                      record.substr(kRecordHeaderSize));
+    records::DecodeRecordInto(v.decoded, v.scratch, record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
+                              record.substr(kRecordHeaderSize));
+    v.entries.clear();
+    v.members.clear();
     v.deleted = (v.decoded.flags & kDeletedFlag) != 0;
     for (const DecodedSubrecord& sub : v.decoded.subrecords)
         v.deleted |= sub.tag == "DELE";
@@ -798,7 +801,9 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
     if (winnerHasAll)
         return merged;  // OnlyTheLastsChainChanges from the start
 
-    // Each distinct version decoded once.
+    // Each distinct version decoded once, into the buffers of the versions
+    // this thread decoded before (most records have as many).
+    thread_local std::vector<std::unique_ptr<Version>> spare;
     std::vector<std::unique_ptr<Version>> decoded;
     std::vector<Version*> byVersion(n, nullptr);
     std::vector<uint32_t> plugins(n);
@@ -811,7 +816,13 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
             byVersion[i] = same;
             continue;
         }
-        auto v = std::make_unique<Version>();
+        std::unique_ptr<Version> v;
+        if (spare.empty()) {
+            v = std::make_unique<Version>();
+        } else {
+            v = std::move(spare.back());
+            spare.pop_back();
+        }
         v->plugin = versions[i].plugin;
         v->record = versions[i].record;
         Decode(*v);
@@ -819,6 +830,8 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
         decoded.push_back(std::move(v));
     }
     RecordMerger(byVersion, std::move(plugins), std::move(parent), static_cast<int>(start), encoding, merged).Run();
+    for (auto& v : decoded)
+        spare.push_back(std::move(v));
     return merged;
 }
 
