@@ -73,6 +73,7 @@ struct Version {
     records::RecordDecoder::Scratch scratch;  // with `decoded`, kept for the next record this version is reused for
     std::vector<FieldEntry> entries;  // listed once a field of this version is reported
     std::vector<Member> members;
+    std::vector<Member> spareMembers;  // an earlier record's, emptied, their buffers kept
     bool deleted = false;
 
     const Member* Find(std::string_view key) const {
@@ -145,7 +146,18 @@ void Decode(Version& v) {
     records::DecodeRecordInto(v.decoded, v.scratch, record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
                               record.substr(kRecordHeaderSize));
     v.entries.clear();
+    for (Member& m : v.members) {
+        m.key.clear();
+        m.spec = nullptr;
+        m.schemaIndex = INT_MAX;
+        m.parts.clear();
+        m.layout.clear();
+        m.stored = {};
+        m.units.clear();
+        v.spareMembers.push_back(std::move(m));
+    }
     v.members.clear();
+    v.members.reserve(v.decoded.parts.size());
     v.deleted = (v.decoded.flags & kDeletedFlag) != 0;
     for (const DecodedSubrecord& sub : v.decoded.subrecords)
         v.deleted |= sub.tag == "DELE";
@@ -172,7 +184,12 @@ void Decode(Version& v) {
         }
         Member* member = v.Find(key);
         if (!member) {
-            member = &v.members.emplace_back();
+            if (v.spareMembers.empty()) {
+                member = &v.members.emplace_back();
+            } else {
+                member = &v.members.emplace_back(std::move(v.spareMembers.back()));
+                v.spareMembers.pop_back();
+            }
             member->key = key;
             member->spec = part.spec;
             if (part.spec)
