@@ -363,6 +363,20 @@ private:
         return bytes;
     }
 
+    // A member's subrecords as the record holds them: what Encoded gives
+    // for a member no merge has changed, without encoding it again.
+    static std::string Stored(const Version& v, const Member* m) {
+        std::string bytes;
+        if (m)
+            for (const uint32_t p : m->parts) {
+                const DecodedPart& part = v.decoded.parts[p];
+                const DecodedSubrecord& last = v.decoded.subrecords[part.first + part.count - 1];
+                const uint32_t begin = v.decoded.subrecords[part.first].offset, end = last.DataOffset() + last.size;
+                bytes += v.record.substr(kRecordHeaderSize + begin, end - begin);
+            }
+        return bytes;
+    }
+
     // The member's merged subrecords; empty when the merge leaves it out.
     std::string MergeMember(const std::string& key) {
         // Each version's member of this key, looked up once.
@@ -528,7 +542,7 @@ private:
     std::string MergeWhole(const std::string& key, const Member& any) {
         std::vector<std::string> bytes(v_.size());
         for (size_t i = 0; i < v_.size(); ++i)
-            bytes[i] = Encoded(*v_[i], members_[i]);
+            bytes[i] = Stored(*v_[i], members_[i]);  // lists taken whole: no merge changes them
         const Choice choice =
             Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) { return bytes[a] == bytes[b]; });
         const int from = choice.from >= 0 ? choice.from : start_;
