@@ -359,6 +359,11 @@ DecodedRecord DecodeRecord(std::string_view tag, uint32_t flags, std::string_vie
     return record;
 }
 
+void DecodeRecordInto(DecodedRecord& record, RecordDecoder::Scratch& scratch, std::string_view tag, uint32_t flags,
+                      std::string_view data) {
+    DecodeInto(record, scratch, tag, flags, data);
+}
+
 const DecodedRecord& RecordDecoder::Decode(std::string_view tag, uint32_t flags, std::string_view data) {
     DecodeInto(record_, scratch_, tag, flags, data);
     return record_;

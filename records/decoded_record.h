@@ -104,6 +104,11 @@ private:
     Scratch scratch_;
 };
 
+// DecodeRecord into `record`, reusing its buffers and `scratch`'s: for a
+// caller that keeps several records decoded at once, each in its own.
+void DecodeRecordInto(DecodedRecord& record, RecordDecoder::Scratch& scratch, std::string_view tag, uint32_t flags,
+                      std::string_view data);
+
 // The data of one subrecord, from its fields and its raw rest.
 std::string EncodeSubrecordData(const DecodedSubrecord& subrecord);
 // The record's data: every subrecord with its header (the size from its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 #include "setup/leveled_merge.h"
@@ -96,6 +97,10 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
     }
 
     std::vector<MergedObject> merged(shared.size());
+    // One block for every batch, grown only and never cleared: each batch's
+    // versions are read over it, so its pages are faulted in once.
+    std::unique_ptr<char[]> block;
+    size_t blockBytes = 0;
     constexpr int64_t kGapBytes = int64_t{64} << 10, kSpanBytes = int64_t{4} << 20;
     for (size_t begin = 0; begin < shared.size();) {
         if (options.cancelled && options.cancelled())
@@ -119,7 +124,12 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
             ++end;
         }
         firstPlace.push_back(places.size());
-        std::string arena(static_cast<size_t>(bytes), '\0');
+        if (blockBytes < static_cast<size_t>(bytes)) {
+            block.reset();
+            blockBytes = static_cast<size_t>(bytes);
+            block = std::make_unique_for_overwrite<char[]>(blockBytes);
+        }
+        const std::string_view arena(block.get(), static_cast<size_t>(bytes));
         // Read plugin by plugin on several threads, each file front to back.
         std::vector<std::vector<size_t>> ofPlugin(order.plugins.size());
         for (size_t v = 0; v < places.size(); ++v)
@@ -136,7 +146,7 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
                 own.push_back(places[v]);
             PluginReader reader(order);
             reader.readSpans(own, kGapBytes, kSpanBytes, [&](size_t i, std::string_view record) {
-                std::copy(record.begin(), record.end(), arena.begin() + static_cast<std::ptrdiff_t>(at[mine[i]]));
+                std::copy(record.begin(), record.end(), block.get() + at[mine[i]]);
             });
             reader.RequireUnchanged();  // the versions merged are the records the index placed
         });
@@ -147,13 +157,13 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
                     sources.push_back(place.plugin);
                 const RecordPlace& winner = places[firstPlace[r]];
                 merged[begin + r] = UnchangedObject(
-                    std::move(sources), std::string_view(arena).substr(at[firstPlace[r]], static_cast<size_t>(winner.length)));
+                    std::move(sources), arena.substr(at[firstPlace[r]], static_cast<size_t>(winner.length)));
                 return;
             }
             std::vector<ObjectVersion> versions;
             for (size_t v = firstPlace[r]; v < firstPlace[r + 1]; ++v) {
                 const RecordPlace& place = places[v];
-                ObjectVersion version{place.plugin, -1, std::string_view(arena).substr(at[v], static_cast<size_t>(place.length))};
+                ObjectVersion version{place.plugin, -1, arena.substr(at[v], static_cast<size_t>(place.length))};
                 // The parent: the last earlier holder that is one of the plugin's masters.
                 const std::vector<uint32_t>& own = masters[place.plugin];
                 for (size_t j = versions.size(); j-- > 0;)

@@ -70,8 +70,10 @@ struct Version {
     uint32_t plugin = 0;
     std::string_view record;
     DecodedRecord decoded;
+    records::RecordDecoder::Scratch scratch;  // with `decoded`, kept for the next record this version is reused for
     std::vector<FieldEntry> entries;  // listed once a field of this version is reported
     std::vector<Member> members;
+    std::vector<Member> spareMembers;  // an earlier record's, emptied, their buffers kept
     bool deleted = false;
 
     const Member* Find(std::string_view key) const {
@@ -141,8 +143,21 @@ void AddUnits(Member& member, const std::vector<FieldValue>& values, int sub) {
 
 void Decode(Version& v) {
     const std::string_view record = v.record;
-    v.decoded = records::DecodeRecord(record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
-                                      record.substr(kRecordHeaderSize));
+    records::DecodeRecordInto(v.decoded, v.scratch, record.substr(0, 4), ReadLittleEndian32(record.data() + 12),
+                              record.substr(kRecordHeaderSize));
+    v.entries.clear();
+    for (Member& m : v.members) {
+        m.key.clear();
+        m.spec = nullptr;
+        m.schemaIndex = INT_MAX;
+        m.parts.clear();
+        m.layout.clear();
+        m.stored = {};
+        m.units.clear();
+        v.spareMembers.push_back(std::move(m));
+    }
+    v.members.clear();
+    v.members.reserve(v.decoded.parts.size());
     v.deleted = (v.decoded.flags & kDeletedFlag) != 0;
     for (const DecodedSubrecord& sub : v.decoded.subrecords)
         v.deleted |= sub.tag == "DELE";
@@ -169,7 +184,12 @@ void Decode(Version& v) {
         }
         Member* member = v.Find(key);
         if (!member) {
-            member = &v.members.emplace_back();
+            if (v.spareMembers.empty()) {
+                member = &v.members.emplace_back();
+            } else {
+                member = &v.members.emplace_back(std::move(v.spareMembers.back()));
+                v.spareMembers.pop_back();
+            }
             member->key = key;
             member->spec = part.spec;
             if (part.spec)
@@ -343,6 +363,20 @@ private:
         return bytes;
     }
 
+    // A member's subrecords as the record holds them: what Encoded gives
+    // for a member no merge has changed, without encoding it again.
+    static std::string Stored(const Version& v, const Member* m) {
+        std::string bytes;
+        if (m)
+            for (const uint32_t p : m->parts) {
+                const DecodedPart& part = v.decoded.parts[p];
+                const DecodedSubrecord& last = v.decoded.subrecords[part.first + part.count - 1];
+                const uint32_t begin = v.decoded.subrecords[part.first].offset, end = last.DataOffset() + last.size;
+                bytes += v.record.substr(kRecordHeaderSize + begin, end - begin);
+            }
+        return bytes;
+    }
+
     // The member's merged subrecords; empty when the merge leaves it out.
     std::string MergeMember(const std::string& key) {
         // Each version's member of this key, looked up once.
@@ -508,7 +542,7 @@ private:
     std::string MergeWhole(const std::string& key, const Member& any) {
         std::vector<std::string> bytes(v_.size());
         for (size_t i = 0; i < v_.size(); ++i)
-            bytes[i] = Encoded(*v_[i], members_[i]);
+            bytes[i] = Stored(*v_[i], members_[i]);  // lists taken whole: no merge changes them
         const Choice choice =
             Choose(parent_, start_, [](int) { return true; }, [&](int a, int b) { return bytes[a] == bytes[b]; });
         const int from = choice.from >= 0 ? choice.from : start_;
@@ -798,7 +832,9 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
     if (winnerHasAll)
         return merged;  // OnlyTheLastsChainChanges from the start
 
-    // Each distinct version decoded once.
+    // Each distinct version decoded once, into the buffers of the versions
+    // this thread decoded before (most records have as many).
+    thread_local std::vector<std::unique_ptr<Version>> spare;
     std::vector<std::unique_ptr<Version>> decoded;
     std::vector<Version*> byVersion(n, nullptr);
     std::vector<uint32_t> plugins(n);
@@ -811,7 +847,13 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
             byVersion[i] = same;
             continue;
         }
-        auto v = std::make_unique<Version>();
+        std::unique_ptr<Version> v;
+        if (spare.empty()) {
+            v = std::make_unique<Version>();
+        } else {
+            v = std::move(spare.back());
+            spare.pop_back();
+        }
         v->plugin = versions[i].plugin;
         v->record = versions[i].record;
         Decode(*v);
@@ -819,6 +861,8 @@ MergedObject MergeObject(const std::vector<ObjectVersion>& versions, TextEncodin
         decoded.push_back(std::move(v));
     }
     RecordMerger(byVersion, std::move(plugins), std::move(parent), static_cast<int>(start), encoding, merged).Run();
+    for (auto& v : decoded)
+        spare.push_back(std::move(v));
     return merged;
 }
 

@@ -53,15 +53,17 @@ void PluginReader::readSpans(const std::vector<RecordPlace>& places, int64_t gap
                 break;
             end = std::max(end, next.offset + next.length);
         }
-        // The buffer only grows: resizing it down and up again would clear
-        // each span's bytes before they are read over.
+        // The buffer only grows, and is not cleared: each span is read over it.
         const size_t length = static_cast<size_t>(end - first.offset);
-        if (span_.size() < length)
-            span_.resize(length);
-        read({first.plugin, first.offset, end - first.offset}, span_.data());
+        if (spanBytes_ < length) {
+            span_.reset();
+            span_ = std::make_unique_for_overwrite<char[]>(length);
+            spanBytes_ = length;
+        }
+        read({first.plugin, first.offset, end - first.offset}, span_.get());
         for (; o < last; ++o) {
             const RecordPlace& place = places[order[o]];
-            use(order[o], std::string_view(span_).substr(static_cast<size_t>(place.offset - first.offset),
+            use(order[o], std::string_view(span_.get(), length).substr(static_cast<size_t>(place.offset - first.offset),
                                                           static_cast<size_t>(place.length)));
         }
     }

@@ -41,7 +41,8 @@ private:
     const LoadOrder& order_;
     std::vector<std::unique_ptr<File>> files_;
     size_t open_ = 0;  // files_ that hold a file
-    std::string span_;
+    std::unique_ptr<char[]> span_;  // never cleared: each span is read over it
+    size_t spanBytes_ = 0;
 };
 
 }  // namespace qm::setup

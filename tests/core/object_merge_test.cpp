@@ -288,6 +288,41 @@ TEST(ObjectMerge, ListsMergeByTheirKind) {
     EXPECT_EQ(Field(merged, "spells[fireball]")->from, 2u);
 }
 
+// The merge keeps the versions it decoded for the next record's: a record
+// merged after others (longer ones, ones whose values it took over) comes
+// out as it does first.
+TEST(ObjectMerge, MergesInTurnLeaveNothingOfOneInTheNext) {
+    Weapon rebalanced, retextured, scripted;
+    rebalanced.chopMax = 9;
+    retextured.icon = "w\\new_dagger.dds";
+    scripted.script = "a_much_longer_script_name";
+    scripted.unknown = std::string(40, 'x');
+    Npc base{"guard", {{1, "iron_dagger"}, {5, "gold_001"}}, {"fireball", "heal"}, {512}};
+    Npc more = base, fewer = base;
+    more.inventory.push_back({3, "silver_longsword"});
+    more.spells.push_back("shield");
+    more.wanders = {100, 200, 300};
+    fewer.inventory.pop_back();
+    fewer.spells = {};
+    const std::vector<std::vector<Holder>> records = {
+        {{-1, WeaponRecord({})}, {0, WeaponRecord(scripted)}, {0, WeaponRecord(rebalanced)}},
+        {{-1, NpcRecord(base)}, {0, NpcRecord(more)}, {0, NpcRecord(fewer)}},
+        {{-1, WeaponRecord({})}, {0, WeaponRecord(rebalanced)}, {0, WeaponRecord(retextured)}},
+        {{-1, FactionRecord({{"a", 1}, {"b", 2}})}, {0, FactionRecord({{"a", 3}})}, {0, FactionRecord({{"b", 4}, {"c", 5}})}},
+    };
+    const auto shown = [](const MergedObject& m) {
+        std::string text = m.record;
+        for (const ObjectField& f : m.fields)
+            text += "|" + f.path + "=" + f.value + "@" + std::to_string(f.from) + "+" + std::to_string(f.conflict.size());
+        return text;
+    };
+    std::vector<std::string> first;
+    for (const auto& holders : records)
+        first.push_back(shown(Merge(holders)));
+    for (size_t n = records.size(); n-- > 0;)
+        EXPECT_EQ(shown(Merge(records[n])), first[n]) << "record " << n;
+}
+
 TEST(ObjectMerge, AFactionsReactionsAreFieldsByFaction) {
     const std::string base = FactionRecord({{"mages", 2}, {"thieves", -1}});
     const MergedObject merged = Merge({{-1, base},
