@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::string_view kDescriptionStart = "Leveled lists merged by Quillmarsh: ";
 
-// The load-order indices of each plugin's masters that the setup holds.
-std::vector<std::vector<uint32_t>> MasterIndices(const LoadOrder& order) {
-    std::vector<std::vector<uint32_t>> masters(order.plugins.size());
-    for (size_t p = 0; p < order.plugins.size(); ++p)
-        for (const std::string& name : order.plugins[p].masters)
-            if (const int at = order.Find(name); at >= 0)
-                masters[p].push_back(static_cast<uint32_t>(at));
-    return masters;
-}
-
 // The last earlier holder whose plugin is one of the holder's masters.
 int ParentOf(const std::vector<ListHolder>& holders, size_t holder, const std::vector<uint32_t>& masters) {
     for (size_t j = holder; j-- > 0;)
@@ -127,16 +117,6 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
     if (options.progress)
         options.progress(lists.size(), lists.size());
     return merged;
-}
-
-std::vector<uint32_t> ContributingPlugins(const std::vector<MergedList>& lists) {
-    std::vector<uint32_t> plugins;
-    for (const MergedList& list : lists)
-        if (list.needed)
-            plugins.insert(plugins.end(), list.sources.begin(), list.sources.end());
-    std::sort(plugins.begin(), plugins.end());
-    plugins.erase(std::unique(plugins.begin(), plugins.end()), plugins.end());
-    return plugins;
 }
 
 std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt) {

@@ -50,9 +50,6 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
 std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIndex& index,
                                           const std::vector<bool>& excluded = {});
 
-// The plugins that hold a list the patch writes (a needed one), in load order.
-std::vector<uint32_t> ContributingPlugins(const std::vector<MergedList>& lists);
-
 // The description the patch carries: what it is and when it was made
 // (`madeAt`: seconds since 1970-01-01 UTC).
 std::string MergedListsDescription(size_t lists, size_t plugins, int64_t madeAt);

@@ -94,4 +94,13 @@ std::filesystem::path DefaultMergePath(const LoadOrder& order, std::string_view 
     return folder / PathFromText(std::string(name));
 }
 
+std::vector<std::vector<uint32_t>> MasterIndices(const LoadOrder& order) {
+    std::vector<std::vector<uint32_t>> masters(order.plugins.size());
+    for (size_t p = 0; p < order.plugins.size(); ++p)
+        for (const std::string& name : order.plugins[p].masters)
+            if (const int at = order.Find(name); at >= 0)
+                masters[p].push_back(static_cast<uint32_t>(at));
+    return masters;
+}
+
 }  // namespace qm::setup

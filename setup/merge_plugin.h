@@ -5,6 +5,7 @@
 // the merged records and nothing else. It loads last; a setup knows it by
 // its header, whatever its name, and says when it is out of place or older
 // than a plugin it merged.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,23 @@
 #include "setup/load_order.h"
 
 namespace qm::setup {
+
+// The plugins that hold a result the patch writes (one whose `needed` is
+// set: a merged list or object), by their `sources`, in load order.
+template <class Merged>
+std::vector<uint32_t> ContributingPlugins(const std::vector<Merged>& results) {
+    std::vector<uint32_t> plugins;
+    for (const Merged& result : results)
+        if (result.needed)
+            plugins.insert(plugins.end(), result.sources.begin(), result.sources.end());
+    std::sort(plugins.begin(), plugins.end());
+    plugins.erase(std::unique(plugins.begin(), plugins.end()), plugins.end());
+    return plugins;
+}
+
+// The load-order indices of each plugin's masters that the setup holds: a
+// version's parent is the last earlier holder among them.
+std::vector<std::vector<uint32_t>> MasterIndices(const LoadOrder& order);
 
 // Writes the plugin through a temporary file beside `destination`
 // (WriteAtomically): `records` (`recordCount` whole records) after a header

@@ -67,12 +67,7 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
             shared.push_back(std::move(places));
     }
 
-    // The load-order indices of each plugin's masters that the setup holds.
-    std::vector<std::vector<uint32_t>> masters(order.plugins.size());
-    for (size_t p = 0; p < order.plugins.size(); ++p)
-        for (const std::string& name : order.plugins[p].masters)
-            if (const int at = order.Find(name); at >= 0)
-                masters[p].push_back(static_cast<uint32_t>(at));
+    const std::vector<std::vector<uint32_t>> masters = MasterIndices(order);
 
     // A record only the last holder's chain of masters changes (by the
     // index's hashes of the versions) needs only the last holder's read.
@@ -180,16 +175,6 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
     if (options.progress)
         options.progress(shared.size(), shared.size());
     return merged;
-}
-
-std::vector<uint32_t> ContributingPlugins(const std::vector<MergedObject>& objects) {
-    std::vector<uint32_t> plugins;
-    for (const MergedObject& object : objects)
-        if (object.needed)
-            plugins.insert(plugins.end(), object.sources.begin(), object.sources.end());
-    std::sort(plugins.begin(), plugins.end());
-    plugins.erase(std::unique(plugins.begin(), plugins.end()), plugins.end());
-    return plugins;
 }
 
 std::string MergedObjectsDescription(size_t records, size_t plugins, int64_t madeAt) {

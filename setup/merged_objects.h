@@ -12,6 +12,7 @@
 #include "document/text_encoding.h"
 #include "platform/atomic_writer.h"
 #include "setup/load_order.h"
+#include "setup/merge_plugin.h"  // ContributingPlugins
 #include "setup/leveled_merge.h"  // MergeCancelled
 #include "setup/object_merge.h"
 #include "setup/record_index.h"
@@ -46,9 +47,6 @@ struct ObjectMergeOptions {
 // Throws FileError when a plugin cannot be read again or no longer stands as
 // the load order read it; MergeCancelled when cancelled.
 std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex& index, const ObjectMergeOptions& options);
-
-// The plugins that hold a record the patch writes (a needed one), in load order.
-std::vector<uint32_t> ContributingPlugins(const std::vector<MergedObject>& objects);
 
 // The description the patch carries: what it is and when it was made
 // (`madeAt`: seconds since 1970-01-01 UTC).
