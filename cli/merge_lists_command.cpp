@@ -2,7 +2,6 @@
 // merged so that every plugin's change counts, written as one plugin that
 // loads last.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/merge_refusals.h"
+#include "cli/setup_merge.h"
 #include "cli/output_file.h"
 #include "cli/setup_reading.h"
 #include "cli/standard_output.h"
@@ -32,21 +32,9 @@ using setup::LoadOrder;
 using setup::MergedEntry;
 using setup::MergedList;
 
-struct MergeListsOptions {
-    std::string setup;
-    OutputOptions output;
+struct MergeListsOptions : SetupMergeOptions {
     std::vector<std::string> excludeLists;
-    std::vector<std::string> excludePlugins;
-    bool json = false;
-    bool dryRun = false;
-    std::optional<TextEncoding> encoding;
 };
-
-std::string FoldedId(std::string_view id) {
-    std::string key;
-    AppendTextKey(key, id);
-    return key;
-}
 
 void AppendJsonEntry(std::string& line, const LeveledEntry& entry, TextEncoding encoding, const std::string* from) {
     line.append("{\"id\":");
@@ -115,23 +103,12 @@ void AppendMergedLine(std::string& line, const MergedList& list, const LoadOrder
 }
 
 void RunMergeLists(const MergeListsOptions& options) {
-    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
-    const std::filesystem::path out =
-        options.output.path.empty() ? setup::DefaultMergedListsPath(order) : PathFromText(options.output.path);
-    if (!options.dryRun) {
-        RefuseOutputThatIsAPlugin(
-            out, order, [](const setup::SetupPlugin& plugin) { return plugin.mergedLists; }, "merged-lists");
-        RefuseExistingOutput(out, options.output.force);
-    }
-
-    std::vector<bool> excluded(order.plugins.size());
-    for (const std::string& name : options.excludePlugins) {
-        const int at = order.Find(name);
-        if (at < 0)
-            throw UsageError("--exclude-plugin: \"" + name + "\" is not in the load order of \"" + options.setup + "\"");
-        excluded[static_cast<size_t>(at)] = true;
-    }
-    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
+    SetupMerge merge = StartSetupMerge(
+        options, setup::DefaultMergedListsPath, [](const setup::SetupPlugin& plugin) { return plugin.mergedLists; },
+        "merged-lists");
+    LoadOrder& order = merge.order;
+    const std::vector<bool>& excluded = merge.excluded;
+    const TextEncoding encoding = merge.encoding;
     std::vector<std::string> leftOutLists;
     for (const std::string& id : options.excludeLists)
         leftOutLists.push_back(FoldedId(EncodedFromUtf8(id, encoding, "--exclude-list")));
@@ -172,24 +149,14 @@ void RunMergeLists(const MergeListsOptions& options) {
     output.Flush();
 
     const size_t plugins = setup::ContributingPlugins(lists).size();
-    const std::string summary = std::to_string(count) + (count == 1 ? " merged list" : " merged lists") + " from " +
-                                std::to_string(plugins) + (plugins == 1 ? " plugin" : " plugins");
+    const std::string summary = MergeSummary(count, "merged list", "merged lists", plugins);
     if (unreadable > 0)
         throw CommandFailure(std::to_string(unreadable) + (unreadable == 1 ? " leveled list" : " leveled lists") +
                              " cannot be merged; nothing written: leave out the plugins named above with "
                              "--exclude-plugin NAME, or the lists with --exclude-list ID");
-    if (options.dryRun) {
-        if (!options.output.quiet)
-            std::fprintf(stderr, "%s; nothing written (--dry-run)\n", summary.c_str());
-        return;
-    }
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
-        setup::WriteMergedListsPlugin(out, order, lists, now, writeOptions);
+    FinishSetupMerge(options, merge.out, summary, [&](const AtomicWriteOptions& writeOptions, int64_t now) {
+        setup::WriteMergedListsPlugin(merge.out, order, lists, now, writeOptions);
     });
-    if (!options.output.quiet)
-        std::fprintf(stderr, "%s written to %s; load it last\n", summary.c_str(), PathText(out).c_str());
 }
 
 }  // namespace
@@ -198,22 +165,12 @@ void AddMergeListsCommand(CLI::App& app) {
     auto options = std::make_shared<MergeListsOptions>();
     CLI::App* command = app.add_subcommand(
         "merge-lists", "Merge the leveled lists that several plugins of a setup change into one plugin");
-    command->add_option("SETUP", options->setup, "An openmw.cfg, a Morrowind.ini or a folder (read only)")
-        ->type_name("")
-        ->required();
-    command->add_option("-o,--output", options->output.path,
-                        "The plugin to write (default: \"Merged Lists.esp\" in the setup's last data folder)")
-        ->type_name("OUT");
-    command->add_flag("--force", options->output.force, "Replace OUT when it exists");
-    command->add_flag("--quiet", options->output.quiet, "No summary on standard error (warnings still show)");
+    AddSetupMergeLeadingOptions(*command, *options,
+                                "The plugin to write (default: \"Merged Lists.esp\" in the setup's last data folder)");
     command->add_option("--exclude-list", options->excludeLists, "Leave this list (by ID) as the game has it")
         ->type_name("ID");
-    command->add_option("--exclude-plugin", options->excludePlugins, "Merge as if this plugin were not in the load order")
-        ->type_name("NAME");
-    command->add_flag("--json", options->json, "One JSON object per merged list");
-    command->add_flag("--dry-run", options->dryRun, "Show what would be merged; write nothing");
-    AddEncodingOption(*command, options->encoding,
-                      "The code page of the plugins' text (default: the setup's encoding=, else cp1252)");
+    AddExcludePluginOption(*command, *options);
+    AddSetupMergeTrailingOptions(*command, *options, "One JSON object per merged list");
     command->footer(R"HELP(SETUP is an openmw.cfg, a Morrowind.ini or a folder, read as `load-order`
 reads it.
 

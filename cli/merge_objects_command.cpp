@@ -2,7 +2,6 @@
 // of a setup change, merged field by field so that every plugin's change
 // counts, written as one plugin that loads last.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "cli/encoding_option.h"
 #include "cli/json_text.h"
 #include "cli/merge_refusals.h"
+#include "cli/setup_merge.h"
 #include "cli/output_file.h"
 #include "cli/setup_reading.h"
 #include "cli/standard_output.h"
@@ -31,23 +31,11 @@ using setup::LoadOrder;
 using setup::MergedObject;
 using setup::ObjectField;
 
-struct MergeObjectsOptions {
-    std::string setup;
-    OutputOptions output;
+struct MergeObjectsOptions : SetupMergeOptions {
     std::vector<std::string> types;
     std::vector<std::string> excludeTypes;
-    std::vector<std::string> excludePlugins;
     std::vector<std::string> excludeRecords;
-    bool json = false;
-    bool dryRun = false;
-    std::optional<TextEncoding> encoding;
 };
-
-std::string FoldedId(std::string_view id) {
-    std::string key;
-    AppendTextKey(key, id);
-    return key;
-}
 
 std::string CheckedTag(const std::string& tag, const char* option) {
     if (!setup::IsMergedObjectTag(tag)) {
@@ -109,23 +97,12 @@ void RunMergeObjects(const MergeObjectsOptions& options) {
     if (merge.types.empty())
         throw UsageError("--type and --exclude-type leave no type to merge");
 
-    LoadOrder order = ReadSetup(options.setup, false, options.encoding);
-    const std::filesystem::path out =
-        options.output.path.empty() ? setup::DefaultMergedObjectsPath(order) : PathFromText(options.output.path);
-    if (!options.dryRun) {
-        RefuseOutputThatIsAPlugin(
-            out, order, [](const setup::SetupPlugin& plugin) { return plugin.mergedObjects; }, "merged-objects");
-        RefuseExistingOutput(out, options.output.force);
-    }
-
-    merge.excluded.assign(order.plugins.size(), false);
-    for (const std::string& name : options.excludePlugins) {
-        const int at = order.Find(name);
-        if (at < 0)
-            throw UsageError("--exclude-plugin: \"" + name + "\" is not in the load order of \"" + options.setup + "\"");
-        merge.excluded[static_cast<size_t>(at)] = true;
-    }
-    const TextEncoding encoding = options.encoding.value_or(order.source.encoding.value_or(kDefaultEncoding));
+    SetupMerge started = StartSetupMerge(
+        options, setup::DefaultMergedObjectsPath, [](const setup::SetupPlugin& plugin) { return plugin.mergedObjects; },
+        "merged-objects");
+    LoadOrder& order = started.order;
+    merge.excluded = std::move(started.excluded);
+    const TextEncoding encoding = started.encoding;
     merge.encoding = encoding;
     std::vector<std::pair<std::string, std::string>> leftOut;  // tag, folded ID
     for (const std::string& record : options.excludeRecords) {
@@ -165,19 +142,10 @@ void RunMergeObjects(const MergeObjectsOptions& options) {
     output.Flush();
 
     const size_t plugins = setup::ContributingPlugins(objects).size();
-    const std::string summary = Counted(count, "merged record", "merged records") + " from " + Counted(plugins, "plugin", "plugins");
-    if (options.dryRun) {
-        if (!options.output.quiet)
-            std::fprintf(stderr, "%s; nothing written (--dry-run)\n", summary.c_str());
-        return;
-    }
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    WriteOutput(options.output.force, [&](const AtomicWriteOptions& writeOptions) {
-        setup::WriteMergedObjectsPlugin(out, order, objects, now, writeOptions);
+    const std::string summary = MergeSummary(count, "merged record", "merged records", plugins);
+    FinishSetupMerge(options, started.out, summary, [&](const AtomicWriteOptions& writeOptions, int64_t now) {
+        setup::WriteMergedObjectsPlugin(started.out, order, objects, now, writeOptions);
     });
-    if (!options.output.quiet)
-        std::fprintf(stderr, "%s written to %s; load it last\n", summary.c_str(), PathText(out).c_str());
 }
 
 }  // namespace
@@ -186,26 +154,16 @@ void AddMergeObjectsCommand(CLI::App& app) {
     auto options = std::make_shared<MergeObjectsOptions>();
     CLI::App* command = app.add_subcommand(
         "merge-objects", "Merge the objects that several plugins of a setup change, field by field, into one plugin");
-    command->add_option("SETUP", options->setup, "An openmw.cfg, a Morrowind.ini or a folder (read only)")
-        ->type_name("")
-        ->required();
-    command->add_option("-o,--output", options->output.path,
-                        "The plugin to write (default: \"Merged Objects.esp\" in the setup's last data folder)")
-        ->type_name("OUT");
-    command->add_flag("--force", options->output.force, "Replace OUT when it exists");
-    command->add_flag("--quiet", options->output.quiet, "No summary on standard error (warnings still show)");
+    AddSetupMergeLeadingOptions(*command, *options,
+                                "The plugin to write (default: \"Merged Objects.esp\" in the setup's last data folder)");
     command->add_option("--type", options->types, "Merge only records of this type (repeatable; default: all listed below)")
         ->type_name("TAG");
     command->add_option("--exclude-type", options->excludeTypes, "Leave records of this type as the game has them")
         ->type_name("TAG");
-    command->add_option("--exclude-plugin", options->excludePlugins, "Merge as if this plugin were not in the load order")
-        ->type_name("NAME");
+    AddExcludePluginOption(*command, *options);
     command->add_option("--exclude-record", options->excludeRecords, "Leave this record as the game has it")
         ->type_name("TAG:ID");
-    command->add_flag("--json", options->json, "One JSON object per merged record");
-    command->add_flag("--dry-run", options->dryRun, "Show what would be merged; write nothing");
-    AddEncodingOption(*command, options->encoding,
-                      "The code page of the plugins' text (default: the setup's encoding=, else cp1252)");
+    AddSetupMergeTrailingOptions(*command, *options, "One JSON object per merged record");
     command->footer(R"HELP(SETUP is an openmw.cfg, a Morrowind.ini or a folder, read as `load-order`
 reads it.
 
