@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,8 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -95,25 +92,13 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     splitter->setSizes({470, 380});
     layout->addWidget(splitter, 1);
 
-    Progress = new QProgressBar(this);
-    Progress->setObjectName("Progress");
-    Progress->setFormat("Merging the lists: %v of %m");
-    Progress->hide();
+    background_ = std::make_unique<BackgroundMerge>(this, "Merging the lists: %v of %m", [this] { finishMerge(); });
+    Progress = background_->Bar();
     layout->addWidget(Progress);
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
-    connect(progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    SaveButton = buttons->addButton("Save ..", QDialogButtonBox::AcceptRole);
-    SaveButton->setObjectName("SaveButton");
-    CloseButton = buttons->addButton("Close", QDialogButtonBox::RejectRole);
-    CloseButton->setObjectName("CloseButton");
-    layout->addWidget(buttons);
-    // Save keeps the dialog open when it is cancelled or fails.
-    disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
-    connect(SaveButton, &QPushButton::clicked, this, [this] { RunReported([this] { SaveClick(); }, this); });
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    const ReviewButtons buttons = AddReviewButtons(*this, *layout, "Save ..", [this] { SaveClick(); });
+    SaveButton = buttons.save;
+    CloseButton = buttons.close;
 
     connect(ListTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { ShowEntries(item ? ListTree->indexOfTopLevelItem(item) : -1); });
@@ -137,10 +122,7 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
 
 LeveledMergeDialog::~LeveledMergeDialog() {
     // The thread reads the load order and writes into this dialog.
-    if (worker_) {
-        stop_ = true;
-        worker_->wait();
-    }
+    background_.reset();
 }
 
 void LeveledMergeDialog::fillSources() {
@@ -172,78 +154,33 @@ QString LeveledMergeDialog::listKey(const setup::MergedList& list) const {
 }
 
 void LeveledMergeDialog::merge() {
-    // A merge of other sources still running is stopped: its end is not shown.
-    if (worker_) {
-        stop_ = true;
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
-    const uint64_t number = ++mergeNumber_;
     // What could change the merge or act on its lists waits for it.
-    merging_ = true;
     for (QWidget* input : {static_cast<QWidget*>(ListTree), static_cast<QWidget*>(SourcePlugins),
                            static_cast<QWidget*>(SaveButton)})
         input->setEnabled(false);
     Summary->setText("Merging the leveled lists of " + QString::number(order_.plugins.size()) + " plugins ..");
-    done_ = 0;
-    total_ = 0;
-    stop_ = false;
-    error_ = nullptr;
-    Progress->setRange(0, 0);  // busy until the first count
-    Progress->show();
     setup::MergeOptions options;
     options.excluded = excluded_;
-    options.progress = [this](size_t done, size_t total) {
-        total_ = total;
-        done_ = done;
-    };
-    options.cancelled = [this] { return stop_.load(); };
-    worker_ = QThread::create([this, options = std::move(options)] {
-        try {
-            result_ = mergeFunction_(options);
-        } catch (const setup::MergeCancelled&) {
-            result_.clear();
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-    });
-    worker_->setParent(this);
-    connect(worker_, &QThread::finished, this, [this, number] {
-        if (number == mergeNumber_)
-            RunReported([this] { finishMerge(); }, this);
-    });
-    worker_->start();
-    progressTimer_->start();
-}
-
-void LeveledMergeDialog::showProgress() {
-    const auto total = static_cast<int>(std::min<size_t>(total_, INT32_MAX));
-    if (total == 0)
-        return;
-    Progress->setRange(0, total);
-    Progress->setValue(static_cast<int>(std::min<size_t>(done_, static_cast<size_t>(total))));
+    options.progress = background_->ProgressReport();
+    options.cancelled = background_->StopRequest();
+    // A merge of other sources still running is stopped: its end is not shown.
+    background_->Start([this, options = std::move(options)] { result_ = mergeFunction_(options); });
 }
 
 void LeveledMergeDialog::finishMerge() {
-    progressTimer_->stop();
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    Progress->hide();
-    merging_ = false;
+    const std::exception_ptr& error = background_->Error();
     ListTree->setEnabled(true);
     SourcePlugins->setEnabled(true);
     std::vector<setup::MergedList> all = std::move(result_);
     result_ = {};
     lists_.clear();
-    if (error_) {
+    if (error) {
         // A plugin changed or went since the setup was read: nothing to save.
         showLists();
-        Summary->setText("The lists could not be merged: " + ErrorText(error_));
+        Summary->setText("The lists could not be merged: " + ErrorText(error));
         SaveButton->setEnabled(false);
         emit Merged();
-        ReportError(ErrorText(error_), this);
+        ReportError(ErrorText(error), this);
         return;
     }
     unreadable_.clear();

@@ -6,9 +6,8 @@
 // merge without it. "Save .." writes the plugin that holds the merged lists.
 // The merge runs on a thread of its own, with its progress shown, so the
 // window stays responsive over setups of many long lists; Close stops it.
-#include <atomic>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <QDialog>
 
 #include "document/text_encoding.h"
+#include "ui/background_merge.h"
 #include "setup/leveled_merge.h"
 
 class QLabel;
@@ -23,8 +23,6 @@ class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
-class QThread;
-class QTimer;
 class QTreeWidget;
 
 namespace qm::ui {
@@ -52,7 +50,7 @@ public:
     QProgressBar* Progress = nullptr;       // the lists merged so far, shown while merging
 
     // True from a merge's start until its lists are shown.
-    bool IsMerging() const { return merging_; }
+    bool IsMerging() const { return background_->Running(); }
 
     enum ListColumn { ListTypeColumn, ListIdColumn, ListSourcesColumn };
     enum EntryColumn { EntryIdColumn, EntryLevelColumn, EntryFromColumn };
@@ -74,7 +72,6 @@ signals:
 private:
     void merge();
     void finishMerge();
-    void showProgress();
     void fillSources();
     void showLists();
     void updateSummary();
@@ -91,19 +88,12 @@ private:
     std::set<QString> uncheckedLists_;       // by type and ID, kept across merges
     bool filling_ = false;
 
-    // The merge thread and what it shares with the dialog: it writes only
-    // result_ and error_ (read once it has finished) and the counters.
+    // How the dialog merges, and the merge thread: it writes only result_
+    // (read once it has finished). Last, so it stops before the rest goes.
     MergeFunction mergeFunction_;
-    QThread* worker_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
-    bool merging_ = false;
-    uint64_t mergeNumber_ = 0;  // the latest merge's; an earlier one's end is not shown
     bool sourcesFilled_ = false;
-    std::atomic<size_t> done_{0};
-    std::atomic<size_t> total_{0};
-    std::atomic<bool> stop_{false};
     std::vector<setup::MergedList> result_;
-    std::exception_ptr error_;
+    std::unique_ptr<BackgroundMerge> background_;
 };
 
 }  // namespace qm::ui

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,8 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -89,25 +86,13 @@ ObjectMergeDialog::ObjectMergeDialog(const setup::LoadOrder& order, const setup:
     splitter->setSizes({430, 530});
     layout->addWidget(splitter, 1);
 
-    Progress = new QProgressBar(this);
-    Progress->setObjectName("Progress");
-    Progress->setFormat("Merging the records: %v of %m");
-    Progress->hide();
+    background_ = std::make_unique<BackgroundMerge>(this, "Merging the records: %v of %m", [this] { finishMerge(); });
+    Progress = background_->Bar();
     layout->addWidget(Progress);
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
-    connect(progressTimer_, &QTimer::timeout, this, [this] { showProgress(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    SaveButton = buttons->addButton("Save", QDialogButtonBox::AcceptRole);
-    SaveButton->setObjectName("SaveButton");
-    CloseButton = buttons->addButton("Close", QDialogButtonBox::RejectRole);
-    CloseButton->setObjectName("CloseButton");
-    layout->addWidget(buttons);
-    // Save keeps the dialog open when it is cancelled or fails.
-    disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
-    connect(SaveButton, &QPushButton::clicked, this, [this] { RunReported([this] { SaveClick(); }, this); });
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    const ReviewButtons buttons = AddReviewButtons(*this, *layout, "Save", [this] { SaveClick(); });
+    SaveButton = buttons.save;
+    CloseButton = buttons.close;
 
     connect(RecordTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { ShowFields(item ? RecordTree->indexOfTopLevelItem(item) : -1); });
@@ -131,10 +116,7 @@ ObjectMergeDialog::ObjectMergeDialog(const setup::LoadOrder& order, const setup:
 
 ObjectMergeDialog::~ObjectMergeDialog() {
     // The thread reads the load order and writes into this dialog.
-    if (worker_) {
-        stop_ = true;
-        worker_->wait();
-    }
+    background_.reset();
 }
 
 void ObjectMergeDialog::fillSources(const std::vector<setup::MergedObject>& all) {
@@ -166,79 +148,34 @@ QString ObjectMergeDialog::recordKey(const setup::MergedObject& record) const {
 }
 
 void ObjectMergeDialog::merge() {
-    // A merge of other sources still running is stopped: its end is not shown.
-    if (worker_) {
-        stop_ = true;
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
-    const uint64_t number = ++mergeNumber_;
     // What could change the merge or act on its records waits for it.
-    merging_ = true;
     for (QWidget* input : {static_cast<QWidget*>(RecordTree), static_cast<QWidget*>(SourcePlugins),
                            static_cast<QWidget*>(SaveButton)})
         input->setEnabled(false);
     Summary->setText("Merging the objects of " + QString::number(order_.plugins.size()) + " plugins ..");
-    done_ = 0;
-    total_ = 0;
-    stop_ = false;
-    error_ = nullptr;
-    Progress->setRange(0, 0);  // busy until the first count
-    Progress->show();
     setup::ObjectMergeOptions options;
     options.excluded = excluded_;
     options.encoding = encoding_;
-    options.progress = [this](size_t done, size_t total) {
-        total_ = total;
-        done_ = done;
-    };
-    options.cancelled = [this] { return stop_.load(); };
-    worker_ = QThread::create([this, options = std::move(options)] {
-        try {
-            result_ = mergeFunction_(options);
-        } catch (const setup::MergeCancelled&) {
-            result_.clear();
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-    });
-    worker_->setParent(this);
-    connect(worker_, &QThread::finished, this, [this, number] {
-        if (number == mergeNumber_)
-            RunReported([this] { finishMerge(); }, this);
-    });
-    worker_->start();
-    progressTimer_->start();
-}
-
-void ObjectMergeDialog::showProgress() {
-    const auto total = static_cast<int>(std::min<size_t>(total_, INT32_MAX));
-    if (total == 0)
-        return;
-    Progress->setRange(0, total);
-    Progress->setValue(static_cast<int>(std::min<size_t>(done_, static_cast<size_t>(total))));
+    options.progress = background_->ProgressReport();
+    options.cancelled = background_->StopRequest();
+    // A merge of other sources still running is stopped: its end is not shown.
+    background_->Start([this, options = std::move(options)] { result_ = mergeFunction_(options); });
 }
 
 void ObjectMergeDialog::finishMerge() {
-    progressTimer_->stop();
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    Progress->hide();
-    merging_ = false;
+    const std::exception_ptr& error = background_->Error();
     RecordTree->setEnabled(true);
     SourcePlugins->setEnabled(true);
     std::vector<setup::MergedObject> all = std::move(result_);
     result_ = {};
     records_.clear();
-    if (error_) {
+    if (error) {
         // A plugin changed or went since the setup was read: nothing to save.
         showRecords();
-        Summary->setText("The objects could not be merged: " + ErrorText(error_));
+        Summary->setText("The objects could not be merged: " + ErrorText(error));
         SaveButton->setEnabled(false);
         emit Merged();
-        ReportError(ErrorText(error_), this);
+        ReportError(ErrorText(error), this);
         return;
     }
     if (!sourcesFilled_)

@@ -7,9 +7,8 @@
 // plugin that holds the merged records. The merge runs on a thread of its
 // own, with its progress shown, so the window stays responsive over setups
 // of hundreds of plugins; Close stops it.
-#include <atomic>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include <QDialog>
 
 #include "document/text_encoding.h"
+#include "ui/background_merge.h"
 #include "setup/merged_objects.h"
 
 class QLabel;
@@ -24,8 +24,6 @@ class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
-class QThread;
-class QTimer;
 class QTreeWidget;
 
 namespace qm::ui {
@@ -52,7 +50,7 @@ public:
     QProgressBar* Progress = nullptr;       // the records merged so far, shown while merging
 
     // True from a merge's start until its records are shown.
-    bool IsMerging() const { return merging_; }
+    bool IsMerging() const { return background_->Running(); }
 
     enum RecordColumn { RecordTypeColumn, RecordIdColumn, RecordConflictsColumn, RecordSourcesColumn };
     enum FieldColumn { FieldPathColumn, FieldValueColumn, FieldFromColumn };
@@ -73,7 +71,6 @@ signals:
 private:
     void merge();
     void finishMerge();
-    void showProgress();
     void fillSources(const std::vector<setup::MergedObject>& all);
     void showRecords();
     void updateSummary();
@@ -89,19 +86,12 @@ private:
     std::set<QString> uncheckedRecords_;        // by type and ID, kept across merges
     bool filling_ = false;
 
-    // The merge thread and what it shares with the dialog: it writes only
-    // result_ and error_ (read once it has finished) and the counters.
+    // How the dialog merges, and the merge thread: it writes only result_
+    // (read once it has finished). Last, so it stops before the rest goes.
     MergeFunction mergeFunction_;
-    QThread* worker_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
-    bool merging_ = false;
-    uint64_t mergeNumber_ = 0;  // the latest merge's; an earlier one's end is not shown
     bool sourcesFilled_ = false;
-    std::atomic<size_t> done_{0};
-    std::atomic<size_t> total_{0};
-    std::atomic<bool> stop_{false};
     std::vector<setup::MergedObject> result_;
-    std::exception_ptr error_;
+    std::unique_ptr<BackgroundMerge> background_;
 };
 
 }  // namespace qm::ui
