@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "setup/leveled_merge.h"  // MergeCancelled
 #include "ui/messages.h"
@@ -97,22 +93,6 @@ void BackgroundMerge::finish() {
     bar_->hide();
     running_ = false;
     finished_();
-}
-
-ReviewButtons AddReviewButtons(QDialog& dialog, QVBoxLayout& layout, const QString& saveText, std::function<void()> save) {
-    auto* buttons = new QDialogButtonBox(&dialog);
-    ReviewButtons made;
-    made.save = buttons->addButton(saveText, QDialogButtonBox::AcceptRole);
-    made.save->setObjectName("SaveButton");
-    made.close = buttons->addButton("Close", QDialogButtonBox::RejectRole);
-    made.close->setObjectName("CloseButton");
-    layout.addWidget(buttons);
-    // Save keeps the dialog open when it is cancelled or fails.
-    QObject::disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
-    QObject::connect(made.save, &QPushButton::clicked, &dialog,
-                     [&dialog, save = std::move(save)] { RunReported(save, &dialog); });
-    QObject::connect(made.close, &QPushButton::clicked, &dialog, &QDialog::reject);
-    return made;
 }
 
 }  // namespace qm::ui

@@ -12,12 +12,9 @@
 
 #include <QString>
 
-class QDialog;
 class QProgressBar;
-class QPushButton;
 class QThread;
 class QTimer;
-class QVBoxLayout;
 class QWidget;
 
 namespace qm::ui {
@@ -62,13 +59,5 @@ private:
     std::atomic<bool> stop_{false};
     std::exception_ptr error_;
 };
-
-// The review dialogs' buttons at the foot of `layout`: `saveText` runs `save`
-// (reported, the dialog kept open when it is cancelled or fails); Close rejects.
-struct ReviewButtons {
-    QPushButton* save = nullptr;
-    QPushButton* close = nullptr;
-};
-ReviewButtons AddReviewButtons(QDialog& dialog, QVBoxLayout& layout, const QString& saveText, std::function<void()> save);
 
 }  // namespace qm::ui

@@ -17,6 +17,7 @@
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/file_dialog.h"
+#include "ui/merge_review_parts.h"
 #include "ui/messages.h"
 #include "ui/qt_paths.h"
 
@@ -62,13 +63,8 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     ListTree->setColumnWidth(ListIdColumn, 170);
 
     auto* right = new QSplitter(Qt::Vertical, splitter);
-    auto* sourcesPane = new QWidget(right);
-    auto* sourcesLayout = new QVBoxLayout(sourcesPane);
-    sourcesLayout->setContentsMargins(0, 0, 0, 0);
-    sourcesLayout->addWidget(new QLabel("Plugins that take part (untick one to merge without it):", sourcesPane));
-    SourcePlugins = new QListWidget(sourcesPane);
-    SourcePlugins->setObjectName("SourcePlugins");
-    sourcesLayout->addWidget(SourcePlugins);
+    const SourcePluginsPane sources = AddSourcePluginsPane(right);
+    SourcePlugins = sources.list;
     EntryList = new QTreeWidget(right);
     EntryList->setObjectName("EntryList");
     EntryList->setRootIsDecorated(false);
@@ -84,7 +80,7 @@ LeveledMergeDialog::LeveledMergeDialog(const setup::LoadOrder& order, const setu
     ListDetails = new QLabel(entriesPane);
     ListDetails->setObjectName("ListDetails");
     entriesLayout->addWidget(ListDetails);
-    right->addWidget(sourcesPane);
+    right->addWidget(sources.pane);
     right->addWidget(entriesPane);
     right->setSizes({140, 300});
     splitter->addWidget(ListTree);
@@ -134,15 +130,7 @@ void LeveledMergeDialog::fillSources() {
             for (uint32_t plugin : list.sources)
                 holds[plugin] = true;
     filling_ = true;
-    for (size_t p = 0; p < holds.size(); ++p) {
-        if (!holds[p])
-            continue;
-        auto* item = new QListWidgetItem(QString("%1  %2").arg(p + 1).arg(pluginName(static_cast<uint32_t>(p))),
-                                         SourcePlugins);
-        item->setData(Qt::UserRole, static_cast<int>(p));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
+    FillSourcePlugins(*SourcePlugins, holds, [this](uint32_t plugin) { return pluginName(plugin); });
     filling_ = false;
     sourcesFilled_ = true;
 }

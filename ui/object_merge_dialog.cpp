@@ -18,6 +18,7 @@
 #include "ui/dialog_seam.h"
 #include "ui/encoded_text.h"
 #include "ui/file_dialog.h"
+#include "ui/merge_review_parts.h"
 #include "ui/messages.h"
 #include "setup/merge_plugin.h"
 #include "ui/qt_paths.h"
@@ -59,13 +60,8 @@ ObjectMergeDialog::ObjectMergeDialog(const setup::LoadOrder& order, const setup:
     RecordTree->setColumnWidth(RecordConflictsColumn, 70);
 
     auto* right = new QSplitter(Qt::Vertical, splitter);
-    auto* sourcesPane = new QWidget(right);
-    auto* sourcesLayout = new QVBoxLayout(sourcesPane);
-    sourcesLayout->setContentsMargins(0, 0, 0, 0);
-    sourcesLayout->addWidget(new QLabel("Plugins that take part (untick one to merge without it):", sourcesPane));
-    SourcePlugins = new QListWidget(sourcesPane);
-    SourcePlugins->setObjectName("SourcePlugins");
-    sourcesLayout->addWidget(SourcePlugins);
+    const SourcePluginsPane sources = AddSourcePluginsPane(right);
+    SourcePlugins = sources.list;
     auto* fieldsPane = new QWidget(right);
     auto* fieldsLayout = new QVBoxLayout(fieldsPane);
     fieldsLayout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +74,7 @@ ObjectMergeDialog::ObjectMergeDialog(const setup::LoadOrder& order, const setup:
     FieldList->setColumnWidth(FieldPathColumn, 170);
     FieldList->setColumnWidth(FieldValueColumn, 120);
     fieldsLayout->addWidget(FieldList, 1);
-    right->addWidget(sourcesPane);
+    right->addWidget(sources.pane);
     right->addWidget(fieldsPane);
     right->setSizes({140, 300});
     splitter->addWidget(RecordTree);
@@ -128,15 +124,7 @@ void ObjectMergeDialog::fillSources(const std::vector<setup::MergedObject>& all)
             for (uint32_t plugin : record.sources)
                 holds[plugin] = true;
     filling_ = true;
-    for (size_t p = 0; p < holds.size(); ++p) {
-        if (!holds[p])
-            continue;
-        auto* item = new QListWidgetItem(QString("%1  %2").arg(p + 1).arg(pluginName(static_cast<uint32_t>(p))),
-                                         SourcePlugins);
-        item->setData(Qt::UserRole, static_cast<int>(p));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
+    FillSourcePlugins(*SourcePlugins, holds, [this](uint32_t plugin) { return pluginName(plugin); });
     filling_ = false;
     sourcesFilled_ = true;
 }
