@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "setup/merge_plugin.h"
 #include "setup/plugin_reader.h"
 
 namespace qm::setup {
@@ -43,15 +44,7 @@ std::vector<MergedList> MergeLeveledLists(const LoadOrder& order, const RecordIn
     for (const uint32_t first : index.SharedKeys()) {
         if (!IsLeveledListTag(index.KeyOf(first).substr(0, 4)))
             continue;
-        std::vector<RecordPlace> places;
-        for (const RecordPlace& place : index.Holders(first)) {
-            if (!takesPart(place.plugin))
-                continue;
-            if (!places.empty() && places.back().plugin == place.plugin)
-                places.back() = place;
-            else
-                places.push_back(place);
-        }
+        std::vector<RecordPlace> places = VersionsTakingPart(index, first, takesPart);
         if (places.size() >= 2) {
             lists.push_back(std::move(places));
             firsts.push_back(first);

@@ -94,6 +94,20 @@ std::filesystem::path DefaultMergePath(const LoadOrder& order, std::string_view 
     return folder / PathFromText(std::string(name));
 }
 
+std::vector<RecordPlace> VersionsTakingPart(const RecordIndex& index, uint32_t first,
+                                            const std::function<bool(uint32_t plugin)>& takesPart) {
+    std::vector<RecordPlace> places;
+    for (const RecordPlace& place : index.Holders(first)) {
+        if (!takesPart(place.plugin))
+            continue;
+        if (!places.empty() && places.back().plugin == place.plugin)
+            places.back() = place;
+        else
+            places.push_back(place);
+    }
+    return places;
+}
+
 std::vector<std::vector<uint32_t>> MasterIndices(const LoadOrder& order) {
     std::vector<std::vector<uint32_t>> masters(order.plugins.size());
     for (size_t p = 0; p < order.plugins.size(); ++p)

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/atomic_writer.h"
 #include "setup/load_order.h"
+#include "setup/record_index.h"
 
 namespace qm::setup {
 
@@ -29,6 +31,12 @@ std::vector<uint32_t> ContributingPlugins(const std::vector<Merged>& results) {
     plugins.erase(std::unique(plugins.begin(), plugins.end()), plugins.end());
     return plugins;
 }
+
+// The versions a merge takes of the record whose first is `first`: one per
+// plugin for which `takesPart` is true, its last record of the key, in load
+// order.
+std::vector<RecordPlace> VersionsTakingPart(const RecordIndex& index, uint32_t first,
+                                            const std::function<bool(uint32_t plugin)>& takesPart);
 
 // The load-order indices of each plugin's masters that the setup holds: a
 // version's parent is the last earlier holder among them.

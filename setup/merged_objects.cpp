@@ -54,15 +54,7 @@ std::vector<MergedObject> MergeObjects(const LoadOrder& order, const RecordIndex
     for (const uint32_t first : index.SharedKeys()) {
         if (!wanted(index.KeyOf(first).substr(0, 4)))
             continue;
-        std::vector<RecordPlace> places;
-        for (const RecordPlace& place : index.Holders(first)) {
-            if (!takesPart(place.plugin))
-                continue;
-            if (!places.empty() && places.back().plugin == place.plugin)
-                places.back() = place;
-            else
-                places.push_back(place);
-        }
+        std::vector<RecordPlace> places = VersionsTakingPart(index, first, takesPart);
         if (places.size() >= 2)
             shared.push_back(std::move(places));
     }
