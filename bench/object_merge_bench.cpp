@@ -16,6 +16,7 @@
 
 #include "bench/bench_arguments.h"
 #include "bench/best_of.h"
+#include "bench/process_memory.h"
 #include "bench/setup_generator.h"
 #include "setup/load_order.h"
 #include "setup/merged_objects.h"
@@ -23,20 +24,7 @@
 
 namespace fs = std::filesystem;
 using qm::bench::BestSeconds;
-
-namespace {
-
-// Resident and peak resident memory of this process, in bytes (Linux).
-long StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size())) * 1024;
-    return 0;
-}
-
-}  // namespace
+using qm::bench::StatusBytes;
 
 int main(int argc, char** argv) {
     std::string given;

@@ -17,6 +17,7 @@
 
 #include "bench/bench_arguments.h"
 #include "bench/best_of.h"
+#include "bench/process_memory.h"
 #include "bench/setup_generator.h"
 #include "platform/file.h"
 #include "setup/conflicts.h"
@@ -26,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using qm::bench::BestSeconds;
+using qm::bench::StatusBytes;
 
 namespace {
 
@@ -45,16 +47,6 @@ double ReadEveryFile(const qm::setup::LoadOrder& order) {
         }
     }
     return total;
-}
-
-// Resident and peak resident memory of this process, in bytes (Linux).
-long StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size())) * 1024;
-    return 0;
 }
 
 template <typename Run>

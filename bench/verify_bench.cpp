@@ -13,6 +13,7 @@
 
 #include "bench/bench_arguments.h"
 #include "bench/best_of.h"
+#include "bench/process_memory.h"
 #include "bench/setup_generator.h"
 #include "setup/load_order.h"
 #include "setup/record_index.h"
@@ -20,19 +21,7 @@
 
 namespace fs = std::filesystem;
 using qm::bench::BestSeconds;
-
-namespace {
-
-long StatusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size())) * 1024;
-    return 0;
-}
-
-}  // namespace
+using qm::bench::StatusBytes;
 
 int main(int argc, char** argv) {
     std::string given;
