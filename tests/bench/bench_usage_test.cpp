@@ -44,7 +44,7 @@ const std::vector<std::string> kPrograms{QUILLMARSH_BENCH_PROGRAMS QUILLMARSH_CL
 
 TEST(BenchUsageTest, HelpShowsTheUsageAndWritesNothing) {
     for (const std::string& program : kPrograms) {
-        for (const std::string& help : {"--help", "-h"}) {
+        for (const std::string help : {"--help", "-h"}) {
             TempFolder folder;
             const ProgramRun run = RunIn(folder.path(), program, help);
             EXPECT_EQ(run.status, 0) << program << " " << help << ": " << run.err;
