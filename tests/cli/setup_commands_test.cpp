@@ -112,7 +112,7 @@ TEST(SetupConflictsFields, EachFieldComesWithEveryPluginsValueAndWhoChangesIt) {
     EXPECT_EQ(json.status, 0) << json.err;
     const std::vector<std::string> lines = Lines(json.out);
     ASSERT_EQ(lines.size(), 1u) << json.out;
-    for (const std::string& field :
+    for (const std::string_view field :
          {R"({"path":"id","values":{"Base.esm":"axe","One.esp":"axe"},"differs":[]})",
           R"({"path":"name","values":{"One.esp":"Café axe"},"differs":["One.esp"]})",
           R"x({"path":"data.weapon_type","values":{"Base.esm":"Axe one hand (7)","One.esp":"Axe one hand (7)"},"differs":[]})x",
@@ -221,7 +221,7 @@ TEST_F(SetupCommandsTest, NamesShowAsTheTerminalExpectsAndJsonStaysUtf8) {
 TEST_F(SetupCommandsTest, WhatIsNoSetupIsRefusedNamingIt) {
     WriteFile(root_ / "settings.xml", "<?xml version=\"1.0\"?>\n<a b=\"c\"/>\n");
     fs::create_directories(root_ / "empty");
-    for (const std::string setup : {(root_ / "settings.xml").string(), (root_ / "empty").string()})
+    for (const std::string& setup : {(root_ / "settings.xml").string(), (root_ / "empty").string()})
         for (const char* command : {"load-order", "conflicts", "merge-lists", "merge-objects"}) {
             SCOPED_TRACE(std::string(command) + " " + setup);
             const CliRun run = RunCli({command, setup});
